@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace wl::btrieve {
+
+// Operation codes the engine answers.
+inline constexpr std::int16_t kOpOpen = 0;
+inline constexpr std::int16_t kOpGetNext = 6;
+inline constexpr std::int16_t kOpGetGreaterOrEqual = 9;
+inline constexpr std::int16_t kOpGetFirst = 12;
+inline constexpr std::int16_t kOpStat = 15;
+inline constexpr std::int16_t kOpStop = 25;
+
+inline constexpr int kPositionBlockSize = 128;
+
+// The record manager's single entry point, shaped like the classic client library's.
+// The 128-byte position block belongs to the caller; the engine finds its per-open state
+// through it. The engine only reads data files; it never writes them. Answers a status:
+// 0 for success, otherwise a record-manager status number.
+std::int16_t BTRCALL(std::int16_t operation, void* positionBlock, void* dataBuffer,
+                     std::int16_t* dataLength, void* keyBuffer, std::int16_t keyLength,
+                     std::int16_t keyNumber);
+
+// The entry point's type, so that callers can bind it the way they bind a library's export.
+using BtrCallFn = std::int16_t (*)(std::int16_t, void*, void*, std::int16_t*, void*, std::int16_t,
+                                   std::int16_t);
+
+}  // namespace wl::btrieve

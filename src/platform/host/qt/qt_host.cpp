@@ -1,0 +1,52 @@
+#include "platform/host/qt/qt_host.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+namespace wl::host {
+namespace {
+
+QMessageBox::Icon ToQt(Icon icon) {
+  switch (icon) {
+    case Icon::Information:
+      return QMessageBox::Information;
+    case Icon::Critical:
+      return QMessageBox::Critical;
+    case Icon::Exclamation:
+      return QMessageBox::Warning;
+    case Icon::Question:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void QtHost::ShowMessage(std::string_view text, std::string_view title, Icon icon) {
+  QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  // The old texts use a lone carriage return as their line break.
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  QMessageBox box(ToQt(icon), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                  body, QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+void QtHost::SetPointer(Pointer pointer) {
+  // A state, not a stack: drop every override before setting the new one.
+  while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  hourglass_ = pointer == Pointer::Hourglass;
+  if (hourglass_) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtHost::Yield() {
+  // The conversion yields after every row; processing events costs microseconds even when
+  // none wait, so a yield within a few milliseconds of the last one only returns. Input and
+  // repaints still run many times a second.
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastYield_ < std::chrono::milliseconds(8)) return;
+  QApplication::processEvents();
+  lastYield_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace wl::host

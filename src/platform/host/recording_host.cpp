@@ -1,0 +1,35 @@
+#include "platform/host/recording_host.h"
+
+namespace wl::host {
+
+void RecordingHost::ShowMessage(std::string_view text, std::string_view title, Icon icon) {
+  calls.push_back(MessageCall(std::string(text), std::string(title), icon));
+  if (onMessage) onMessage(calls.back());
+}
+
+void RecordingHost::SetPointer(host::Pointer pointer) {
+  pointer_ = pointer;
+  calls.push_back(PointerCall(pointer));
+}
+
+void RecordingHost::Yield() {
+  ++yieldCount_;
+  if (recordYields) calls.push_back(YieldCall());
+  if (onYield) onYield();
+}
+
+std::vector<RecordingHost::Call> RecordingHost::Messages() const {
+  std::vector<Call> out;
+  for (const auto& c : calls)
+    if (c.kind == Kind::Message) out.push_back(c);
+  return out;
+}
+
+std::vector<RecordingHost::Call> RecordingHost::CallsWithoutYields() const {
+  std::vector<Call> out;
+  for (const auto& c : calls)
+    if (c.kind != Kind::Yield) out.push_back(c);
+  return out;
+}
+
+}  // namespace wl::host

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace wl::host {
+
+// A host for tests: keeps every call in order so a test can assert the exact sequence
+// (for example: yield, pointer to default, then the box). The date, program directory and
+// version are settable; hooks let a test act at a yield or when a box is shown.
+class RecordingHost : public Host {
+ public:
+  enum class Kind { Message, Pointer, Yield };
+  struct Call {
+    Kind kind;
+    std::string text;   // Message
+    std::string title;  // Message
+    Icon icon = Icon::Information;
+    host::Pointer pointer = host::Pointer::Default;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+
+  static Call MessageCall(std::string text, std::string title, Icon icon) {
+    return {Kind::Message, std::move(text), std::move(title), icon, host::Pointer::Default};
+  }
+  static Call PointerCall(host::Pointer p) { return {Kind::Pointer, {}, {}, Icon::Information, p}; }
+  static Call YieldCall() { return {Kind::Yield, {}, {}, Icon::Information, host::Pointer::Default}; }
+
+  void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
+  void SetPointer(host::Pointer pointer) override;
+  void Yield() override;
+  Date Today() override { return today; }
+  std::string ProgramDirectory() override { return programDirectory; }
+  Version ProgramVersion() override { return version; }
+
+  // Only the message boxes, in order.
+  std::vector<Call> Messages() const;
+  // The calls without the yields, which a long run makes by the thousand.
+  std::vector<Call> CallsWithoutYields() const;
+  int YieldCount() const { return yieldCount_; }
+  host::Pointer CurrentPointer() const { return pointer_; }
+
+  std::vector<Call> calls;
+  Date today{1998, 3, 15};
+  std::string programDirectory = "/opt/wrenlog";
+  Version version{1, 0, 0};
+  bool recordYields = true;
+  std::function<void()> onYield;
+  std::function<void(const Call&)> onMessage;
+
+ private:
+  int yieldCount_ = 0;
+  host::Pointer pointer_ = host::Pointer::Default;
+};
+
+}  // namespace wl::host

@@ -1,0 +1,86 @@
+#pragma once
+
+// Writes small (or very large) Btrieve 5.x-format data files for tests, seeds and sample data.
+// The files carry a real B-tree per key (multi-level when the keys do not fit one page), linked
+// duplicate chains in insertion order, and optionally records placed physically in another
+// order than key order, so a reader cannot pass by scanning pages.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/btrieve/key_types.h"
+
+namespace wl::btrieve::fixture {
+
+struct SegmentSpec {
+  std::uint16_t offset = 0;  // 0-based position in the record
+  std::uint16_t length = 0;
+  KeyType type = KeyType::kString;
+  bool descending = false;
+  bool case_insensitive = false;  // letters compare without regard to case
+  bool use_acs = false;           // collate through FileSpec::acs
+  std::uint8_t null_value = 0;    // the byte a null key is filled with (see KeySpec::null_key)
+};
+
+struct KeySpec {
+  std::vector<SegmentSpec> segments;
+  bool duplicates = false;  // linked duplicates; otherwise every value must be unique
+  bool modifiable = false;
+  // Records whose whole key consists of the segments' null values are left out of this
+  // key's index, as the engine does for null keys.
+  bool null_key = false;
+};
+
+// An alternate collating sequence: every byte of a key is mapped through `table` before
+// comparing.
+struct AcsSpec {
+  std::string name;  // up to 8 characters
+  std::array<std::uint8_t, 256> table{};
+};
+
+struct FileSpec {
+  std::uint16_t page_size = 4096;   // 512, 1024, ..., 4096
+  std::uint16_t record_length = 0;  // the fixed part of every record
+  std::vector<KeySpec> keys;        // at least one
+  // Records may be longer than record_length; the rest goes to variable-record pages.
+  bool variable_length = false;
+  std::optional<AcsSpec> acs;
+};
+
+enum class PhysicalOrder {
+  kInsertion,  // data pages hold the records in list order
+  kShuffled,   // a fixed pseudo-random permutation (WriteOptions::seed)
+  kReversed,   // last record first
+};
+
+struct WriteOptions {
+  PhysicalOrder order = PhysicalOrder::kInsertion;
+  std::uint32_t seed = 1;
+};
+
+// The outcome of building or writing a fixture: ok, or a message saying what was wrong.
+struct FixtureStatus {
+  bool ok = true;
+  std::string message;
+
+  static FixtureStatus Ok() { return {}; }
+  static FixtureStatus Error(std::string text) { return {false, std::move(text)}; }
+};
+
+// Builds the bytes of a file holding `records` (each a byte string of exactly
+// spec.record_length bytes, or at least that many for a variable-length file), inserted in
+// list order. Duplicate chains follow list order. REQUIRES: out != nullptr. On failure `out`
+// is left empty.
+FixtureStatus BuildFixture(const FileSpec& spec, const std::vector<std::string>& records,
+                           const WriteOptions& options, std::vector<std::uint8_t>* out);
+
+// As BuildFixture, then writes the bytes to `path` (replacing any file there).
+FixtureStatus WriteFixture(const std::string& path, const FileSpec& spec,
+                           const std::vector<std::string>& records,
+                           const WriteOptions& options = {});
+
+}  // namespace wl::btrieve::fixture

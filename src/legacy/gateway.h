@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "legacy/event_records.h"
+#include "legacy/fixed_text.h"
+#include "legacy/vehicle_record.h"
+#include "platform/btrieve/btrcall.h"
+
+namespace wl::legacy {
+
+// The 128 bytes the record manager keeps per open file. The system passes them back unchanged
+// and never reads or writes them itself.
+using PositionBlock = std::array<std::uint8_t, btrieve::kPositionBlockSize>;
+
+// The status a call answers when it could not be made at all: no entry point bound, or a
+// caller's index or length the call cannot carry. Nonzero, so every read loop ends on it.
+inline constexpr std::int16_t kStatusCallNotMade = -1;
+
+// The key length of every call except Stat.
+inline constexpr std::size_t kKeyLength = 128;
+
+// Indexes of the old files, the element of positionBlocks and fileKeyBuffers each one uses.
+inline constexpr int kVehicleFile = 0;
+inline constexpr int kMaintenanceFile = 1;
+inline constexpr int kPartFile = 2;
+inline constexpr int kImageFile = 3;
+inline constexpr int kFileCount = 4;
+
+// The one way into the record manager, and the buffers its calls share. One Gateway lives as
+// long as the program; the window, the command line and the conversion receive it by
+// reference. The member names are the ones the rest of the system speaks of.
+//
+// Every buffer keeps its byte image (one byte per character, Windows-1252 by default), so the
+// conversion of buffers to their images and back around a call is the identity and a call
+// allocates nothing. Whatever the status, the buffers afterwards hold what the engine left in
+// them; bytes it did not write keep what they held before the call.
+//
+// Not thread-safe: it belongs to the one thread that drives the window or the command line.
+class Gateway {
+ public:
+  // Bound to the record manager linked into the program (btrieve::BTRCALL).
+  Gateway();
+  // Bound to the given entry point. Null stands for a record manager that cannot be reached:
+  // then every call answers kStatusCallNotMade and touches no buffer.
+  explicit Gateway(btrieve::BtrCallFn entryPoint);
+
+  Gateway(const Gateway&) = delete;
+  Gateway& operator=(const Gateway&) = delete;
+
+  void BindEntryPoint(btrieve::BtrCallFn entryPoint) { entryPoint_ = entryPoint; }
+  btrieve::BtrCallFn EntryPoint() const { return entryPoint_; }
+
+  // One call of the record manager with keyNumber as the key number. The data length is the
+  // size of data (set afresh for every call; what the engine writes back is not read); the key
+  // buffer is passed as its N characters followed by a zero byte, with key length N.
+  template <std::size_t N>
+  std::int16_t Call(std::int16_t operation, PositionBlock& positionBlock, std::span<std::byte> data,
+                    FixedText<N>& key) {
+    static_assert(N <= 255, "the engine takes key lengths up to 255");
+    const std::int16_t status =
+        CallEngine(operation, positionBlock, data, key.Image(), static_cast<std::int16_t>(N));
+    key.Terminate();
+    return status;
+  }
+
+  // A read of one old file (Get First, Get Next, Get Greater or Equal): the file's position
+  // block, its record buffer with the record length, its key buffer with key length 128.
+  // A fileIndex outside 0 to 3 answers kStatusCallNotMade.
+  std::int16_t Read(std::int16_t operation, int fileIndex);
+
+  // The byte image of the record buffer of file 0 to 3 (its size is the record length); empty
+  // for any other index.
+  std::span<std::byte> RecordImage(int fileIndex);
+
+  std::array<PositionBlock, 5> positionBlocks{};  // element i belongs to file i; 4 is unused
+  PositionBlock stopPositionBlock{};              // only for Stop; never opened
+  FixedText<kKeyLength> openKeyBuffer;            // Open's path, Stop's key, the reports' key text
+  std::array<FixedText<kKeyLength>, kFileCount> fileKeyBuffers;  // the reads' key buffers
+  std::int16_t keyNumber = 0;
+  std::int16_t lastStatus = 0;  // status of the last Open, Stat or Stop
+
+  VehicleBuffer VehicleRecord;
+  MaintenanceBuffer MaintenanceRecord;
+  PartBuffer PartRecord;
+  ImageBuffer ImageRecord;
+
+ private:
+  std::int16_t CallEngine(std::int16_t operation, PositionBlock& positionBlock,
+                          std::span<std::byte> data, char* keyImage, std::int16_t keyLength);
+
+  btrieve::BtrCallFn entryPoint_ = nullptr;
+};
+
+}  // namespace wl::legacy

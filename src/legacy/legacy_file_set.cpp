@@ -1,0 +1,61 @@
+#include "legacy/legacy_file_set.h"
+
+#include <array>
+#include <string_view>
+
+#include "legacy/status_report.h"
+
+namespace wl::legacy {
+namespace {
+
+// Each name ends with one blank: the blank ends the path for the record manager.
+constexpr std::array<std::string_view, kFileCount> kFileNameTexts = {"/WL01.TBL ", "/WL02.TBL ",
+                                                                     "/WL03.TBL ", "/WL04.TBL "};
+
+}  // namespace
+
+bool LegacyFileSet::OpenLegacyFiles() {
+  for (int index = 0; index < kFileCount; ++index) {
+    gateway_.keyNumber = 0;
+    gateway_.openKeyBuffer.Assign(NormalizeDir(sourceDir) + std::string(kFileNameTexts[index]));
+    gateway_.lastStatus = gateway_.Call(btrieve::kOpOpen, gateway_.positionBlocks[index],
+                                        gateway_.RecordImage(index), gateway_.openKeyBuffer);
+    if (gateway_.lastStatus != 0) {
+      const auto fileNumber = static_cast<std::int16_t>(index + 1);
+      ReportDbStatus(host_, gateway_.lastStatus, fileNumber, btrieve::kOpOpen,
+                     gateway_.openKeyBuffer.View());
+      return false;
+    }
+  }
+  return true;
+}
+
+std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
+  gateway_.keyNumber = 0;
+  statKeyBuffer.Fill(' ');
+  if (index >= 0 && index < static_cast<std::int16_t>(gateway_.positionBlocks.size())) {
+    gateway_.lastStatus =
+        gateway_.Call(btrieve::kOpStat, gateway_.positionBlocks[index],
+                      std::as_writable_bytes(std::span(StatBlock)), statKeyBuffer);
+  } else {
+    gateway_.lastStatus = kStatusCallNotMade;  // no position block to pass
+  }
+  if (gateway_.lastStatus != 0) {
+    ReportDbStatus(host_, gateway_.lastStatus, index, btrieve::kOpStat,
+                   gateway_.openKeyBuffer.View());
+    return 0;
+  }
+  const std::uint32_t count = std::uint32_t{StatBlock[6]} | std::uint32_t{StatBlock[7]} << 8 |
+                              std::uint32_t{StatBlock[8]} << 16 | std::uint32_t{StatBlock[9]} << 24;
+  return static_cast<std::int32_t>(count);
+}
+
+void LegacyFileSet::StopRecordManager() {
+  gateway_.lastStatus = gateway_.Call(btrieve::kOpStop, gateway_.stopPositionBlock,
+                                      gateway_.RecordImage(kVehicleFile), gateway_.openKeyBuffer);
+  if (gateway_.lastStatus != 0) {
+    host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::Critical);
+  }
+}
+
+}  // namespace wl::legacy

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "legacy/fixed_text.h"
+#include "legacy/gateway.h"
+#include "platform/host/host.h"
+
+namespace wl::legacy {
+
+// The source directory as the open paths use it: leading and trailing blanks (character 32
+// only) removed, then one trailing "/" removed. Letter case is kept. A root "/" becomes the
+// empty text.
+std::string NormalizeDir(std::string_view text);
+
+// True exactly when the file at path can be opened for reading. Like the record manager's
+// Open, a last path component that does not exist as written is matched case-insensitively
+// (ASCII letters) in its directory. A directory is not a file. Never reports anything.
+bool FileExists(std::string_view path);
+
+// The four old files, index 0 to 3: vehicle, maintenance, part, image. Opens them through the
+// gateway into positionBlocks 0 to 3, counts their records and stops the record manager at the
+// end of the program; failures are shown through the host.
+//
+// REQUIRES: gateway and host outlive the file set.
+class LegacyFileSet {
+ public:
+  LegacyFileSet(Gateway& gateway, host::Host& host) : gateway_(gateway), host_(host) {}
+
+  // Opens the four files in index order, each at NormalizeDir(sourceDir) followed by its file
+  // name text ("/WL01.TBL " and so on, the blank ending the path), cut to the 128 characters
+  // of openKeyBuffer. The first failure is reported with its file number (1 to 4) and stops
+  // the sequence; files opened before stay open. True when all four opened.
+  bool OpenLegacyFiles();
+
+  // The record count of file index (0 to 3) from the Stat block. A failed Stat is reported with
+  // the index itself as the file number and answers 0; so does an index outside 0 to 4.
+  std::int32_t GetRecordCount(std::int16_t index);
+
+  // Stops the record manager; a failure shows "Unable to close database.".
+  void StopRecordManager();
+
+  // The source directory exactly as the window read it; normalised afresh at every use.
+  std::string sourceDir;
+  // Stat's data buffer. Bytes 6 to 9 hold the record count, little-endian.
+  std::array<std::uint8_t, 48> StatBlock{};
+  // Stat's key buffer, 255 blanks before every Stat.
+  FixedText<255> statKeyBuffer;
+
+ private:
+  Gateway& gateway_;
+  host::Host& host_;
+};
+
+}  // namespace wl::legacy

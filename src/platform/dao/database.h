@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dao/status.h"
+
+namespace wl::dao {
+
+class Connection;
+class QueryDef;
+
+// An open database. Rows stored through its record sets are grouped into commits: a row is
+// durable at most 100 ms after its Update returned, after Flush(), and when the Database
+// object is released. A stored row is never rolled back by a later failure.
+class Database {
+ public:
+  explicit Database(std::shared_ptr<Connection> connection);
+  // Makes every stored row durable (as Flush()); the connection itself stays open while record
+  // sets opened through this database still hold it.
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& Name() const;
+  bool Updatable() const;
+
+  // A temporary query definition (the name must be empty: nothing is stored in the file).
+  // The text is checked when a record set is opened from it.
+  Result<std::shared_ptr<QueryDef>> CreateQueryDef(std::string_view name, std::string_view sql);
+
+  // Runs one or more SQL statements at once (used to lay down a schema). Rows stored before
+  // are committed first; the statements run in their own transaction and leave nothing
+  // behind when one of them fails.
+  Status Execute(std::string_view sql);
+
+  // Commits the stored rows now. Cheap when nothing is pending.
+  Status Flush();
+
+ private:
+  std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace wl::dao

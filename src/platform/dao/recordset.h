@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dao/field.h"
+#include "platform/dao/status.h"
+
+struct sqlite3_stmt;
+
+namespace wl::dao {
+
+class Connection;
+struct Column;
+struct Cell;
+
+// The fields of a record set, in the order of the query's columns.
+class FieldCollection {
+ public:
+  int Count() const { return static_cast<int>(fields_.size()); }
+  // kItemNotFound for an ordinal without a column or an unknown name (letter case ignored).
+  Result<Field&> Item(int ordinal);
+  Result<Field&> Item(std::string_view name);
+
+ private:
+  friend class Recordset;
+  std::vector<std::unique_ptr<Field>> fields_;  // Fields stay where they are: callers hold them
+};
+
+// An updatable dynaset over one table, for adding rows: AddNew, then SetValue on fields, then
+// Update. The table's columns, their types and defaults are read once when it opens, and one
+// prepared INSERT serves every row.
+class Recordset {
+ public:
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  const std::string& TableName() const { return table_; }
+  FieldCollection& Fields() { return fields_; }
+
+  // Starts a fresh pending row holding each column's default (or Null); an earlier pending row
+  // that was not stored is dropped.
+  Status AddNew();
+
+  // Stores the pending row. On success the pending row ends. On failure nothing is stored and
+  // every row stored before stays; the pending row remains until the next AddNew or
+  // CancelUpdate. Failures: kUpdateWithoutAddNew, kDuplicateKey (a UNIQUE or PRIMARY KEY
+  // column), kRequiredField (Null in a NOT NULL column), kValidationRule (a CHECK), kLocked
+  // (another connection kept the file locked for longer than the lock timeout), kDiskFull,
+  // kDiskOrNetwork.
+  Status Update();
+
+  // Drops the pending row.
+  void CancelUpdate() { editing_ = false; }
+  bool EditMode() const { return editing_; }
+
+ private:
+  friend class QueryDef;
+  friend class Field;
+  Recordset(std::shared_ptr<Connection> connection, std::string table, std::vector<Column> columns,
+            sqlite3_stmt* insert);
+
+  std::shared_ptr<Connection> connection_;
+  std::string table_;
+  std::vector<Column> columns_;
+  std::vector<Cell> pending_;
+  sqlite3_stmt* insert_;
+  bool editing_ = false;
+  FieldCollection fields_;
+};
+
+}  // namespace wl::dao

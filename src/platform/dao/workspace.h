@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dao/status.h"
+
+namespace wl::dao {
+
+class Database;
+
+// A session of one user, made by DBEngine::CreateWorkspace. Databases opened through it stay
+// open as long as someone holds a reference to them (or to one of their record sets), also
+// after the workspace is gone.
+class Workspace {
+ public:
+  Workspace(std::string name, std::string user, std::chrono::milliseconds lock_timeout);
+
+  const std::string& Name() const { return name_; }
+  const std::string& UserName() const { return user_; }
+
+  // Opens an existing SQLite database file. Never creates a file. Failures, each leaving the
+  // file as it was: kFileNotFound (no such file), kInvalidPath (a folder or an empty path),
+  // kUnrecognizedFormat (not an SQLite database), kReadOnly (read_only is false but the file
+  // or its folder cannot be written), kFileInUse (another connection keeps it locked for
+  // longer than the lock timeout), kInvalidArgument (a connect string other than the empty
+  // one). `exclusive` keeps other processes out while the database is open.
+  Result<std::shared_ptr<Database>> OpenDatabase(std::string_view path, bool exclusive = false,
+                                                 bool read_only = false,
+                                                 std::string_view connect = {});
+
+  // Creates a new, empty database file and opens it. Fails with kDatabaseExists when a file
+  // of that name exists; it is never overwritten.
+  Result<std::shared_ptr<Database>> CreateDatabase(std::string_view path);
+
+ private:
+  std::string name_;
+  std::string user_;
+  std::chrono::milliseconds lock_timeout_;
+};
+
+}  // namespace wl::dao

@@ -1,0 +1,179 @@
+#include "conversion/value_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/host/recording_host.h"
+
+namespace wl::conversion {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ValueRulesTest, TrimmedTextRemovesOnlyBlanksAtTheEnds) {
+  struct Case {
+    std::string field;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {std::string(24, ' '), ""},
+      {"  ABC   ", "ABC"},
+      {"A B C", "A B C"},
+      {"ABC\0\0\0"s, "ABC\0\0\0"s},
+      {"\tABC \t", "\tABC \t"},
+      {" \t x ", "\t x"},
+      {"", ""},
+      {std::string(255, 'x'), std::string(255, 'x')},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrimmedText(c.field), c.trimmed) << '"' << c.field << '"';
+}
+
+TEST(ValueRulesTest, TrimmedTextLeavesTheFieldAsItWas) {
+  std::string field = "  ABC   ";
+  auto view = TrimmedText(field);
+  EXPECT_EQ(view, "ABC");
+  EXPECT_EQ(field, "  ABC   ");
+  EXPECT_EQ(FullWidthText(field), "  ABC   ");
+  EXPECT_EQ(FullWidthText(std::string(24, ' ')).size(), 24u);
+}
+
+TEST(ValueRulesTest, LeadingNumberReadsLikeVal) {
+  struct Case {
+    std::string field;
+    double value;
+  };
+  const Case cases[] = {
+      {"12.50", 12.5},
+      {"  -3", -3},
+      {"1,250.00", 1},
+      {"$5", 0},
+      {"9.", 9},
+      {"1 250", 1250},
+      {"1\t2\n3", 123},
+      {"        ", 0},
+      {"", 0},
+      {"2  ", 2},
+      {"125.5   ", 125.5},
+      {"+7", 7},
+      {"- 7", -7},
+      {"-", 0},
+      {".5", 0.5},
+      {"1.2.3", 1.2},
+      {"1e3", 1000},
+      {"1E+3", 1000},
+      {"25E-1", 2.5},
+      {"1.5D2", 150},
+      {"1d2", 100},
+      {"12E", 12},
+      {"12E+", 12},
+      {"12Ex", 12},
+      {"3abc", 3},
+      {"abc3", 0},
+      {"--3", 0},
+      {"&H1F", 31},
+      {"&hff", 255},
+      {" &H 10", 16},
+      {"&O17", 15},
+      {"&o8", 0},
+      {"&HG", 0},
+      {"&X12", 0},
+      {"007", 7},
+      {"1E400", std::numeric_limits<double>::max()},
+      {"-1E400", -std::numeric_limits<double>::max()},
+      {"1E-400", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeadingNumber(c.field), c.value) << '"' << c.field << '"';
+  }
+  EXPECT_FALSE(std::signbit(LeadingNumber("-0")));
+}
+
+TEST(ValueRulesTest, DateOrTodayKeepsADateAndFallsBackToToday) {
+  host::RecordingHost host;
+  host.today = {2026, 12, 16};
+  struct Case {
+    std::string field;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"12/31/1999", "12/31/1999"},
+      {"1/2/1998  ", "01/02/1998"},
+      {"03/15/1998 10:30", "03/15/1998"},
+      {"13/45/1998", "12/16/2026"},
+      {std::string(10, ' '), "12/16/2026"},
+      {"02/30/1998", "12/16/2026"},
+      {"unknown", "12/16/2026"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DateOrToday(c.field, host), c.value) << c.field;
+}
+
+TEST(ValueRulesTest, TodayDateReadsTheClockEveryTime) {
+  host::RecordingHost host;
+  host.today = {1999, 12, 31};
+  EXPECT_EQ(TodayDate(host), "12/31/1999");
+  host.today = {2000, 1, 1};
+  EXPECT_EQ(TodayDate(host), "01/01/2000");
+}
+
+TEST(ValueRulesTest, FixedValuesAreWrittenUnchanged) {
+  EXPECT_EQ(FixedText("unknown"), "unknown");
+  EXPECT_EQ(FixedNumber(0), 0);
+}
+
+TEST(ValueRulesTest, MonthKeyAndMonthNameOfTextsAndDates) {
+  struct Case {
+    std::string source;
+    std::string key;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"03/15/1998", "199803", "March"},    {"11/02/1997", "199711", "November"},
+      {"15 March 1998", "199803", "March"}, {"1/1/2000  ", "200001", "January"},
+      {"12/31/99", "199912", "December"},   {"13/45/1998", "", ""},
+      {std::string(10, ' '), "", ""},       {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MonthKey(c.source), c.key) << c.source;
+    EXPECT_EQ(MonthName(c.source), c.name) << c.source;
+  }
+  EXPECT_EQ(MonthKey(host::Date{1998, 3, 15}), "199803");
+  EXPECT_EQ(MonthName(host::Date{1998, 3, 15}), "March");
+}
+
+TEST(ValueRulesTest, SequenceIfBlankFillsOnlyABlankField) {
+  struct Case {
+    std::string field;
+    std::int32_t count;
+    std::string after;
+  };
+  const Case cases[] = {
+      {std::string(16, ' '), 1, "0000001" + std::string(9, ' ')},
+      {std::string(16, ' '), 12345678, "12345678" + std::string(8, ' ')},
+      {"  A12" + std::string(11, ' '), 5, "  A12" + std::string(11, ' ')},
+      {"\0\0\0\0"s, 3, "\0\0\0\0"s},
+      {std::string(4, ' '), 3, "0000"},
+      {"", 3, ""},
+  };
+  for (const auto& c : cases) {
+    std::string field = c.field;
+    SequenceIfBlank(field, c.count);
+    EXPECT_EQ(field, c.after) << '"' << c.field << "\" " << c.count;
+  }
+}
+
+TEST(ValueRulesTest, CounterTextHasAtLeastSevenDigits) {
+  EXPECT_EQ(CounterText(0), "0000000");
+  EXPECT_EQ(CounterText(1), "0000001");
+  EXPECT_EQ(CounterText(9999999), "9999999");
+  EXPECT_EQ(CounterText(10000000), "10000000");
+  EXPECT_EQ(CounterText(-5), "-0000005");
+  EXPECT_EQ(CounterText(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+}  // namespace
+}  // namespace wl::conversion

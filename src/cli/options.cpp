@@ -1,0 +1,66 @@
+#include "cli/options.h"
+
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+#include "platform/host/codepage.h"
+#include "platform/host/host.h"
+
+namespace wl::cli {
+
+bool IsKnownEncoding(const std::string& name) {
+  return !name.empty() && host::CodePage::Open(name).ok();
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string& out,
+                                   std::string& err) {
+  Options o;
+  CLI::App app{
+      "Converts the four old Wrenlog files (WL01.TBL to WL04.TBL) of SOURCE_DIR into the "
+      "vehicle, maintenance, parts and images tables of a Wrenlog database.",
+      "wrenlog-convert"};
+  const host::Version v = host::BuildVersion();
+  app.set_version_flag("--version",
+                       fmt::format("wrenlog-convert {}.{}.{}", v.major, v.minor, v.revision));
+  app.add_option("SOURCE_DIR", o.sourceDir, "Directory that holds WL01.TBL to WL04.TBL");
+  auto* db = app.add_option("--db", o.databasePath,
+                            "Output database (default: Wrenlog.DB in the program's directory)");
+  auto* newDb = app.add_option(
+      "--new-db", o.newDatabasePath,
+      "Create a new, empty database at this path first (it must not exist) and convert into it");
+  db->excludes(newDb);
+  app.add_option("--encoding", o.encoding, "Code page of the old files (any name iconv knows)")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](std::string& name) {
+            return IsKnownEncoding(name) ? std::string()
+                                         : "unknown encoding '" + name +
+                                               "' (not a single-byte code page iconv knows)";
+          },
+          "ENCODING"));
+  app.add_flag("--test-only", o.testOnly,
+               "Open the old files and print their record counts; convert nothing");
+  app.add_option("--report", o.reportPath, "Also write the end report as JSON to this file");
+  app.add_option("--rejects", o.rejectsPath,
+                 "Write one JSON line per failed statement to this file");
+  app.add_flag("-q,--quiet", o.quiet, "No progress line");
+
+  std::ostringstream outStream, errStream;
+  ParsedCommandLine result;
+  try {
+    app.parse(argc, argv);
+    if (o.sourceDir.empty() && o.newDatabasePath.empty()) throw CLI::RequiredError("SOURCE_DIR");
+    result.options = o;
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, outStream, errStream);
+    // CLI11 has its own numbers for kinds of error; the caller only knows "usage".
+    result.exitStatus = code == 0 ? 0 : 2;
+  }
+  out = outStream.str();
+  err = errStream.str();
+  return result;
+}
+
+}  // namespace wl::cli

@@ -1,0 +1,41 @@
+#include "cli/progress_line.h"
+
+#include <fmt/format.h>
+
+namespace wl::cli {
+
+ProgressLine::ProgressLine(std::FILE* out, bool enabled, std::int64_t vehiclesTotal, Clock clock)
+    : out_(out), enabled_(enabled), vehiclesTotal_(vehiclesTotal), clock_(std::move(clock)) {
+  if (enabled_) start_ = lastDraw_ = clock_();
+}
+
+void ProgressLine::Update(const ProgressCounts& counts) {
+  if (!enabled_) return;
+  const auto now = clock_();
+  if (now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  // "\x1b[K" clears what a longer earlier line left to the right.
+  const std::string line = "\r" + Format(counts, vehiclesTotal_, seconds) + "\x1b[K";
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fflush(out_);
+  ++redraws_;
+}
+
+void ProgressLine::Finish() {
+  if (!enabled_ || redraws_ == 0) return;
+  std::fputs("\r\x1b[K", out_);
+  std::fflush(out_);
+}
+
+std::string ProgressLine::Format(const ProgressCounts& counts, std::int64_t vehiclesTotal,
+                                 double seconds) {
+  const auto whole = static_cast<std::int64_t>(seconds);
+  const double rate = seconds > 0 ? static_cast<double>(counts.Rows()) / seconds : 0.0;
+  return fmt::format(
+      "Vehicles {}/{}  Maintenance {}  Parts {}  Images {}  {:.0f} rows/s  {}:{:02}:{:02}",
+      counts.vehicles, vehiclesTotal, counts.maintenance, counts.parts, counts.images, rate,
+      whole / 3600, whole / 60 % 60, whole % 60);
+}
+
+}  // namespace wl::cli

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace wl::cli {
+
+// The running counters of a conversion, as the window's lower counters show them.
+struct ProgressCounts {
+  std::int64_t vehicles = 0;
+  std::int64_t maintenance = 0;
+  std::int64_t parts = 0;
+  std::int64_t images = 0;
+  std::int64_t Rows() const { return vehicles + maintenance + parts + images; }
+};
+
+// One status line on a terminal, redrawn in place at most ten times a second. A disabled
+// line (stderr is not a terminal, or --quiet) writes nothing at all, so a pipe or a log never
+// sees it. Not thread-safe: call it from the conversion's thread only.
+class ProgressLine {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  static constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+  ProgressLine(std::FILE* out, bool enabled, std::int64_t vehiclesTotal,
+               Clock clock = &std::chrono::steady_clock::now);
+
+  // Cheap when nothing is due: one clock read.
+  void Update(const ProgressCounts& counts);
+  // Erases the line so that what follows starts on a clean line.
+  void Finish();
+  int Redraws() const { return redraws_; }
+
+  static std::string Format(const ProgressCounts& counts, std::int64_t vehiclesTotal,
+                            double seconds);
+
+ private:
+  std::FILE* out_;
+  bool enabled_;
+  std::int64_t vehiclesTotal_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDraw_;
+  int redraws_ = 0;
+};
+
+}  // namespace wl::cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wl::cli {
+
+// One output table's line of the end report, like the lines database loaders print.
+struct TableTally {
+  std::string table;
+  std::int64_t oldRecords = 0;  // records in the old file, as the test step counted them
+  std::int64_t attempted = 0;   // rows the conversion started
+  std::int64_t stored = 0;      // rows the database kept
+  std::int64_t failed = 0;      // statements that failed for this table
+  double seconds = 0;           // time spent writing this table's rows
+};
+
+// What a run of wrenlog-convert reports at its end.
+struct RunReport {
+  std::string sourceDir;
+  std::string database;
+  std::string encoding;
+  std::string summary;  // the closing text exactly as the window shows it
+  bool interrupted = false;
+  int exitStatus = 0;
+  double seconds = 0;  // the whole conversion, wall clock
+  std::vector<TableTally> tables;
+
+  TableTally Total() const;
+};
+
+// The table of the end report: a header, one line per table and a total line, each ended
+// by a line break.
+std::string FormatTextReport(const RunReport& report);
+
+// The same report as one JSON object (followed by a line break).
+std::string FormatJsonReport(const RunReport& report);
+
+}  // namespace wl::cli

@@ -1,0 +1,124 @@
+#include "forms/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "forms/center_form.h"
+#include "forms/directory_list.h"
+#include "forms/drive_list.h"
+#include "forms/path_dialog.h"
+#include "legacy/legacy_file_set.h"
+#include "platform/host/host.h"
+
+namespace wl::forms {
+
+// Marks the window busy for the length of one click's handler; a close asked for meanwhile
+// is carried out when the handler has ended.
+class MainWindow::BusyScope {
+ public:
+  explicit BusyScope(MainWindow& window) : window_(window) { window_.busy_ = true; }
+  ~BusyScope() {
+    window_.busy_ = false;
+    if (window_.closePending_) window_.close();
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  MainWindow& window_;
+};
+
+MainWindow::MainWindow(host::Host& host, legacy::LegacyFileSet& files, ConversionStep& conversion,
+                       VolumeLister volumes, QWidget* parent)
+    : QWidget(parent),
+      host_(host),
+      files_(files),
+      conversion_(conversion),
+      volumes_(std::move(volumes)) {
+  ui.SetupUi(this);
+  connect(ui.cmdBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+  connect(ui.cmdTest, &QPushButton::clicked, this, [this] { OnTest(); });
+  connect(ui.cmdConvert, &QPushButton::clicked, this, [this] { OnConvert(); });
+  connect(ui.cmdClose, &QPushButton::clicked, this, [this] { close(); });
+
+  CenterForm(*this, host_);
+  const host::Version version = host_.ProgramVersion();
+  ui.lblVer->setText(
+      QStringLiteral("Ver: %1.%2.%3").arg(version.major).arg(version.minor).arg(version.revision));
+}
+
+void MainWindow::ShowCounter(int element, std::string_view text) {
+  if (element < 0 || element >= static_cast<int>(ui.lblNumRecs.size())) return;
+  ui.lblNumRecs[static_cast<std::size_t>(element)]->setText(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void MainWindow::OnBrowse() {
+  if (busy_) return;
+  BusyScope busy(*this);
+  host_.SetPointer(host::Pointer::Hourglass);
+  PathDialog chooser(host_, *ui.txtSourceDir, volumes_(), this);
+  host_.Yield();
+  chooser.setWindowTitle(QStringLiteral("Locate Source Database Directory"));
+  const QString programDir = QString::fromStdString(host_.ProgramDirectory());
+  chooser.ui.Drive1->SetDrive(programDir);
+  chooser.ui.Dir1->SetPath(programDir);
+  chooser.exec();
+
+  files_.sourceDir = ui.txtSourceDir->text().toStdString();
+  ui.cmdTest->setEnabled(legacy::FileExists(files_.sourceDir + "/WL01.TBL"));
+}
+
+void MainWindow::OnTest() {
+  if (busy_) return;
+  BusyScope busy(*this);
+  host_.SetPointer(host::Pointer::Hourglass);
+  if (files_.OpenLegacyFiles()) {
+    for (std::int16_t i = 0; i < 4; ++i) {
+      ui.lblNumRecs[static_cast<std::size_t>(i)]->setText(CounterText(files_.GetRecordCount(i)));
+    }
+    ui.cmdConvert->setEnabled(true);
+    host_.SetPointer(host::Pointer::Default);
+    host_.ShowMessage("Database opened and read successfully.", "Information",
+                      host::Icon::Information);
+  } else {
+    ui.cmdConvert->setEnabled(false);
+    host_.SetPointer(host::Pointer::Default);
+    host_.ShowMessage("Unable to open database.", "Critical Error", host::Icon::Critical);
+  }
+}
+
+void MainWindow::OnConvert() {
+  if (busy_) return;
+  BusyScope busy(*this);
+  converting_ = true;
+  stopRequested_ = false;
+  conversion_.Run(*this, stopRequested_);
+  converting_ = false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (unloaded_) {
+    event->accept();
+    return;
+  }
+  if (busy_) {
+    // The step on the stack ends first; a conversion stops after its current row.
+    closePending_ = true;
+    if (converting_) stopRequested_ = true;
+    event->ignore();
+    return;
+  }
+  Unload();
+  event->accept();
+}
+
+void MainWindow::Unload() {
+  unloaded_ = true;
+  files_.StopRecordManager();
+  conversion_.ReleaseOutputDatabase();
+}
+
+}  // namespace wl::forms

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "forms/conversion_step.h"
+#include "forms/main_window_ui.h"
+#include "forms/volumes.h"
+
+namespace wl::host {
+class Host;
+}
+namespace wl::legacy {
+class LegacyFileSet;
+}
+
+namespace wl::forms {
+
+// The program's main window: the three steps Browse, Test Database and Convert, the counters,
+// and Close. Constructing it is its load (it centres itself and shows its version); closing
+// it, by Close or by the window's close box, is its unload: the record manager is stopped and
+// the output database let go, after which the program ends.
+//
+// While a step is running (a conversion yields after every row, and the boxes of a test wait
+// for the user) clicks on Browse, Test Database and Convert do nothing, and a close waits for
+// the step to end; a running conversion is asked to stop after its current row. So nothing
+// interleaves with the walk over the old files, and the record manager is never stopped in
+// the middle of one.
+//
+// REQUIRES: host, files and conversion outlive the window.
+class MainWindow : public QWidget, public CounterDisplay {
+  Q_OBJECT
+ public:
+  using VolumeLister = std::function<std::vector<Volume>()>;
+
+  MainWindow(host::Host& host, legacy::LegacyFileSet& files, ConversionStep& conversion,
+             VolumeLister volumes = ListUserVolumes, QWidget* parent = nullptr);
+
+  FrmMainUi ui;
+
+  void ShowCounter(int element, std::string_view text) override;
+
+  // True once the unload has run.
+  bool unloaded() const { return unloaded_; }
+  // True while a Browse, Test or Convert click is being handled.
+  bool busy() const { return busy_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class BusyScope;
+
+  void OnBrowse();
+  void OnTest();
+  void OnConvert();
+  void Unload();
+
+  host::Host& host_;
+  legacy::LegacyFileSet& files_;
+  ConversionStep& conversion_;
+  VolumeLister volumes_;
+  bool busy_ = false;
+  bool converting_ = false;
+  bool stopRequested_ = false;
+  bool closePending_ = false;
+  bool unloaded_ = false;
+};
+
+}  // namespace wl::forms

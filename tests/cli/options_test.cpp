@@ -1,0 +1,93 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wl::cli {
+namespace {
+
+struct Parsed {
+  ParsedCommandLine result;
+  std::string out;
+  std::string err;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "wrenlog-convert");
+  Parsed p;
+  p.result = ParseCommandLine(static_cast<int>(args.size()), args.data(), p.out, p.err);
+  return p;
+}
+
+TEST(OptionsTest, SourceDirectoryAloneTakesTheDefaults) {
+  const Parsed p = Parse({"/data/old"});
+  ASSERT_TRUE(p.result.options.has_value());
+  const Options& o = *p.result.options;
+  EXPECT_EQ(o.sourceDir, "/data/old");
+  EXPECT_EQ(o.databasePath, "");
+  EXPECT_EQ(o.encoding, "CP1252");
+  EXPECT_FALSE(o.testOnly);
+  EXPECT_FALSE(o.quiet);
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(p.err, "");
+}
+
+TEST(OptionsTest, EveryOptionReachesTheOptions) {
+  const Parsed p = Parse({"--db", "out.db", "--encoding", "CP437", "--test-only", "--report",
+                          "r.json", "--rejects", "x.jsonl", "--quiet", "src"});
+  ASSERT_TRUE(p.result.options.has_value());
+  const Options& o = *p.result.options;
+  EXPECT_EQ(o.sourceDir, "src");
+  EXPECT_EQ(o.databasePath, "out.db");
+  EXPECT_EQ(o.encoding, "CP437");
+  EXPECT_TRUE(o.testOnly);
+  EXPECT_EQ(o.reportPath, "r.json");
+  EXPECT_EQ(o.rejectsPath, "x.jsonl");
+  EXPECT_TRUE(o.quiet);
+}
+
+TEST(OptionsTest, NewDatabaseNeedsNoSourceDirectory) {
+  const Parsed p = Parse({"--new-db", "fresh.db"});
+  ASSERT_TRUE(p.result.options.has_value());
+  EXPECT_EQ(p.result.options->newDatabasePath, "fresh.db");
+  EXPECT_EQ(p.result.options->sourceDir, "");
+}
+
+TEST(OptionsTest, UsageErrorsEndWithStatusTwoAndAMessageOnStderr) {
+  const std::vector<std::vector<const char*>> cases = {
+      {},                                           // no source directory
+      {"--frobnicate", "src"},                      // unknown option
+      {"--db", "a.db", "--new-db", "b.db", "src"},  // two databases
+      {"--encoding", "NO-SUCH-PAGE", "src"},        // unknown to iconv
+      {"--encoding", "UTF-16", "src"},              // not a single-byte code page
+      {"--db"},                                     // option without its value
+      {"src", "extra"},                             // two source directories
+  };
+  for (const auto& args : cases) {
+    const Parsed p = Parse(args);
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    EXPECT_FALSE(p.result.options.has_value());
+    EXPECT_EQ(p.result.exitStatus, 2);
+    EXPECT_NE(p.err, "");
+    EXPECT_EQ(p.out, "");
+  }
+}
+
+TEST(OptionsTest, HelpAndVersionGoToStdoutWithStatusZero) {
+  const Parsed help = Parse({"--help"});
+  EXPECT_FALSE(help.result.options.has_value());
+  EXPECT_EQ(help.result.exitStatus, 0);
+  EXPECT_NE(help.out.find("SOURCE_DIR"), std::string::npos);
+  EXPECT_NE(help.out.find("--rejects"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  const Parsed version = Parse({"--version"});
+  EXPECT_FALSE(version.result.options.has_value());
+  EXPECT_EQ(version.result.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("wrenlog-convert ", 0), 0u) << version.out;
+}
+
+}  // namespace
+}  // namespace wl::cli

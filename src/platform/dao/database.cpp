@@ -1,0 +1,62 @@
+#include "platform/dao/database.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/dao/connection.h"
+#include "platform/dao/errors.h"
+#include "platform/dao/query_def.h"
+
+namespace wl::dao {
+
+Database::Database(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
+
+Database::~Database() {
+  (void)connection_->Flush();
+}
+
+const std::string& Database::Name() const {
+  return connection_->path();
+}
+
+bool Database::Updatable() const {
+  return !connection_->read_only();
+}
+
+Result<std::shared_ptr<QueryDef>> Database::CreateQueryDef(std::string_view name,
+                                                           std::string_view sql) {
+  // A named query would be kept in the file; the layer only makes temporary ones.
+  if (!name.empty()) return errors::NotSupported();
+  return std::make_shared<QueryDef>(connection_, std::string(sql));
+}
+
+Status Database::Execute(std::string_view sql) {
+  if (connection_->read_only()) return errors::ReadOnly();
+  auto lock = connection_->Lock();
+  if (Status status = connection_->CommitLocked(); !status.ok()) return status;
+  sqlite3* db = connection_->handle();
+  if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      rc != SQLITE_OK) {
+    return errors::FromSqlite(db, rc);
+  }
+  const std::string text(sql);
+  if (const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    Status failure = errors::FromSqlite(db, rc);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return failure;
+  }
+  if (const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    Status failure = errors::FromSqlite(db, rc);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return failure;
+  }
+  return Status::Ok();
+}
+
+Status Database::Flush() {
+  return connection_->Flush();
+}
+
+}  // namespace wl::dao

@@ -1,0 +1,219 @@
+#include "legacy/legacy_file_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fake_engine.h"
+#include "legacy/status_report.h"
+#include "platform/host/recording_host.h"
+
+namespace wl::legacy {
+namespace {
+
+using host::RecordingHost;
+using testing::FakeEngine;
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string OpenReport(int status, int fileNumber, const std::string& path) {
+  return "DBRC: " + std::string(status < 0 ? "" : " ") + std::to_string(status) +
+         " during OPCODE:  0 on FILE NO:  " + std::to_string(fileNumber) +
+         "\rKEYVAL: " + Padded(path, 80) +
+         "\r\rEXPLANATION: " + std::string(StatusExplanation(static_cast<std::int16_t>(status)));
+}
+
+class LegacyFileSetTest : public ::testing::Test {
+ protected:
+  FakeEngine engine;
+  Gateway gateway{&FakeEngine::Entry};
+  RecordingHost host;
+  LegacyFileSet files{gateway, host};
+};
+
+TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
+  files.sourceDir = "  /data/Old Files/ ";
+  gateway.keyNumber = 7;
+
+  EXPECT_TRUE(files.OpenLegacyFiles());
+
+  const std::int16_t lengths[] = {2069, 395, 158, 102};
+  ASSERT_EQ(engine.calls.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const FakeEngine::Call& call = engine.calls[i];
+    EXPECT_EQ(call.operation, btrieve::kOpOpen);
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[i].data());
+    EXPECT_EQ(call.data, gateway.RecordImage(i).data());
+    EXPECT_EQ(call.dataLength, lengths[i]);
+    EXPECT_EQ(call.key, Padded("/data/Old Files/WL0" + std::to_string(i + 1) + ".TBL ", 128));
+    EXPECT_TRUE(call.keyEndsWithZero);
+    EXPECT_EQ(call.keyLength, 128);
+    EXPECT_EQ(call.keyNumber, 0);
+  }
+  EXPECT_EQ(gateway.lastStatus, 0);
+  EXPECT_EQ(files.sourceDir, "  /data/Old Files/ ");  // normalised copies only
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(LegacyFileSetTest, OnlyThePartFileMissingGivesOneReportAndStops) {
+  files.sourceDir = "/old";
+  engine.handler = [](const FakeEngine::Call& call, std::byte*, std::span<std::byte>,
+                      char*) -> std::int16_t { return call.key.starts_with("/old/WL03") ? 12 : 0; };
+
+  EXPECT_FALSE(files.OpenLegacyFiles());
+
+  EXPECT_EQ(engine.calls.size(), 3u);  // the image file is not tried
+  EXPECT_EQ(gateway.lastStatus, 12);
+  EXPECT_EQ(host.Messages(), std::vector{RecordingHost::MessageCall(
+                                 OpenReport(12, 3, "/old/WL03.TBL "), "Database Information",
+                                 host::Icon::Information)});
+}
+
+TEST_F(LegacyFileSetTest, EveryOpenReportsItsOwnFileNumber) {
+  for (int failing = 1; failing <= 4; ++failing) {
+    engine.calls.clear();
+    host.calls.clear();
+    files.sourceDir = "/d";
+    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                         char*) -> std::int16_t {
+      return engine.calls.size() == static_cast<std::size_t>(failing) ? 46 : 0;
+    };
+    EXPECT_FALSE(files.OpenLegacyFiles());
+    EXPECT_EQ(engine.calls.size(), static_cast<std::size_t>(failing));
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text,
+              OpenReport(46, failing, "/d/WL0" + std::to_string(failing) + ".TBL "));
+  }
+}
+
+TEST_F(LegacyFileSetTest, TheOpenPathIsCutToTheKeyBuffer) {
+  struct Case {
+    std::string dir;
+    std::string key;
+  };
+  const std::string dir118 = "/" + std::string(117, 'd');
+  const std::string dir120 = "/" + std::string(119, 'd');
+  const Case cases[] = {
+      {"/", Padded("/WL01.TBL ", 128)},      {"   ", Padded("/WL01.TBL ", 128)},
+      {dir118, dir118 + "/WL01.TBL "},        // exactly 128, the blank last
+      {dir118 + "d", dir118 + "d/WL01.TBL"},  // the blank is lost
+      {dir120, dir120 + "/WL01.TB"},          // and the end of the name
+  };
+  for (const Case& c : cases) {
+    engine.calls.clear();
+    files.sourceDir = c.dir;
+    engine.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                        char*) -> std::int16_t { return 11; };
+    files.OpenLegacyFiles();
+    ASSERT_EQ(engine.calls.size(), 1u);
+    ASSERT_EQ(c.key.size(), 128u);
+    EXPECT_EQ(engine.calls[0].key, c.key) << c.dir;
+  }
+}
+
+TEST_F(LegacyFileSetTest, RecordCountIsReadFromStatBytesSixToNine) {
+  struct Case {
+    std::uint8_t bytes[4];
+    std::int32_t count;
+  };
+  for (const Case& c :
+       {Case{{0x05, 0x01, 0x00, 0x00}, 261}, Case{{0x00, 0x01, 0x00, 0x00}, 256},
+        Case{{0x00, 0x00, 0x00, 0x00}, 0}, Case{{0x40, 0x42, 0x0F, 0x00}, 1000000}}) {
+    engine.calls.clear();
+    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                         char*) -> std::int16_t {
+      std::memset(data.data(), 0x77, data.size());
+      std::memcpy(data.data() + 6, c.bytes, 4);
+      return 0;
+    };
+    gateway.keyNumber = 3;
+    EXPECT_EQ(files.GetRecordCount(2), c.count);
+
+    ASSERT_EQ(engine.calls.size(), 1u);
+    const FakeEngine::Call& call = engine.calls[0];
+    EXPECT_EQ(call.operation, btrieve::kOpStat);
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[2].data());
+    EXPECT_EQ(call.data, files.StatBlock.data());
+    EXPECT_EQ(call.dataLength, 48);
+    EXPECT_EQ(call.key, std::string(255, ' '));
+    EXPECT_TRUE(call.keyEndsWithZero);
+    EXPECT_EQ(call.keyLength, 255);
+    EXPECT_EQ(call.keyNumber, 0);
+  }
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(LegacyFileSetTest, AFailedStatReportsTheIndexAsFileNumberAndCountsZero) {
+  gateway.openKeyBuffer.Assign("/old/WL04.TBL ");
+  engine.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                      char*) -> std::int16_t {
+    std::memset(data.data(), 0x01, data.size());
+    return 3;
+  };
+
+  EXPECT_EQ(files.GetRecordCount(1), 0);
+
+  EXPECT_EQ(gateway.lastStatus, 3);
+  ASSERT_EQ(host.Messages().size(), 1u);
+  EXPECT_EQ(host.Messages()[0].text,
+            "DBRC:  3 during OPCODE:  15 on FILE NO:  1\rKEYVAL: " + Padded("/old/WL04.TBL ", 80) +
+                "\r\rEXPLANATION: File Not Open");
+}
+
+TEST_F(LegacyFileSetTest, AnIndexWithoutAPositionBlockIsReportedNotPassed) {
+  for (std::int16_t index : {-1, 5, 300}) {
+    host.calls.clear();
+    EXPECT_EQ(files.GetRecordCount(index), 0);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_TRUE(host.Messages()[0].text.starts_with("DBRC: -1 during OPCODE:  15 on FILE NO: "));
+  }
+  EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(LegacyFileSetTest, StopUsesItsOwnBlockAndShowsNothingWhenItWorks) {
+  gateway.openKeyBuffer.Assign("/old/WL04.TBL ");
+  files.StopRecordManager();
+
+  ASSERT_EQ(engine.calls.size(), 1u);
+  const FakeEngine::Call& call = engine.calls[0];
+  EXPECT_EQ(call.operation, btrieve::kOpStop);
+  EXPECT_EQ(call.positionBlock, gateway.stopPositionBlock.data());
+  EXPECT_EQ(call.data, gateway.VehicleRecord.Image().data());
+  EXPECT_EQ(call.dataLength, 2069);
+  EXPECT_EQ(call.key, Padded("/old/WL04.TBL ", 128));
+  EXPECT_EQ(call.keyLength, 128);
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(LegacyFileSetTest, AFailedStopShowsUnableToClose) {
+  engine.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                      char*) -> std::int16_t { return 20; };
+  files.StopRecordManager();
+  EXPECT_EQ(gateway.lastStatus, 20);
+  EXPECT_EQ(host.calls, std::vector{RecordingHost::MessageCall(
+                            "Unable to close database.", "Critical Error", host::Icon::Critical)});
+}
+
+TEST(LegacyFileSetWithoutEngineTest, EveryStepEndsWithAVisibleFailure) {
+  Gateway gateway(nullptr);
+  RecordingHost host;
+  LegacyFileSet files(gateway, host);
+  files.sourceDir = "/old";
+
+  EXPECT_FALSE(files.OpenLegacyFiles());
+  EXPECT_EQ(files.GetRecordCount(0), 0);
+  files.StopRecordManager();
+
+  const auto messages = host.Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].text, OpenReport(-1, 1, "/old/WL01.TBL "));
+  EXPECT_TRUE(messages[1].text.starts_with("DBRC: -1 during OPCODE:  15 on FILE NO:  0"));
+  EXPECT_EQ(messages[2].text, "Unable to close database.");
+}
+
+}  // namespace
+}  // namespace wl::legacy

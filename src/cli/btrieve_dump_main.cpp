@@ -1,0 +1,157 @@
+// btrieve-dump: shows what the record manager sees in an old data file, so that users can
+// check their files before converting them.
+//
+//   btrieve-dump FILE        the file's facts, one "Name: value" per line
+//   btrieve-dump --hex FILE  every record in key-0 order as lower-case hex, one per line
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/cursor.h"
+#include "platform/btrieve/status.h"
+
+namespace {
+
+using wl::btrieve::BtrieveFile;
+using wl::btrieve::Cursor;
+using wl::btrieve::FileFacts;
+using wl::btrieve::KeyDef;
+using wl::btrieve::SegmentDef;
+
+const char* TypeName(std::uint8_t type) {
+  static const char* const kNames[] = {
+      "string", "integer", "float",           "date",          "time",    "decimal",
+      "money",  "logical", "numeric",         "bfloat",        "lstring", "zstring",
+      "note",   "lvar",    "unsigned binary", "autoincrement", "type 16", "numericsts"};
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "unknown type";
+}
+
+std::string FlagNames(std::uint16_t flags) {
+  static const struct {
+    std::uint16_t bit;
+    const char* name;
+  } kFlags[] = {
+      {0x0001, "duplicates"},   {0x0002, "modifiable"},          {0x0004, "binary"},
+      {0x0008, "null key"},     {0x0010, "segmented"},           {0x0020, "alternate collation"},
+      {0x0040, "descending"},   {0x0080, "repeating"},           {0x0100, "extended type"},
+      {0x0200, "null segment"}, {0x0400, "named ACS or no case"}};
+  std::string out;
+  for (const auto& flag : kFlags) {
+    if (flags & flag.bit) out += (out.empty() ? "" : ", ") + std::string(flag.name);
+  }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%04x", flags);
+  return out.empty() ? std::string(hex) : std::string(hex) + " (" + out + ")";
+}
+
+int Fail(std::int16_t status, const std::string& detail) {
+  std::fprintf(stderr, "btrieve-dump: status %d: %s%s%s\n", status, wl::btrieve::StatusText(status),
+               detail.empty() ? "" : ": ", detail.c_str());
+  return 1;
+}
+
+// Walks one key to its end; answers the walk's closing status and counts the records met.
+std::int16_t CountKey(const BtrieveFile& file, int key, std::uint64_t* reached) {
+  Cursor cursor(file, key);
+  *reached = 0;
+  std::int16_t status = cursor.First();
+  while (status == wl::btrieve::kStatusOk) {
+    ++*reached;
+    status = cursor.Next();
+  }
+  return status == wl::btrieve::kStatusEndOfFile ? wl::btrieve::kStatusOk : status;
+}
+
+int PrintFacts(const BtrieveFile& file) {
+  const FileFacts& facts = file.facts();
+  bool v6 = facts.version == wl::btrieve::FormatVersion::kV6;
+  std::printf("Format: %s (version word 0x%04x)\n", v6 ? "6.x" : "5.x", facts.version_word);
+  std::printf("Page size: %u\n", facts.page_size);
+  std::printf("Pages: %u\n", facts.physical_page_count);
+  if (v6) std::printf("Logical pages: %u\n", facts.page_count);
+  std::printf("Record length: %u\n", facts.record_length);
+  std::printf("Physical record length: %u\n", facts.physical_record_length);
+  std::printf("Variable length: %s\n", facts.variable_length ? "yes" : "no");
+  std::printf("File flags: 0x%04x\n", facts.file_flags);
+  std::printf("Records: %u\n", facts.record_count);
+  if (!facts.default_acs_name.empty()) {
+    std::printf("Default ACS: %s\n", facts.default_acs_name.c_str());
+  }
+  for (const auto& acs : facts.acs)
+    std::printf("ACS: %s\n", acs.name.c_str());
+  std::printf("Keys: %zu\n", facts.keys.size());
+  int worst = 0;
+  for (std::size_t k = 0; k < facts.keys.size(); ++k) {
+    const KeyDef& key = facts.keys[k];
+    std::printf("Key %zu: length %u, %zu segment%s, flags %s, index entries %u%s\n", k, key.length,
+                key.segments.size(), key.segments.size() == 1 ? "" : "s",
+                FlagNames(key.flags).c_str(), key.entry_count,
+                key.linked_duplicates ? ", linked duplicates" : "");
+    for (std::size_t s = 0; s < key.segments.size(); ++s) {
+      const SegmentDef& segment = key.segments[s];
+      std::printf(
+          "Key %zu segment %zu: position %u, length %u, type %s, flags %s, null 0x%02x%s%s\n", k, s,
+          segment.position, segment.length, TypeName(segment.raw_type),
+          FlagNames(segment.flags).c_str(), segment.null_value, segment.acs >= 0 ? ", ACS " : "",
+          segment.acs >= 0 ? facts.acs[static_cast<std::size_t>(segment.acs)].name.c_str() : "");
+    }
+    std::uint64_t reached = 0;
+    std::int16_t status = CountKey(file, static_cast<int>(k), &reached);
+    if (status != wl::btrieve::kStatusOk) {
+      std::printf("Key %zu walk: status %d (%s) after %llu records\n", k, status,
+                  wl::btrieve::StatusText(status), static_cast<unsigned long long>(reached));
+      worst = 1;
+      continue;
+    }
+    std::printf("Key %zu records reached: %llu\n", k, static_cast<unsigned long long>(reached));
+    std::uint64_t missing = facts.record_count > reached ? facts.record_count - reached : 0;
+    std::printf("Key %zu records not reached: %llu\n", k, static_cast<unsigned long long>(missing));
+  }
+  return worst;
+}
+
+int PrintHex(const BtrieveFile& file) {
+  if (file.facts().keys.empty()) return Fail(wl::btrieve::kStatusInvalidKeyNumber, "no key 0");
+  static const char kDigits[] = "0123456789abcdef";
+  Cursor cursor(file, 0);
+  std::vector<std::uint8_t> record;
+  std::string line;
+  std::int16_t status = cursor.First();
+  while (status == wl::btrieve::kStatusOk) {
+    record.clear();
+    status = file.ReadRecord(cursor.slot(), &record);
+    if (status != wl::btrieve::kStatusOk) break;
+    line.clear();
+    for (std::uint8_t byte : record) {
+      line.push_back(kDigits[byte >> 4]);
+      line.push_back(kDigits[byte & 0x0F]);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    status = cursor.Next();
+  }
+  if (status != wl::btrieve::kStatusEndOfFile) return Fail(status, "while walking key 0");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Shows the facts and records of a Btrieve 5.x/6.x data file."};
+  app.name("btrieve-dump");
+  bool hex = false;
+  std::string path;
+  app.add_flag("--hex", hex, "print every record in key-0 order as lower-case hex");
+  app.add_option("FILE", path, "the data file")->required();
+  CLI11_PARSE(app, argc, argv);
+
+  BtrieveFile::OpenResult opened = BtrieveFile::Open(path);
+  if (opened.status != wl::btrieve::kStatusOk) return Fail(opened.status, opened.reason);
+  int result = hex ? PrintHex(*opened.file) : PrintFacts(*opened.file);
+  if (std::fflush(stdout) != 0) return 1;
+  return result;
+}

@@ -1,0 +1,183 @@
+#include "platform/btrieve/btrcall.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/bytes.h"
+#include "platform/btrieve/collation.h"
+#include "platform/btrieve/cursor.h"
+#include "platform/btrieve/stat_block.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::btrieve {
+namespace {
+
+// What an open writes into the caller's position block: a tag, the handle of the open
+// file in the engine's table, and a check value that a stale or foreign block will not
+// carry.
+constexpr std::uint8_t kBlockTag[4] = {'W', 'L', 'B', 'T'};
+// Enough for any sane program; the table must not grow without bound on a runaway caller.
+constexpr std::size_t kMaxOpenFiles = 1024;
+
+struct OpenFile {
+  std::uint32_t check = 0;
+  std::unique_ptr<BtrieveFile> file;
+  std::unique_ptr<Cursor> cursor;
+  std::vector<std::uint8_t> record;  // scratch, reused between reads
+};
+
+class Engine {
+ public:
+  std::int16_t Call(std::int16_t operation, std::uint8_t* block, std::uint8_t* data,
+                    std::int16_t* data_length, std::uint8_t* key, std::int16_t key_length,
+                    std::int16_t key_number) {
+    switch (operation) {
+      case kOpOpen:
+        return Open(block, key, key_length);
+      case kOpStop: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        files_.clear();
+        return kStatusOk;
+      }
+      case kOpStat:
+      case kOpGetFirst:
+      case kOpGetNext:
+      case kOpGetGreaterOrEqual:
+        break;
+      default:
+        return kStatusInvalidOperation;
+    }
+    if (block == nullptr) return kStatusPositionBlockLength;
+    std::lock_guard<std::mutex> lock(mutex_);
+    OpenFile* open = Find(block);
+    if (open == nullptr) return kStatusFileNotOpen;
+    if (data == nullptr || data_length == nullptr) return kStatusDataBufferLength;
+    if (operation == kOpStat) return Stat(*open, data, data_length);
+    return Get(*open, operation, data, data_length, key, key_length, key_number);
+  }
+
+ private:
+  OpenFile* Find(const std::uint8_t* block) {
+    if (std::memcmp(block, kBlockTag, 4) != 0) return nullptr;
+    auto it = files_.find(ReadU32(block + 4));
+    if (it == files_.end() || it->second.check != ReadU32(block + 8)) return nullptr;
+    return &it->second;
+  }
+
+  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t key_length) {
+    if (block == nullptr) return kStatusPositionBlockLength;
+    if (key == nullptr || key_length <= 0) return kStatusInvalidFileName;
+    // The path is the key buffer's text, without the blanks and NULs that pad it.
+    const std::uint8_t* end = key + key_length;
+    const std::uint8_t* nul = std::find(key, end, std::uint8_t{0});
+    std::string path(key, nul);
+    while (!path.empty() && path.back() == ' ')
+      path.pop_back();
+    if (path.empty()) return kStatusInvalidFileName;
+
+    // Reading the file can take a while; other positions need not wait for it.
+    BtrieveFile::OpenResult opened = BtrieveFile::Open(path);
+    if (opened.status != kStatusOk) return opened.status;
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    OpenFile* existing = Find(block);
+    if (existing != nullptr) {
+      existing->file = std::move(opened.file);
+      existing->cursor.reset();
+      return kStatusOk;
+    }
+    if (files_.size() >= kMaxOpenFiles) return kStatusFileTableFull;
+    std::uint32_t handle = next_handle_++;
+    if (next_handle_ == 0) next_handle_ = 1;
+    OpenFile& slot = files_[handle];
+    slot.check = static_cast<std::uint32_t>(random_()) | 1u;
+    slot.file = std::move(opened.file);
+    std::memset(block, 0, kPositionBlockSize);
+    std::memcpy(block, kBlockTag, 4);
+    WriteU32(block + 4, handle);
+    WriteU32(block + 8, slot.check);
+    return kStatusOk;
+  }
+
+  static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* data_length) {
+    std::vector<std::uint8_t> stat = BuildStatBlock(open.file->facts());
+    std::size_t room = static_cast<std::uint16_t>(*data_length);
+    std::size_t written = std::min(room, stat.size());
+    std::memcpy(data, stat.data(), written);
+    *data_length = static_cast<std::int16_t>(written);
+    // The record count is what callers need; key specifications beyond the buffer are
+    // left out, as far as they do not fit.
+    return room >= kStatFileSpecSize ? kStatusOk : kStatusDataBufferLength;
+  }
+
+  static std::int16_t Get(OpenFile& open, std::int16_t operation, std::uint8_t* data,
+                          std::int16_t* data_length, std::uint8_t* key, std::int16_t key_length,
+                          std::int16_t key_number) {
+    const FileFacts& facts = open.file->facts();
+    if (key_number < 0 || static_cast<std::size_t>(key_number) >= facts.keys.size()) {
+      return kStatusInvalidKeyNumber;
+    }
+    const KeyDef& def = facts.keys[static_cast<std::size_t>(key_number)];
+    if (key == nullptr || key_length < 0 || static_cast<std::uint16_t>(key_length) < def.length) {
+      return kStatusKeyBufferTooShort;
+    }
+
+    std::int16_t status = kStatusOk;
+    if (operation == kOpGetNext) {
+      if (!open.cursor) return kStatusInvalidPositioning;
+      if (open.cursor->key() != key_number) return kStatusKeyNumberChanged;
+      status = open.cursor->Next();
+    } else {
+      if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
+      if (!open.cursor || open.cursor->key() != key_number) {
+        open.cursor = std::make_unique<Cursor>(*open.file, key_number);
+      }
+      if (operation == kOpGetFirst) {
+        status = open.cursor->First();
+      } else {
+        std::vector<std::uint8_t> wanted(key, key + def.length);
+        status = open.cursor->SeekGreaterOrEqual(wanted.data());
+      }
+    }
+    if (status != kStatusOk) return status;
+
+    open.record.clear();
+    status = open.file->ReadRecord(open.cursor->slot(), &open.record);
+    if (status != kStatusOk) return status;
+    open.cursor->CopyKeyValue(key);
+    std::size_t room = static_cast<std::uint16_t>(*data_length);
+    std::size_t written = std::min(room, open.record.size());
+    std::memcpy(data, open.record.data(), written);
+    *data_length = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
+    return written == open.record.size() ? kStatusOk : kStatusDataBufferLength;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::uint32_t, OpenFile> files_;
+  std::uint32_t next_handle_ = 1;
+  std::mt19937 random_{std::random_device{}()};
+};
+
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+
+}  // namespace
+
+std::int16_t BTRCALL(std::int16_t operation, void* positionBlock, void* dataBuffer,
+                     std::int16_t* dataLength, void* keyBuffer, std::int16_t keyLength,
+                     std::int16_t keyNumber) {
+  return TheEngine().Call(operation, static_cast<std::uint8_t*>(positionBlock),
+                          static_cast<std::uint8_t*>(dataBuffer), dataLength,
+                          static_cast<std::uint8_t*>(keyBuffer), keyLength, keyNumber);
+}
+
+}  // namespace wl::btrieve

@@ -1,0 +1,487 @@
+#include "platform/btrieve/btrieve_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/btrieve/bytes.h"
+#include "platform/btrieve/path_lookup.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::btrieve {
+namespace {
+
+constexpr std::size_t kSegmentSize = 30;
+constexpr std::size_t kFirstSegment = 0x110;
+constexpr std::size_t kPageHeader = 6;  // own page number and usage counter
+constexpr std::uint8_t kPageTypeAcs = 'A';
+constexpr std::uint8_t kPageTypeData = 'D';
+constexpr std::uint8_t kPageTypeVariable = 'V';
+constexpr std::uint8_t kPageTypeIndex = 0x80;  // plus the key number
+// Record addresses are 32-bit file offsets (v5) or logical offsets (v6).
+constexpr std::uint64_t kMaxFileSize = 0x100000000ull;
+
+std::string Hex16(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04x", value & 0xFFFFu);
+  return text;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+BtrieveFile::OpenResult Failure(std::int16_t status, std::string reason) {
+  BtrieveFile::OpenResult result;
+  result.status = status;
+  result.reason = std::move(reason);
+  return result;
+}
+
+}  // namespace
+
+BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
+  std::string resolved;
+  std::int16_t status = ResolvePath(path, &resolved);
+  if (status != kStatusOk) return Failure(status, "cannot find \"" + path + "\"");
+
+  FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    int error = errno;
+    if (error == EACCES || error == EPERM) {
+      return Failure(kStatusAccessDenied, "no permission to read \"" + resolved + "\"");
+    }
+    if (error == ENOENT || error == ENOTDIR) {
+      return Failure(kStatusFileNotFound, "no file \"" + resolved + "\"");
+    }
+    if (error == ENAMETOOLONG) return Failure(kStatusInvalidFileName, "file name too long");
+    return Failure(kStatusIoError, "cannot open \"" + resolved + "\": " + std::strerror(error));
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    return Failure(kStatusIoError, std::string("cannot examine the file: ") + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Failure(kStatusFileNotFound, "\"" + resolved + "\" is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(info.st_size) >= kMaxFileSize) {
+    return Failure(kStatusNotBtrieveFile, "file larger than 4 GiB");
+  }
+
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failure(kStatusIoError, std::string("read error: ") + std::strerror(errno));
+    }
+    if (got == 0) break;  // the file shrank while we read it
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return FromBytes(std::move(bytes));
+}
+
+BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {
+  std::unique_ptr<BtrieveFile> file(new BtrieveFile());
+  file->bytes_ = std::move(bytes);
+  OpenResult result;
+  result.status = file->Parse(&result.reason);
+  if (result.status == kStatusOk) result.file = std::move(file);
+  return result;
+}
+
+std::int16_t BtrieveFile::Parse(std::string* reason) {
+  if (bytes_.empty()) {
+    *reason = "the file is empty";
+    return kStatusNotBtrieveFile;
+  }
+  if (bytes_.size() < 512) {
+    *reason = "the file is shorter than one page";
+    return kStatusNotBtrieveFile;
+  }
+  const std::uint8_t* fcr = bytes_.data();
+  std::uint16_t page_size = ReadU16(fcr + 0x08);
+  bool v5 = ReadU32(fcr) == 0;
+  bool v6 = fcr[0] == 'F' && fcr[1] == 'C' && fcr[2] == 0 && fcr[3] == 0;
+  if (!v5 && !v6) {
+    *reason = "the file does not begin like a Btrieve 5.x or 6.x data file";
+    return kStatusNotBtrieveFile;
+  }
+  if (v6 && (ReadU16(fcr + 0x4A) >> 8) != 6) {
+    *reason = "format version word " + Hex16(ReadU16(fcr + 0x4A)) +
+              " (only 6.x files of the \"FC\" kind are read)";
+    return kStatusNotBtrieveFile;
+  }
+  if (page_size < 512 || page_size > 4096 || page_size % 512 != 0) {
+    *reason = "page size " + std::to_string(page_size) + " is not one of 512, 1024, ... 4096";
+    return kStatusNotBtrieveFile;
+  }
+  facts_.page_size = page_size;
+  facts_.physical_page_count = static_cast<std::uint32_t>(bytes_.size() / page_size);
+  return v5 ? ParseV5(reason) : ParseV6(reason);
+}
+
+std::int16_t BtrieveFile::ParseV5(std::string* reason) {
+  const std::uint8_t* fcr = bytes_.data();
+  facts_.version = FormatVersion::kV5;
+  facts_.version_word = ReadU16(fcr + 0x06);
+  unsigned major = facts_.version_word >> 8;
+  if (major < 3 || major > 5) {
+    *reason =
+        "format version word " + Hex16(facts_.version_word) + " (5.x files hold 0x0300 to 0x05ff)";
+    return kStatusNotBtrieveFile;
+  }
+  if (ReadU16(fcr + 0x0A) != 0) {
+    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + 0x0A)) +
+              ", a layout this engine does not read";
+    return kStatusNotBtrieveFile;
+  }
+  if (ReadU16(fcr + 0x22) == 0xFFFF) {
+    *reason = "the file is marked inconsistent (it needs the engine's recovery)";
+    return kStatusIoError;
+  }
+  facts_.page_count = facts_.physical_page_count;
+  facts_.slot_prefix = 0;
+  return ParseKeys(fcr, reason);
+}
+
+std::int16_t BtrieveFile::ParseV6(std::string* reason) {
+  const std::uint32_t ps = facts_.page_size;
+  if (facts_.physical_page_count < 4) {
+    *reason = "a 6.x file needs at least four pages";
+    return kStatusNotBtrieveFile;
+  }
+  // Two copies of the control record; the one written last carries the larger counter.
+  const std::uint8_t* fcr = bytes_.data();
+  const std::uint8_t* second = bytes_.data() + ps;
+  if (second[0] == 'F' && second[1] == 'C' && second[2] == 0 && second[3] == 0 &&
+      ReadU32(second + 0x04) > ReadU32(fcr + 0x04)) {
+    if (ReadU16(second + 0x08) != ps || (ReadU16(second + 0x4A) >> 8) != 6) {
+      *reason = "the two copies of the file control record disagree";
+      return kStatusIoError;
+    }
+    fcr = second;
+  }
+  facts_.version = FormatVersion::kV6;
+  facts_.version_word = ReadU16(fcr + 0x4A);
+  facts_.slot_prefix = 2;
+  if (ReadU16(fcr + 0x0A) != 0) {
+    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + 0x0A)) +
+              ", a layout this engine does not read";
+    return kStatusNotBtrieveFile;
+  }
+  if (fcr[0x76] != ReadU16(fcr + 0x14)) {
+    *reason = "the two key counts of the control record disagree";
+    return kStatusIoError;
+  }
+  for (std::size_t i = 0x3C; i < 0x44 && fcr[i] != 0 && fcr[i] != 0xFF; ++i) {
+    facts_.default_acs_name.push_back(static_cast<char>(fcr[i]));
+  }
+  while (!facts_.default_acs_name.empty() && facts_.default_acs_name.back() == ' ') {
+    facts_.default_acs_name.pop_back();
+  }
+
+  // The page allocation table maps logical pages to physical ones, in groups of
+  // ps/4 pages: two copies of a table page, then the pages the table describes.
+  std::uint32_t logical_count = ReadSwapped32(fcr + 0x26);
+  if (logical_count > facts_.physical_page_count) {
+    *reason = "more logical pages than the file has pages";
+    return kStatusIoError;
+  }
+  const std::uint32_t per_table = ps / 4 - 2;
+  physical_of_logical_.assign(logical_count, kNoPointer);
+  type_of_logical_.assign(logical_count, 0);
+  for (std::uint32_t group = 0; group * per_table + 1 < logical_count; ++group) {
+    std::uint64_t first = 2 + static_cast<std::uint64_t>(group) * (ps / 4);
+    if (first + 1 >= facts_.physical_page_count) {
+      *reason = "a page allocation table lies beyond the end of the file";
+      return kStatusIoError;
+    }
+    const std::uint8_t* a = bytes_.data() + first * ps;
+    const std::uint8_t* b = a + ps;
+    bool a_ok = a[0] == 'P' && a[1] == 'P';
+    bool b_ok = b[0] == 'P' && b[1] == 'P';
+    if (!a_ok && !b_ok) {
+      *reason = "a page allocation table is missing";
+      return kStatusIoError;
+    }
+    const std::uint8_t* table = (b_ok && (!a_ok || ReadU32(b + 4) > ReadU32(a + 4))) ? b : a;
+    for (std::uint32_t j = 1; j <= per_table; ++j) {
+      std::uint64_t logical = static_cast<std::uint64_t>(group) * per_table + j;
+      if (logical >= logical_count) break;
+      const std::uint8_t* entry = table + 4 + 4 * j;
+      std::uint32_t physical = (static_cast<std::uint32_t>(entry[0]) << 16) |
+                               (static_cast<std::uint32_t>(entry[3]) << 8) | entry[2];
+      if (entry[1] == 0 || physical >= facts_.physical_page_count) continue;
+      physical_of_logical_[logical] = physical;
+      type_of_logical_[logical] = entry[1];
+    }
+  }
+  facts_.page_count = logical_count;
+  return ParseKeys(fcr, reason);
+}
+
+std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason) {
+  const std::uint32_t ps = facts_.page_size;
+  const bool v6 = facts_.version == FormatVersion::kV6;
+  facts_.record_length = ReadU16(fcr + 0x16);
+  facts_.physical_record_length = ReadU16(fcr + 0x18);
+  facts_.record_count = ReadSwapped32(fcr + 0x1A);
+  facts_.file_flags = ReadU16(fcr + 0x106);
+  facts_.variable_length = (facts_.file_flags & 0x0001) != 0;
+  if (facts_.file_flags & 0x0008) {
+    *reason = "the records are compressed, which this engine does not read";
+    return kStatusNotBtrieveFile;
+  }
+  if (facts_.file_flags & 0x0002) {
+    *reason = "the records use blank truncation, which this engine does not read";
+    return kStatusNotBtrieveFile;
+  }
+  if (facts_.file_flags & 0x0800) {
+    *reason = "the file keeps variable-length tails in allocation tables (7.x), not read";
+    return kStatusNotBtrieveFile;
+  }
+  if (facts_.record_length == 0) {
+    *reason = "record length 0";
+    return kStatusIoError;
+  }
+
+  std::uint16_t key_count = ReadU16(fcr + 0x14);
+  std::size_t next_segment = kFirstSegment;
+  int linked_keys = 0;
+  for (std::uint16_t k = 0; k < key_count; ++k) {
+    std::size_t offset = next_segment;
+    if (v6) {
+      std::size_t kat = ReadU16(fcr + 0x78) + 2u * k;
+      if (kat + 2 > ps) {
+        *reason = "the key table lies outside the control record";
+        return kStatusIoError;
+      }
+      offset = ReadU16(fcr + kat);
+    }
+    KeyDef key;
+    for (;;) {
+      if (offset < kFirstSegment || offset + kSegmentSize > ps || key.segments.size() >= 119) {
+        *reason = "key " + std::to_string(k) + " has its segments outside the control record";
+        return kStatusIoError;
+      }
+      const std::uint8_t* s = fcr + offset;
+      SegmentDef segment;
+      segment.flags = ReadU16(s + 0x08);
+      std::uint16_t position = ReadU16(s + 0x14);
+      if (position < facts_.slot_prefix) {
+        *reason = "key " + std::to_string(k) + " starts before the record";
+        return kStatusIoError;
+      }
+      segment.position = static_cast<std::uint16_t>(position - facts_.slot_prefix);
+      segment.length = ReadU16(s + 0x16);
+      segment.raw_type = s[0x1C];
+      segment.null_value = s[0x1D];
+      if (segment.flags & kKeyExtendedType) {
+        segment.type = static_cast<KeyType>(segment.raw_type);
+      } else {
+        segment.type =
+            (segment.flags & kKeyOldBinary) ? KeyType::kUnsignedBinary : KeyType::kString;
+        segment.raw_type = static_cast<std::uint8_t>(segment.type);
+      }
+      if (segment.length == 0 ||
+          static_cast<std::uint32_t>(segment.position) + segment.length > facts_.record_length) {
+        *reason = "key " + std::to_string(k) + " lies outside the record";
+        return kStatusIoError;
+      }
+      if (segment.flags & kKeyAlternateCollation) {
+        std::uint32_t page = (static_cast<std::uint32_t>(s[0x19]) << 16) | ReadU16(s + 0x1A);
+        if (!v6 && page == 0) page = 1;  // 5.x keeps its one sequence on page 1
+        std::int16_t status = LoadAcs(page, &segment.acs, reason);
+        if (status != kStatusOk) return status;
+      }
+      if (key.segments.empty()) {
+        key.root = ReadSwapped32(s + 0x00);
+        key.entry_count = ReadSwapped32(s + 0x04);
+        key.flags = segment.flags;
+        key.length = ReadU16(s + 0x0A);
+        key.entry_size = ReadU16(s + 0x0C);
+        key.dup_offset = ReadU16(s + 0x12);
+      }
+      key.segments.push_back(segment);
+      offset += kSegmentSize;
+      if (!(segment.flags & kKeySegmented)) break;
+    }
+    next_segment = offset;
+
+    std::uint32_t sum = 0;
+    for (const SegmentDef& segment : key.segments)
+      sum += segment.length;
+    if (sum != key.length || key.length > 255) {
+      *reason = "key " + std::to_string(k) + " has a length that its segments do not add up to";
+      return kStatusIoError;
+    }
+    bool duplicates = (key.flags & kKeyDuplicates) != 0;
+    if (duplicates && key.entry_size == key.length + 12u) {
+      key.linked_duplicates = true;
+      ++linked_keys;
+    } else if (key.entry_size != key.length + 8u) {
+      *reason = "key " + std::to_string(k) + " has index entries of an unknown size";
+      return kStatusNotBtrieveFile;
+    }
+    if (16u + key.entry_size > ps) {
+      *reason = "key " + std::to_string(k) + " has index entries larger than a page";
+      return kStatusIoError;
+    }
+    facts_.keys.push_back(std::move(key));
+  }
+
+  std::uint32_t expected = facts_.slot_prefix + facts_.record_length +
+                           (facts_.variable_length ? 4u : 0u) + 8u * linked_keys;
+  if (expected != facts_.physical_record_length || expected + kPageHeader > ps) {
+    *reason = "physical record length " + std::to_string(facts_.physical_record_length) +
+              " does not match the record layout (expected " + std::to_string(expected) + ")";
+    return kStatusNotBtrieveFile;
+  }
+  for (KeyDef& key : facts_.keys) {
+    if (key.linked_duplicates && (key.dup_offset < facts_.slot_prefix + facts_.record_length ||
+                                  key.dup_offset + 8u > facts_.physical_record_length)) {
+      *reason = "a duplicate chain pointer lies outside the record slot";
+      return kStatusIoError;
+    }
+  }
+  std::uint64_t per_page = (ps - kPageHeader) / facts_.physical_record_length;
+  slot_capacity_ = per_page * facts_.page_count;
+  return kStatusOk;
+}
+
+std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {
+  for (std::size_t i = 0; i < acs_pages_.size(); ++i) {
+    if (acs_pages_[i] == reference) {
+      *index = static_cast<int>(i);
+      return kStatusOk;
+    }
+  }
+  const std::uint8_t* page = facts_.version == FormatVersion::kV6
+                                 ? PageOf(reference, kPageTypeAcs)
+                                 : (reference < facts_.physical_page_count
+                                        ? bytes_.data() + std::size_t{reference} * facts_.page_size
+                                        : nullptr);
+  if (page == nullptr || reference == 0 || page[6] != 0xAC || 0x0F + 256 > facts_.page_size) {
+    *reason = "an alternate collating sequence is missing or damaged";
+    return kStatusIoError;
+  }
+  AcsTable table;
+  for (std::size_t i = 7; i < 15 && page[i] != 0; ++i)
+    table.name.push_back(static_cast<char>(page[i]));
+  while (!table.name.empty() && table.name.back() == ' ')
+    table.name.pop_back();
+  std::memcpy(table.map.data(), page + 0x0F, 256);
+  facts_.acs.push_back(std::move(table));
+  acs_pages_.push_back(reference);
+  *index = static_cast<int>(facts_.acs.size() - 1);
+  return kStatusOk;
+}
+
+const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) const {
+  const std::uint32_t ps = facts_.page_size;
+  if (facts_.version == FormatVersion::kV5) {
+    if (page == 0 || page >= facts_.physical_page_count) return nullptr;
+    const std::uint8_t* bytes = bytes_.data() + std::size_t{page} * ps;
+    return ReadSwapped32(bytes) == page ? bytes : nullptr;
+  }
+  if (page == 0 || page >= physical_of_logical_.size() || type_of_logical_[page] != type) {
+    return nullptr;
+  }
+  const std::uint8_t* bytes = bytes_.data() + std::size_t{physical_of_logical_[page]} * ps;
+  std::uint32_t own = (static_cast<std::uint32_t>(type) << 24) | page;
+  return ReadSwapped32(bytes) == own ? bytes : nullptr;
+}
+
+const std::uint8_t* BtrieveFile::IndexPage(std::uint32_t reference, int key) const {
+  if (facts_.version == FormatVersion::kV5) {
+    const std::uint8_t* page = PageOf(reference, 0);
+    return page != nullptr && !(ReadU16(page + 4) & 0x8000) ? page : nullptr;
+  }
+  std::uint8_t type = static_cast<std::uint8_t>(kPageTypeIndex + key);
+  if ((reference >> 24) != type) return nullptr;
+  return PageOf(reference & 0x00FFFFFFu, type);
+}
+
+const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
+  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t physlen = facts_.physical_record_length;
+  std::uint32_t page_number = address / ps;
+  std::uint32_t offset = address % ps;
+  if (offset < kPageHeader || (offset - kPageHeader) % physlen != 0 || offset + physlen > ps) {
+    return nullptr;
+  }
+  const std::uint8_t* page = PageOf(page_number, kPageTypeData);
+  if (page == nullptr) return nullptr;
+  if (facts_.version == FormatVersion::kV5) {
+    if (!(ReadU16(page + 4) & 0x8000)) return nullptr;
+  } else if (ReadU16(page + offset) == 0) {
+    return nullptr;  // a free slot
+  }
+  return page + offset;
+}
+
+std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
+                                     std::vector<std::uint8_t>* out) const {
+  const std::uint8_t* fixed = slot + facts_.slot_prefix;
+  out->insert(out->end(), fixed, fixed + facts_.record_length);
+  if (!facts_.variable_length) return kStatusOk;
+
+  const std::uint32_t ps = facts_.page_size;
+  const bool v6 = facts_.version == FormatVersion::kV6;
+  const std::uint8_t* pointer = fixed + facts_.record_length;
+  // Every fragment that points on takes at least four bytes of some page, so a chain longer
+  // than this goes round in a circle.
+  std::size_t steps_left = bytes_.size() / 4 + 1;
+  while (ReadU32(pointer) != kNoPointer) {
+    if (steps_left-- == 0) return kStatusIoError;
+    std::uint32_t page_number = (static_cast<std::uint32_t>(pointer[0]) << 16) |
+                                (static_cast<std::uint32_t>(pointer[2]) << 8) | pointer[1];
+    std::uint32_t fragment = pointer[3];
+    const std::uint8_t* page = PageOf(page_number, kPageTypeVariable);
+    if (page == nullptr || (ReadU16(page + 4) & 0x8000)) return kStatusIoError;
+    std::uint32_t count = ReadU16(page + 0x0A);
+    std::uint32_t table_start = ps - 2 * (count + 1);
+    if (2 * (count + 1) > ps - 0x0C || fragment >= count) return kStatusIoError;
+    auto entry = [&](std::uint32_t f) { return ReadU16(page + ps - 2 * (f + 1)); };
+    std::uint16_t start_entry = entry(fragment);
+    if (start_entry == 0xFFFF) return kStatusIoError;
+    std::uint32_t start = start_entry & 0x7FFFu;
+    std::uint32_t end = table_start;
+    for (std::uint32_t g = fragment + 1; g <= count; ++g) {
+      if (entry(g) != 0xFFFF) {
+        end = entry(g) & 0x7FFFu;
+        break;
+      }
+    }
+    if (start < 0x0C || end < start || end > table_start) return kStatusIoError;
+    bool chained = v6 || (start_entry & 0x8000);
+    if (chained) {
+      if (end - start < 4) return kStatusIoError;
+      pointer = page + start;
+      start += 4;
+    }
+    if (out->size() + (end - start) > bytes_.size() + facts_.record_length) return kStatusIoError;
+    out->insert(out->end(), page + start, page + end);
+    if (!chained) break;
+  }
+  return kStatusOk;
+}
+
+}  // namespace wl::btrieve

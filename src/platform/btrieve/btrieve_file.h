@@ -1,0 +1,115 @@
+#pragma once
+
+// One Btrieve data file, read whole into memory at open and never written. It answers the
+// file's facts (record and page sizes, keys, collating sequences) and turns the file's own
+// page references and record addresses into bytes, checking each against the file so that
+// a damaged file yields a status instead of a wild read.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/btrieve/key_types.h"
+
+namespace wl::btrieve {
+
+enum class FormatVersion { kV5, kV6 };
+
+struct SegmentDef {
+  std::uint16_t position = 0;  // 0-based offset in the record (after any v6 slot prefix)
+  std::uint16_t length = 0;
+  std::uint16_t flags = 0;
+  KeyType type = KeyType::kString;  // old-style keys are mapped to string or unsigned binary
+  std::uint8_t raw_type = 0;        // as stored, for reports
+  std::uint8_t null_value = 0;
+  int acs = -1;  // index into FileFacts::acs, or -1
+};
+
+struct KeyDef {
+  std::vector<SegmentDef> segments;
+  std::uint16_t flags = 0;   // flags of the first segment
+  std::uint16_t length = 0;  // sum of the segment lengths
+  std::uint32_t root = 0;    // page reference of the root index page
+  std::uint32_t entry_count = 0;
+  std::uint16_t entry_size = 0;
+  bool linked_duplicates = false;  // entries carry first/last of a chain through the records
+  std::uint16_t dup_offset = 0;    // offset in the physical slot of the [previous][next] pair
+};
+
+struct AcsTable {
+  std::string name;
+  std::array<std::uint8_t, 256> map{};
+};
+
+struct FileFacts {
+  FormatVersion version = FormatVersion::kV5;
+  std::uint16_t version_word = 0;
+  std::uint16_t page_size = 0;
+  std::uint16_t record_length = 0;
+  std::uint16_t physical_record_length = 0;
+  std::uint16_t slot_prefix = 0;  // 2 in 6.x files (a per-record usage counter)
+  std::uint32_t record_count = 0;
+  std::uint32_t page_count = 0;  // pages a reference may name (logical pages in 6.x)
+  std::uint32_t physical_page_count = 0;
+  std::uint16_t file_flags = 0;
+  bool variable_length = false;
+  std::string default_acs_name;  // 6.x only; empty when the file names none
+  std::vector<KeyDef> keys;
+  std::vector<AcsTable> acs;
+};
+
+class BtrieveFile {
+ public:
+  // The outcome of an open: status 0 and a file, or a status and a reason for people.
+  struct OpenResult {
+    std::int16_t status = 0;
+    std::string reason;
+    std::unique_ptr<BtrieveFile> file;
+  };
+
+  // Opens the file at `path` read-only and reads it whole.
+  static OpenResult Open(const std::string& path);
+  // Parses bytes already in memory (tests and the fuzz target).
+  static OpenResult FromBytes(std::vector<std::uint8_t> bytes);
+
+  const FileFacts& facts() const { return facts_; }
+
+  // The page an index reference names (v5: page number; v6: type byte and logical page),
+  // or nullptr when the reference does not name an index page of `key` in this file.
+  const std::uint8_t* IndexPage(std::uint32_t reference, int key) const;
+
+  // The physical slot a record address names, or nullptr when the address does not name a
+  // live record slot of a data page.
+  const std::uint8_t* Slot(std::uint32_t address) const;
+
+  // Appends the record in `slot` (fixed part, then any variable part) to `out`.
+  // Answers 0, or 2 when the variable part is damaged.
+  std::int16_t ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out) const;
+
+  // An upper bound on the number of records the file can hold; walks that emit more
+  // records than this are going round a cycle.
+  std::uint64_t slot_capacity() const { return slot_capacity_; }
+
+ private:
+  BtrieveFile() = default;
+
+  std::int16_t Parse(std::string* reason);
+  std::int16_t ParseV5(std::string* reason);
+  std::int16_t ParseV6(std::string* reason);
+  std::int16_t ParseKeys(const std::uint8_t* fcr, std::string* reason);
+  std::int16_t LoadAcs(std::uint32_t reference, int* index, std::string* reason);
+  // The bytes of logical page `page`, checked to carry `type` (v6) and its own number;
+  // nullptr otherwise. v5 files ignore `type`.
+  const std::uint8_t* PageOf(std::uint32_t page, std::uint8_t type) const;
+
+  std::vector<std::uint8_t> bytes_;
+  FileFacts facts_;
+  std::vector<std::uint32_t> physical_of_logical_;  // v6: PAT, index = logical page
+  std::vector<std::uint8_t> type_of_logical_;       // v6: page type from the PAT
+  std::vector<std::uint32_t> acs_pages_;            // page of each entry of facts_.acs
+  std::uint64_t slot_capacity_ = 0;
+};
+
+}  // namespace wl::btrieve

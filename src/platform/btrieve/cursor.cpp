@@ -1,0 +1,157 @@
+#include "platform/btrieve/cursor.h"
+
+#include "platform/btrieve/bytes.h"
+#include "platform/btrieve/collation.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::btrieve {
+namespace {
+
+constexpr std::size_t kEntriesStart = 0x10;
+
+}  // namespace
+
+Cursor::Cursor(const BtrieveFile& file, int key)
+    : file_(file),
+      facts_(file.facts()),
+      def_(file.facts().keys[static_cast<std::size_t>(key)]),
+      key_(key) {}
+
+void Cursor::Reset() {
+  stack_.clear();
+  state_ = State::kUnpositioned;
+  slot_ = nullptr;
+  pages_entered_ = 0;
+  records_emitted_ = 0;
+}
+
+const std::uint8_t* Cursor::Entry(const Frame& frame, std::uint32_t entry) const {
+  return frame.page + kEntriesStart + std::size_t{entry} * def_.entry_size;
+}
+
+std::uint32_t Cursor::ChildBefore(const Frame& frame, std::uint32_t entry) const {
+  if (frame.count == 0) return kNoPointer;  // an empty root names no children
+  if (entry == 0) return ReadSwapped32(frame.page + 0x0C);
+  if (entry == frame.count) return ReadSwapped32(frame.page + 0x08);
+  return ReadSwapped32(Entry(frame, entry - 1) + def_.entry_size - 4);
+}
+
+std::int16_t Cursor::PushPage(std::uint32_t reference, Frame* frame) {
+  // A valid tree enters each page once per walk; more means the pointers form a cycle.
+  if (++pages_entered_ > std::uint64_t{facts_.page_count} + 1) return kStatusIoError;
+  const std::uint8_t* page = file_.IndexPage(reference, key_);
+  if (page == nullptr) return kStatusIoError;
+  std::uint32_t count = ReadU16(page + 0x06);
+  if (12u + std::uint64_t{count} * def_.entry_size > facts_.page_size) return kStatusIoError;
+  *frame = Frame{page, count, 0};
+  return kStatusOk;
+}
+
+std::int16_t Cursor::DescendLeft(std::uint32_t reference) {
+  while (reference != kNoPointer) {
+    Frame frame{};
+    std::int16_t status = PushPage(reference, &frame);
+    if (status != kStatusOk) return status;
+    stack_.push_back(frame);
+    reference = ChildBefore(frame, 0);
+  }
+  return kStatusOk;
+}
+
+std::int16_t Cursor::AdvanceEntry() {
+  while (!stack_.empty()) {
+    Frame& top = stack_.back();
+    if (top.next >= top.count) {
+      stack_.pop_back();
+      continue;
+    }
+    std::uint32_t entry_number = top.next++;
+    const std::uint8_t* entry = Entry(top, entry_number);
+    std::uint32_t first = ReadSwapped32(entry + def_.length);
+    chain_last_ = def_.linked_duplicates ? ReadSwapped32(entry + def_.length + 4) : first;
+    std::int16_t status = DescendLeft(ChildBefore(top, entry_number + 1));
+    if (status != kStatusOk) return status;
+    return Land(first);
+  }
+  state_ = State::kPastEnd;
+  slot_ = nullptr;
+  return kStatusEndOfFile;
+}
+
+std::int16_t Cursor::Land(std::uint32_t address) {
+  // A valid walk meets each record once; more records than the file can hold is a cycle.
+  if (++records_emitted_ > file_.slot_capacity()) return kStatusIoError;
+  const std::uint8_t* slot = file_.Slot(address);
+  if (slot == nullptr) return kStatusIoError;
+  slot_ = slot;
+  address_ = address;
+  state_ = State::kOnRecord;
+  return kStatusOk;
+}
+
+std::int16_t Cursor::First() {
+  Reset();
+  std::int16_t status = DescendLeft(def_.root);
+  if (status != kStatusOk) {
+    Reset();
+    return status;
+  }
+  status = AdvanceEntry();
+  if (status == kStatusIoError) Reset();
+  return status;
+}
+
+std::int16_t Cursor::SeekGreaterOrEqual(const std::uint8_t* key_value) {
+  Reset();
+  std::uint32_t reference = def_.root;
+  while (reference != kNoPointer) {
+    Frame frame{};
+    std::int16_t status = PushPage(reference, &frame);
+    if (status != kStatusOk) {
+      Reset();
+      return status;
+    }
+    // Entries are few per page; a linear scan keeps damaged (unsorted) pages harmless.
+    std::uint32_t i = 0;
+    while (i < frame.count && CompareKeys(def_, facts_, Entry(frame, i), key_value) < 0)
+      ++i;
+    frame.next = i;
+    stack_.push_back(frame);
+    reference = ChildBefore(frame, i);
+  }
+  std::int16_t status = AdvanceEntry();
+  if (status == kStatusIoError) Reset();
+  return status;
+}
+
+std::int16_t Cursor::Next() {
+  if (state_ == State::kUnpositioned) return kStatusInvalidPositioning;
+  if (state_ == State::kPastEnd) return kStatusEndOfFile;
+  std::int16_t status = kStatusOk;
+  if (def_.linked_duplicates) {
+    std::uint32_t next = ReadSwapped32(slot_ + def_.dup_offset + 4);
+    bool at_last = address_ == chain_last_;
+    if (next != kNoPointer && !at_last) {
+      status = Land(next);
+      if (status != kStatusOk) Reset();
+      return status;
+    }
+    if (next != kNoPointer || !at_last) {
+      Reset();  // the chain does not end where its index entry says it does
+      return kStatusIoError;
+    }
+  }
+  status = AdvanceEntry();
+  if (status == kStatusIoError) Reset();
+  return status;
+}
+
+void Cursor::CopyKeyValue(std::uint8_t* out) const {
+  const std::uint8_t* record = slot_ + facts_.slot_prefix;
+  for (const SegmentDef& segment : def_.segments) {
+    for (std::uint16_t i = 0; i < segment.length; ++i)
+      *out++ = record[segment.position + i];
+  }
+}
+
+}  // namespace wl::btrieve

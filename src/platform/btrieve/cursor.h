@@ -1,0 +1,64 @@
+#pragma once
+
+// A position in one key's order of a BtrieveFile: walks the file's own B-tree in order and
+// follows linked duplicate chains, so records come out exactly as the engine keeps them.
+// Every walk is bounded: a damaged file (a cycle, a pointer outside the file, a chain that
+// does not end where its index entry says) answers status 2, never a hang.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/btrieve/btrieve_file.h"
+
+namespace wl::btrieve {
+
+class Cursor {
+ public:
+  // REQUIRES: `file` outlives the cursor; 0 <= key < number of keys.
+  Cursor(const BtrieveFile& file, int key);
+
+  // Each answers 0 with a current record, 9 when there is none, 2 for a damaged file.
+  std::int16_t First();
+  std::int16_t SeekGreaterOrEqual(const std::uint8_t* key_value);
+  // As above; 8 when the cursor has no position yet.
+  std::int16_t Next();
+
+  int key() const { return key_; }
+  // The physical slot of the current record. REQUIRES: the last call answered 0.
+  const std::uint8_t* slot() const { return slot_; }
+  // Copies the current record's key value (the key's segments back to back) to `out`.
+  void CopyKeyValue(std::uint8_t* out) const;
+
+ private:
+  struct Frame {
+    const std::uint8_t* page;
+    std::uint32_t count;  // entries in the page
+    std::uint32_t next;   // the entry to emit once the child before it is done
+  };
+
+  std::uint32_t ChildBefore(const Frame& frame, std::uint32_t entry) const;
+  const std::uint8_t* Entry(const Frame& frame, std::uint32_t entry) const;
+  // Pushes `reference` and its leftmost descendants, each positioned at entry 0.
+  std::int16_t DescendLeft(std::uint32_t reference);
+  std::int16_t PushPage(std::uint32_t reference, Frame* frame);
+  // Moves to the next index entry in key order and to its first record.
+  std::int16_t AdvanceEntry();
+  std::int16_t Land(std::uint32_t address);
+  void Reset();
+
+  enum class State { kUnpositioned, kOnRecord, kPastEnd };
+
+  const BtrieveFile& file_;
+  const FileFacts& facts_;
+  const KeyDef& def_;
+  int key_;
+  std::vector<Frame> stack_;
+  State state_ = State::kUnpositioned;
+  const std::uint8_t* slot_ = nullptr;
+  std::uint32_t address_ = 0;
+  std::uint32_t chain_last_ = 0;
+  std::uint64_t pages_entered_ = 0;
+  std::uint64_t records_emitted_ = 0;
+};
+
+}  // namespace wl::btrieve

@@ -26,6 +26,10 @@ class CodePage {
   // characters (UTF-16, Shift-JIS), gives an error.
   static OpenedCodePage Open(std::string_view name = kDefaultName);
 
+  // Windows-1252 from a table of its own, the same as Open("CP1252") gives: the default that
+  // needs nothing from iconv and so cannot fail.
+  static CodePage Windows1252();
+
   // Appends the UTF-8 form of `bytes` to `out`.
   void AppendUtf8(std::string_view bytes, std::string& out) const;
   std::string ToUtf8(std::string_view bytes) const;
@@ -39,6 +43,7 @@ class CodePage {
   };
 
   CodePage() = default;
+  void SetEntry(unsigned char byte, char32_t codePoint);
 
   std::string name_;
   std::array<Entry, 256> table_{};

@@ -73,5 +73,15 @@ TEST(CodePageTest, UnknownOrMultiByteEncodingsAreErrors) {
   }
 }
 
+TEST(CodePageTest, BuiltInWindows1252MatchesIconv) {
+  CodePage fromIconv = Open("CP1252");
+  CodePage builtIn = CodePage::Windows1252();
+  EXPECT_EQ(builtIn.name(), "CP1252");
+  for (int b = 0; b < 256; ++b) {
+    std::string in(1, static_cast<char>(b));
+    EXPECT_EQ(builtIn.ToUtf8(in), fromIconv.ToUtf8(in)) << "byte " << b;
+  }
+}
+
 }  // namespace
 }  // namespace wl::host

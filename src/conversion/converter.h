@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "conversion/conversion_run.h"
+#include "conversion/observers.h"
+#include "conversion/walk.h"
+#include "legacy/gateway.h"
+#include "output/output_connection.h"
+#include "platform/host/codepage.h"
+#include "platform/host/host.h"
+
+namespace wl::conversion {
+
+// Step 3 of the workflow: converts the open old files into the output database. One
+// Converter lives as long as the window or the command line that drives it; each
+// RunConversion is one run with its own ConversionRun.
+//
+// REQUIRES: gateway, output and host outlive the converter; the four old files are open.
+// Not thread-safe, except RequestStop.
+class Converter {
+ public:
+  enum class Outcome {
+    kConverted,        // the walk ended and the summary was shown
+    kOutputNotOpened,  // "Unable to open output database." was shown; nothing was read
+    kStopped,          // a stop was asked for; the run ended after the current row, no summary
+    kAlreadyRunning,   // called again from a yield of a running conversion; nothing happened
+  };
+
+  struct Result {
+    Outcome outcome = Outcome::kConverted;
+    ConversionRun run;
+  };
+
+  Converter(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host);
+
+  // Texts of the old files are read in this code page (Windows-1252 until set).
+  void SetCodePage(host::CodePage codePage) { codePage_ = std::move(codePage); }
+  const host::CodePage& CodePage() const { return codePage_; }
+  void SetProgress(ProgressDisplay* progress) { progress_ = progress; }
+  void SetFailureObserver(FailureObserver* observer) { observer_ = observer; }
+  // How the old files are walked; LiteralWalk until set.
+  void SetWalk(Walk walk) { walk_ = walk; }
+  // Also asked after every row; true stops the run as RequestStop does.
+  void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+  // How the output database is opened; OpenOutputDatabase (Wrenlog.DB in the host's program
+  // directory) until set.
+  void SetOutputOpener(std::function<bool(output::OutputConnection&, host::Host&)> opener) {
+    openOutput_ = std::move(opener);
+  }
+
+  // Runs one conversion: hourglass, one yield, open the output database, walk the old files
+  // writing one row per record reached, then the summary in a box titled "Information".
+  // A second call while a run is yielding does nothing and answers kAlreadyRunning.
+  Result RunConversion();
+
+  // Asks the running conversion to end after the row being written, without its summary.
+  // Safe to call from a signal handler. A new run starts with the request cleared.
+  void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
+  bool Running() const { return running_; }
+
+ private:
+  bool StopRequested() const;
+
+  legacy::Gateway& gateway_;
+  output::OutputConnection& output_;
+  host::Host& host_;
+  host::CodePage codePage_;
+  ProgressDisplay* progress_ = nullptr;
+  FailureObserver* observer_ = nullptr;
+  Walk walk_ = &LiteralWalk;
+  std::function<bool()> stopCheck_;
+  std::function<bool(output::OutputConnection&, host::Host&)> openOutput_;
+  std::atomic<bool> stop_{false};
+  bool running_ = false;
+  static_assert(std::atomic<bool>::is_always_lock_free);
+};
+
+}  // namespace wl::conversion

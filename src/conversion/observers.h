@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "conversion/conversion_run.h"
+#include "platform/dao/status.h"
+
+namespace wl::conversion {
+
+// Where a run shows its row counters: the window's lblNumRecs elements 4 to 7 (vehicles,
+// maintenance, parts, images), or the command line's status line. Called once per row.
+class ProgressDisplay {
+ public:
+  virtual ~ProgressDisplay() = default;
+  // `text` is the count as the counters show it ("0000001").
+  virtual void ShowCounter(int element, std::int32_t count, std::string_view text) = 0;
+};
+
+// One failed statement of a run. The views are valid during the call only.
+struct Failure {
+  // None for a statement of the run as a whole (the final commit).
+  std::optional<Table> table;
+  // The old record's linking fields, trimmed, in UTF-8: the vehicle's key for a vehicle row;
+  // the maintenance event's key, date and number (as filled) for the other three tables.
+  std::string_view vehicleKey;
+  std::optional<std::string_view> eventDate;
+  std::optional<std::string_view> eventNumber;
+  // The column whose step failed, or none for a statement on the whole row.
+  std::optional<int> ordinal;
+  // "AddNew", "Update" or "Value" (a column step); "Get First", "Get Next" or
+  // "Get Greater or Equal" for a read that could not be made; "Flush" for the final commit.
+  std::string_view statement;
+  const dao::Status& status;  // the database's number and message
+};
+
+// Told of every failure the run's trap counts, in order; the command line writes them to its
+// rejects log. It must not call back into the run.
+class FailureObserver {
+ public:
+  virtual ~FailureObserver() = default;
+  virtual void OnFailure(const Failure& failure) = 0;
+};
+
+}  // namespace wl::conversion

@@ -1,0 +1,213 @@
+#include "conversion/row_writers.h"
+
+#include <utility>
+#include <variant>
+
+#include "conversion/value_rules.h"
+
+namespace wl::conversion {
+namespace {
+
+constexpr std::string_view kAddNew = "AddNew";
+constexpr std::string_view kUpdate = "Update";
+constexpr std::string_view kValue = "Value";
+
+// A record set the open never filled: every statement on it fails, as on an object never set.
+dao::Status NoRecordset() {
+  return dao::Status::Error(dao::kObjectInvalid, "Object invalid or no longer set.");
+}
+
+// MonthKey or MonthName of a value read back from the pending row: a date, or a text the date
+// parser reads. Anything else (a null, a number) gives the empty text.
+std::string MonthOf(const dao::Value& value, Rule rule) {
+  if (const auto* date = std::get_if<host::Date>(&value)) {
+    return rule == Rule::kMonthKey ? MonthKey(*date) : MonthName(*date);
+  }
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    return rule == Rule::kMonthKey ? MonthKey(*text) : MonthName(*text);
+  }
+  return {};
+}
+
+Table TableOfFile(int fileIndex) {
+  switch (fileIndex) {
+    case legacy::kMaintenanceFile:
+      return Table::kMaintenance;
+    case legacy::kPartFile:
+      return Table::kParts;
+    case legacy::kImageFile:
+      return Table::kImages;
+    default:
+      return Table::kVehicle;
+  }
+}
+
+std::string_view OperationName(std::int16_t operation) {
+  switch (operation) {
+    case btrieve::kOpGetFirst:
+      return "Get First";
+    case btrieve::kOpGetNext:
+      return "Get Next";
+    case btrieve::kOpGetGreaterOrEqual:
+      return "Get Greater or Equal";
+    default:
+      return "BTRCALL";
+  }
+}
+
+}  // namespace
+
+RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
+                       const host::CodePage& codePage, ConversionRun& run, Trap& trap,
+                       ProgressDisplay* progress, std::function<bool()> stopRequested)
+    : g_(gateway),
+      output_(output),
+      host_(host),
+      codePage_(codePage),
+      run_(run),
+      trap_(trap),
+      progress_(progress),
+      stopRequested_(std::move(stopRequested)) {}
+
+void RowWriters::WriteVehicleRow() {
+  dao::Recordset* rows = output_.vehicle.get();
+  AddNew(Table::kVehicle, rows);
+  SetColumns(Table::kVehicle, rows, VehicleColumns());
+  Update(Table::kVehicle, rows);
+  Bump(run_.vehicleCount);
+  ShowCounter(Table::kVehicle, run_.vehicleCount);
+  host_.Yield();
+}
+
+void RowWriters::WriteMaintenanceRow() {
+  dao::Recordset* rows = output_.maintenance.get();
+  const auto columns = MaintenanceColumns();
+  AddNew(Table::kMaintenance, rows);
+  Bump(run_.maintenanceCount);
+  SetColumns(Table::kMaintenance, rows, columns.first(1));  // the event date, or today
+  constexpr auto kNumber =
+      legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
+  SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width),
+                  run_.maintenanceCount);
+  SetColumns(Table::kMaintenance, rows, columns.subspan(1));
+  Update(Table::kMaintenance, rows);
+  ShowCounter(Table::kMaintenance, run_.maintenanceCount);
+  host_.Yield();
+}
+
+void RowWriters::WritePartRow() {
+  dao::Recordset* rows = output_.parts.get();
+  AddNew(Table::kParts, rows);
+  SetColumns(Table::kParts, rows, PartColumns());
+  Update(Table::kParts, rows);
+  Bump(run_.partCount);
+  ShowCounter(Table::kParts, run_.partCount);
+  host_.Yield();
+}
+
+void RowWriters::WriteImageRow() {
+  dao::Recordset* rows = output_.images.get();
+  AddNew(Table::kImages, rows);
+  SetColumns(Table::kImages, rows, ImageColumns());
+  Update(Table::kImages, rows);
+  Bump(run_.imageCount);
+  ShowCounter(Table::kImages, run_.imageCount);
+  host_.Yield();
+}
+
+bool RowWriters::StopRequested() {
+  return stopRequested_ && stopRequested_();
+}
+
+void RowWriters::ReadNotMade(int fileIndex, std::int16_t operation) {
+  trap_.Count(TableOfFile(fileIndex), OperationName(operation), std::nullopt,
+              dao::Status::Error(legacy::kStatusCallNotMade,
+                                 "Database Call Not Made - Default Status Flag Trapped"));
+}
+
+void RowWriters::AddNew(Table table, dao::Recordset* rows) {
+  trap_.Attempt(table, kAddNew, std::nullopt,
+                [&] { return rows != nullptr ? rows->AddNew() : NoRecordset(); });
+}
+
+void RowWriters::SetColumns(Table table, dao::Recordset* rows,
+                            std::span<const ColumnMapping> columns) {
+  for (const ColumnMapping& column : columns) {
+    trap_.Attempt(table, kValue, column.ordinal, [&] { return SetColumn(rows, column); });
+  }
+}
+
+void RowWriters::Update(Table table, dao::Recordset* rows) {
+  if (trap_.Attempt(table, kUpdate, std::nullopt,
+                    [&] { return rows != nullptr ? rows->Update() : NoRecordset(); })) {
+    Bump(run_.Tally(table).stored);
+  }
+}
+
+dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& column) {
+  if (rows == nullptr) return NoRecordset();
+  auto set = [&](dao::ValueView value) -> dao::Status {
+    auto field = rows->Fields().Item(column.ordinal);
+    if (!field.ok()) return field.status();
+    return field->SetValue(value);
+  };
+  switch (column.rule) {
+    case Rule::kTrimmedText:
+      return set(Utf8(TrimmedText(SourceField(column))));
+    case Rule::kFullWidthText:
+      return set(Utf8(FullWidthText(SourceField(column))));
+    case Rule::kLeadingNumber:
+      return set(LeadingNumber(SourceField(column)));
+    case Rule::kDateOrToday:
+      return set(DateOrToday(SourceField(column), host_));
+    case Rule::kTodayDate:
+      return set(TodayDate(host_));
+    case Rule::kFixedText:
+      return set(FixedText(column.text));
+    case Rule::kFixedNumber:
+      return set(FixedNumber(column.number));
+    case Rule::kMonthKey:
+    case Rule::kMonthName:
+      if (column.source == Source::kPendingRow) {
+        // The column is read back first; a failed read leaves this column as it was.
+        auto read = rows->Fields().Item(column.field);
+        if (!read.ok()) return read.status();
+        auto value = read->GetValue();
+        if (!value.ok()) return value.status();
+        return set(MonthOf(*value, column.rule));
+      }
+      return set(column.rule == Rule::kMonthKey ? MonthKey(SourceField(column))
+                                                : MonthName(SourceField(column)));
+  }
+  return dao::Status::Error(dao::kInvalidArgument, "unknown rule");
+}
+
+void RowWriters::ShowCounter(Table table, std::int32_t count) {
+  if (progress_ != nullptr)
+    progress_->ShowCounter(CounterElement(table), count, CounterText(count));
+}
+
+std::string_view RowWriters::SourceField(const ColumnMapping& column) const {
+  switch (column.source) {
+    case Source::kVehicle:
+      return g_.VehicleRecord.Field(column.field);
+    case Source::kMaintenance:
+      return g_.MaintenanceRecord.Field(column.field);
+    case Source::kPart:
+      return g_.PartRecord.Field(column.field);
+    case Source::kImage:
+      return g_.ImageRecord.Field(column.field);
+    case Source::kNone:
+    case Source::kPendingRow:
+      break;
+  }
+  return {};
+}
+
+std::string_view RowWriters::Utf8(std::string_view bytes) {
+  text_.clear();
+  codePage_.AppendUtf8(bytes, text_);
+  return text_;
+}
+
+}  // namespace wl::conversion

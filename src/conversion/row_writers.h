@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "conversion/conversion_run.h"
+#include "conversion/mappings.h"
+#include "conversion/observers.h"
+#include "conversion/trap.h"
+#include "conversion/walk.h"
+#include "legacy/gateway.h"
+#include "output/output_connection.h"
+#include "platform/dao/recordset.h"
+#include "platform/dao/value.h"
+#include "platform/host/codepage.h"
+#include "platform/host/host.h"
+
+namespace wl::conversion {
+
+// The four row writers of a run. Each works on the gateway's record buffers as they stand,
+// adds one row through its table's record set of the output connection (AddNew, one Value per
+// ordinal of its mapping, Update), advances its counter, shows it and yields once. Every
+// statement runs under the run's trap. Texts taken from the old records reach the database
+// converted from the old files' code page to UTF-8.
+//
+// REQUIRES: everything passed in outlives the writers.
+class RowWriters final : public RowSink {
+ public:
+  // `stopRequested` is asked after every row (after its yield).
+  RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
+             const host::CodePage& codePage, ConversionRun& run, Trap& trap,
+             ProgressDisplay* progress, std::function<bool()> stopRequested);
+
+  void WriteVehicleRow() override;
+  void WriteMaintenanceRow() override;
+  void WritePartRow() override;
+  void WriteImageRow() override;
+  bool StopRequested() override;
+  void ReadNotMade(int fileIndex, std::int16_t operation) override;
+
+ private:
+  void AddNew(Table table, dao::Recordset* rows);
+  void SetColumns(Table table, dao::Recordset* rows, std::span<const ColumnMapping> columns);
+  dao::Status SetColumn(dao::Recordset* rows, const ColumnMapping& column);
+  void Update(Table table, dao::Recordset* rows);
+  void ShowCounter(Table table, std::int32_t count);
+
+  std::string_view SourceField(const ColumnMapping& column) const;
+  // The field's bytes in UTF-8, in a buffer reused from row to row.
+  std::string_view Utf8(std::string_view bytes);
+
+  legacy::Gateway& g_;
+  output::OutputConnection& output_;
+  host::Host& host_;
+  const host::CodePage& codePage_;
+  ConversionRun& run_;
+  Trap& trap_;
+  ProgressDisplay* progress_;
+  std::function<bool()> stopRequested_;
+  std::string text_;
+};
+
+}  // namespace wl::conversion

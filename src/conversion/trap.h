@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "conversion/conversion_run.h"
+#include "conversion/observers.h"
+#include "legacy/gateway.h"
+#include "platform/dao/status.h"
+#include "platform/host/codepage.h"
+
+namespace wl::conversion {
+
+// The one failure trap of a run. Every statement of the driver and the writers runs through
+// Attempt: a failed statement adds one to the run's error count (and to its table's tally),
+// is told to the observer, and execution goes on with the next statement. The trap never
+// shows anything.
+//
+// REQUIRES: run, gateway and codePage outlive the trap.
+class Trap {
+ public:
+  Trap(ConversionRun& run, const legacy::Gateway& gateway, const host::CodePage& codePage,
+       FailureObserver* observer)
+      : run_(run), gateway_(gateway), codePage_(codePage), observer_(observer) {}
+
+  // Runs `statement` (a callable answering a dao::Status) as one unit of the trap; answers
+  // whether it succeeded.
+  template <typename Statement>
+  bool Attempt(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
+               Statement&& statement) {
+    static_assert(std::is_same_v<std::invoke_result_t<Statement>, dao::Status>);
+    const dao::Status status = std::forward<Statement>(statement)();
+    if (status.ok()) return true;
+    Count(table, name, ordinal, status);
+    return false;
+  }
+
+  // Counts a statement known to have failed. No table: a statement of the run as a whole.
+  void Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
+             const dao::Status& status);
+
+ private:
+  ConversionRun& run_;
+  const legacy::Gateway& gateway_;
+  const host::CodePage& codePage_;
+  FailureObserver* observer_;
+};
+
+}  // namespace wl::conversion

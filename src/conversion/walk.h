@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "conversion/conversion_run.h"
+#include "legacy/gateway.h"
+
+namespace wl::conversion {
+
+// What a walk over the old files calls for every record it reaches. The writers read the
+// gateway's record buffers as they stand at the call; WriteMaintenanceRow may fill the
+// maintenance buffer's blank EventNumber, and the walk's image match then sees the filled
+// value.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void WriteVehicleRow() = 0;
+  virtual void WriteMaintenanceRow() = 0;
+  virtual void WritePartRow() = 0;
+  virtual void WriteImageRow() = 0;
+  // Asked after every row written; true ends the walk at once.
+  virtual bool StopRequested() = 0;
+  // A read that could not be made at all (the record manager could not be reached); the
+  // walk ends that read's loop as for any nonzero status.
+  virtual void ReadNotMade(int fileIndex, std::int16_t operation) = 0;
+};
+
+// A walk: reads the old files through the gateway, keeps each read's status in the run's
+// status words, and calls the sink. Every walk must make the same sequence of sink calls
+// with the same buffer contents at each call as LiteralWalk. Answers false when the sink
+// asked it to stop.
+using Walk = bool (*)(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink);
+
+// The walk exactly as the record manager is driven: vehicles by Get First / Get Next; each
+// vehicle's maintenance records by Get Greater or Equal on its key, while the key matches;
+// for each maintenance record the part file and then the image file scanned from the
+// vehicle's key to their end, writing the records whose linking fields match over their full
+// width (blanks and letter case count).
+bool LiteralWalk(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink);
+
+}  // namespace wl::conversion

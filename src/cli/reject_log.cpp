@@ -11,7 +11,11 @@ namespace wl::cli {
 
 std::string FormatRejectLine(const Reject& reject) {
   std::string out = "{\"table\":";
-  AppendJsonString(out, reject.table);
+  if (reject.table.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, reject.table);
+  }
   out += ",\"vehicle_key\":";
   AppendJsonString(out, reject.vehicleKey);
   if (reject.eventDate) {

@@ -8,7 +8,7 @@ namespace wl::cli {
 
 // One statement of a conversion that the database refused. Texts are UTF-8.
 struct Reject {
-  std::string table;
+  std::string table;  // empty for a statement of the run as a whole (the final commit)
   // The old record's linking fields, trimmed; a vehicle has no event date or number.
   std::string vehicleKey;
   std::optional<std::string> eventDate;

@@ -1,0 +1,33 @@
+// wrenlog-convert: the conversion of the old Wrenlog files from a terminal.
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "cli/convert_command.h"
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int) {
+  gInterrupted.store(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The first Ctrl-C asks the conversion to stop after its current row and still print the
+  // report; the handler resets itself, so a second Ctrl-C ends the program at once.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+
+  wl::cli::CommandIo io;
+  io.errIsTerminal = isatty(STDERR_FILENO) == 1;
+  io.interrupt = &gInterrupted;
+  return wl::cli::RunConvertCommand(argc, argv, io);
+}

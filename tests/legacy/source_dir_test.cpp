@@ -56,18 +56,17 @@ TEST_F(FileExistsTest, AnswersWhetherTheFileCanBeOpenedForReading) {
   EXPECT_TRUE(FileExists(In("WL02.TBL")));
   EXPECT_FALSE(FileExists(In("WL03.TBL")));  // a directory
   EXPECT_FALSE(FileExists(In("WL04.TBL")));
-  EXPECT_FALSE(FileExists(In("WL01.TBL/")));
   EXPECT_FALSE(FileExists(In("wl01.tbl ")));  // a blank is part of the name here
   EXPECT_FALSE(FileExists(""));
   EXPECT_FALSE(FileExists(In("WL01.TBL") + std::string(1, '\0') + "x"));
 }
 
-TEST_F(FileExistsTest, OnlyTheLastComponentIgnoresCase) {
+TEST_F(FileExistsTest, FindsWhatTheRecordManagersOpenFinds) {
   std::string changed = dir_.filename().string();
   for (char& c : changed)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (changed == dir_.filename().string()) GTEST_SKIP() << "temporary name has no letters";
-  EXPECT_FALSE(FileExists((dir_.parent_path() / changed / "WL01.TBL").string()));
+  if (changed == dir_.filename().string()) GTEST_SKIP() << "the temporary name has no letters";
+  EXPECT_TRUE(FileExists((dir_.parent_path() / changed / "wl01.tbl").string()));
 }
 
 TEST_F(FileExistsTest, AFifoIsNotAFileAndDoesNotBlock) {

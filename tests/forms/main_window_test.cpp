@@ -1,0 +1,294 @@
+// The main window's behaviour: the state table row by row, Browse, Test, Convert and the
+// unload, with the record manager faked behind the real gateway and legacy file set.
+#include "forms/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "forms/directory_list.h"
+#include "forms/path_dialog.h"
+#include "forms_test_support.h"
+#include "legacy/gateway.h"
+#include "legacy/legacy_file_set.h"
+#include "platform/btrieve/btrcall.h"
+#include "platform/host/recording_host.h"
+
+namespace wl::forms {
+namespace {
+
+using host::Icon;
+using host::Pointer;
+using host::RecordingHost;
+using testing::FakeConversion;
+using testing::FakeEngine;
+using testing::TempDir;
+using testing::WhenModal;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() {
+    host.programDirectory = programDir.path();
+    window = std::make_unique<MainWindow>(host, files, conversion);
+    host.calls.clear();
+  }
+
+  // Browse, choosing `dir` in the chooser with OK, or pressing Cancel when dir is empty.
+  void Browse(const std::string& dir) {
+    WhenModal([this, dir](QWidget* modal) {
+      auto* chooser = qobject_cast<PathDialog*>(modal);
+      ASSERT_NE(chooser, nullptr);
+      chooserTitle = chooser->windowTitle();
+      chooserStart = chooser->ui.Dir1->path();
+      if (dir.empty()) {
+        chooser->ui.cmdCancel->click();
+      } else {
+        ASSERT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(dir)));
+        chooser->ui.cmdOK->click();
+      }
+    });
+    window->ui.cmdBrowse->click();
+  }
+
+  // Every open succeeds and Stat reports the given counts for files 0 to 3.
+  void EnginePasses(std::array<std::int32_t, 4> counts = {261, 256, 0, 12345678}) {
+    engine.handler = [this, counts](std::int16_t op, void* block, void* data, std::int16_t) {
+      if (op == btrieve::kOpStat) {
+        for (int i = 0; i < 4; ++i) {
+          if (block == gateway.positionBlocks[i].data()) testing::PutStatCount(data, counts[i]);
+        }
+      }
+      return std::int16_t{0};
+    };
+  }
+
+  std::vector<QString> Counters(int first, int last) const {
+    std::vector<QString> texts;
+    for (int i = first; i <= last; ++i)
+      texts.push_back(window->ui.lblNumRecs[i]->text());
+    return texts;
+  }
+
+  TempDir programDir;
+  FakeEngine engine;
+  RecordingHost host;
+  legacy::Gateway gateway{&FakeEngine::Entry};
+  legacy::LegacyFileSet files{gateway, host};
+  FakeConversion conversion;
+  std::unique_ptr<MainWindow> window;
+  QString chooserTitle;
+  QString chooserStart;
+};
+
+TEST_F(MainWindowTest, LoadCentresTheWindowAndShowsTheVersion) {
+  RecordingHost loadHost;
+  loadHost.version = {2, 10, 7};
+  MainWindow other(loadHost, files, conversion);
+  EXPECT_EQ(other.ui.lblVer->text(), "Ver: 2.10.7");
+  EXPECT_EQ(loadHost.calls, std::vector{RecordingHost::YieldCall()});
+  EXPECT_TRUE(engine.calls.empty());
+}
+
+TEST_F(MainWindowTest, BrowseWithOkFillsTheTextBoxAndEnablesTestWhenTheVehicleFileIsThere) {
+  TempDir source;
+  source.Touch("WL01.TBL");
+  Browse(source.path() + "/");
+  EXPECT_EQ(chooserTitle, "Locate Source Database Directory");
+  EXPECT_EQ(chooserStart, QString::fromStdString(programDir.path()));
+  EXPECT_EQ(window->ui.txtSourceDir->text().toStdString(), source.path());
+  EXPECT_EQ(files.sourceDir, source.path());
+  EXPECT_TRUE(window->ui.cmdTest->isEnabled());
+  EXPECT_FALSE(window->ui.cmdConvert->isEnabled());
+  // The hourglass comes first and the chooser's paint ends it; the unload yields last.
+  ASSERT_FALSE(host.calls.empty());
+  EXPECT_EQ(host.calls.front(), RecordingHost::PointerCall(Pointer::Hourglass));
+  EXPECT_EQ(host.CurrentPointer(), Pointer::Default);
+  EXPECT_EQ(host.calls.back(), RecordingHost::YieldCall());
+  EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(MainWindowTest, FirstBrowseCancelledLeavesTheTextBoxEmptyAndTestDisabled) {
+  Browse("");
+  EXPECT_EQ(window->ui.txtSourceDir->text(), "");
+  EXPECT_EQ(files.sourceDir, "");
+  EXPECT_FALSE(window->ui.cmdTest->isEnabled());
+}
+
+TEST_F(MainWindowTest, CancelKeepsTheEarlierChoiceAndChecksItAgain) {
+  TempDir source;
+  std::string vehicleFile = source.Touch("WL01.TBL");
+  Browse(source.path());
+  ASSERT_TRUE(window->ui.cmdTest->isEnabled());
+  std::filesystem::remove(vehicleFile);
+  Browse("");
+  EXPECT_EQ(window->ui.txtSourceDir->text().toStdString(), source.path());
+  EXPECT_FALSE(window->ui.cmdTest->isEnabled());
+}
+
+TEST_F(MainWindowTest, StateTableRowByRow) {
+  TempDir source;
+  TempDir empty;
+  source.Touch("WL01.TBL");
+  auto state = [this] {
+    return std::pair(window->ui.cmdTest->isEnabled(), window->ui.cmdConvert->isEnabled());
+  };
+  EnginePasses();
+
+  // start
+  EXPECT_EQ(state(), std::pair(false, false));
+  // directory found
+  Browse(source.path());
+  EXPECT_EQ(state(), std::pair(true, false));
+  // tested
+  window->ui.cmdTest->click();
+  EXPECT_EQ(state(), std::pair(true, true));
+  // directory not found: Browse never changes Convert
+  Browse(empty.path());
+  EXPECT_EQ(state(), std::pair(false, true));
+  // directory found again, then test failed: Test never changes Test
+  Browse(source.path());
+  engine.handler = [](std::int16_t, void*, void*, std::int16_t) { return std::int16_t{12}; };
+  window->ui.cmdTest->click();
+  EXPECT_EQ(state(), std::pair(true, false));
+}
+
+TEST_F(MainWindowTest, SuccessfulTestFillsTheUpperCountersAndSaysSo) {
+  EnginePasses();
+  window->ui.cmdTest->setEnabled(true);
+  window->ui.cmdTest->click();
+  EXPECT_EQ(Counters(0, 3), (std::vector<QString>{"0000261", "0000256", "0000000", "12345678"}));
+  EXPECT_EQ(Counters(4, 7), std::vector<QString>(4));
+  EXPECT_TRUE(window->ui.cmdConvert->isEnabled());
+  EXPECT_EQ(host.CallsWithoutYields(),
+            (std::vector{RecordingHost::PointerCall(Pointer::Hourglass),
+                         RecordingHost::PointerCall(Pointer::Default),
+                         RecordingHost::MessageCall("Database opened and read successfully.",
+                                                    "Information", Icon::Information)}));
+  EXPECT_EQ(engine.Count(btrieve::kOpOpen), 4);
+  EXPECT_EQ(engine.Count(btrieve::kOpStat), 4);
+}
+
+TEST_F(MainWindowTest, FailedTestReportsAndKeepsTheLastCounts) {
+  EnginePasses({1, 2, 3, 4});
+  window->ui.cmdTest->setEnabled(true);
+  window->ui.cmdTest->click();
+  host.calls.clear();
+  // The part file will not open.
+  engine.handler = [this](std::int16_t op, void* block, void*, std::int16_t) {
+    bool partFile = block == gateway.positionBlocks[2].data();
+    return static_cast<std::int16_t>(op == btrieve::kOpOpen && partFile ? 12 : 0);
+  };
+  window->ui.cmdTest->click();
+  EXPECT_EQ(Counters(0, 3), (std::vector<QString>{"0000001", "0000002", "0000003", "0000004"}));
+  EXPECT_FALSE(window->ui.cmdConvert->isEnabled());
+  std::vector<RecordingHost::Call> messages = host.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].title, "Database Information");
+  EXPECT_EQ(messages[1], RecordingHost::MessageCall("Unable to open database.", "Critical Error",
+                                                    Icon::Critical));
+  // The hourglass is gone before the first box.
+  EXPECT_EQ(host.calls.front(), RecordingHost::PointerCall(Pointer::Hourglass));
+  std::vector<RecordingHost::Call> calls = host.CallsWithoutYields();
+  auto firstBox = std::find_if(calls.begin(), calls.end(), [](const auto& c) {
+    return c.kind == RecordingHost::Kind::Message;
+  });
+  ASSERT_NE(firstBox, calls.begin());
+  EXPECT_EQ(*(firstBox - 1), RecordingHost::PointerCall(Pointer::Default));
+}
+
+TEST_F(MainWindowTest, AFailedCountLeavesZeroAndTheTestStillSucceeds) {
+  EnginePasses({5, 6, 7, 8});
+  auto passes = engine.handler;
+  engine.handler = [this, passes](std::int16_t op, void* block, void* data, std::int16_t len) {
+    if (op == btrieve::kOpStat && block == gateway.positionBlocks[1].data()) {
+      return std::int16_t{3};
+    }
+    return passes(op, block, data, len);
+  };
+  window->ui.cmdTest->setEnabled(true);
+  window->ui.cmdTest->click();
+  EXPECT_EQ(Counters(0, 3), (std::vector<QString>{"0000005", "0000000", "0000007", "0000008"}));
+  EXPECT_TRUE(window->ui.cmdConvert->isEnabled());
+  ASSERT_EQ(host.Messages().size(), 2u);
+  EXPECT_EQ(host.Messages()[1].text, "Database opened and read successfully.");
+}
+
+TEST_F(MainWindowTest, ConvertRunsTheConversionWhichFillsTheLowerCounters) {
+  window->ui.cmdConvert->setEnabled(true);
+  window->ui.cmdConvert->click();
+  EXPECT_EQ(conversion.runs, 1);
+  EXPECT_TRUE(conversion.finished);
+  EXPECT_EQ(window->ui.lblNumRecs[4]->text(), "0000003");
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(MainWindowTest, CloseStopsTheRecordManagerAndReleasesTheOutputDatabase) {
+  window->show();
+  window->ui.cmdClose->click();
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(engine.Count(btrieve::kOpStop), 1);
+  EXPECT_EQ(conversion.releases, 1);
+  EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(MainWindowTest, AFailedStopSaysSoAndTheWindowClosesAllTheSame) {
+  engine.handler = [](std::int16_t op, void*, void*, std::int16_t) {
+    return static_cast<std::int16_t>(op == btrieve::kOpStop ? 20 : 0);
+  };
+  window->show();
+  window->close();  // the window's close box
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(host.Messages(), std::vector{RecordingHost::MessageCall(
+                                 "Unable to close database.", "Critical Error", Icon::Critical)});
+  EXPECT_EQ(conversion.releases, 1);
+}
+
+TEST_F(MainWindowTest, WhileAConversionRunsTheStepButtonsDoNothing) {
+  EnginePasses();
+  window->ui.cmdTest->setEnabled(true);
+  window->ui.cmdConvert->setEnabled(true);
+  conversion.onRow = [this](int row) {
+    if (row != 1) return;
+    window->ui.cmdBrowse->click();
+    window->ui.cmdTest->click();
+    window->ui.cmdConvert->click();
+  };
+  window->ui.cmdConvert->click();
+  EXPECT_EQ(conversion.runs, 1);
+  EXPECT_TRUE(conversion.finished);
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(window->ui.cmdBrowse->isEnabled());
+  EXPECT_TRUE(window->ui.cmdTest->isEnabled());
+  EXPECT_TRUE(window->ui.cmdConvert->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingDuringAConversionStopsItAfterTheRowThenUnloads) {
+  window->show();
+  conversion.rows = 100;
+  bool stoppedBeforeRunEnded = false;
+  conversion.onRow = [this, &stoppedBeforeRunEnded](int row) {
+    if (row == 5) window->close();
+    stoppedBeforeRunEnded = stoppedBeforeRunEnded || engine.Count(btrieve::kOpStop) > 0;
+    EXPECT_FALSE(window->unloaded());
+  };
+  window->ui.cmdConvert->setEnabled(true);
+  window->ui.cmdConvert->click();
+  EXPECT_TRUE(conversion.stopped);
+  EXPECT_FALSE(conversion.finished);
+  EXPECT_EQ(window->ui.lblNumRecs[4]->text(), "0000006");
+  EXPECT_FALSE(stoppedBeforeRunEnded);
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(engine.Count(btrieve::kOpStop), 1);
+  EXPECT_EQ(conversion.releases, 1);
+}
+
+}  // namespace
+}  // namespace wl::forms

@@ -1,0 +1,57 @@
+#pragma once
+
+// Helpers shared by the record manager's tests: a scratch directory, a caller that owns a
+// position block the way the legacy layer does, and a SHA-256 for the samples' digests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/btrieve/btrcall.h"
+#include "tools/btrieve-fixture/btrieve_fixture.h"
+
+namespace wl::btrieve::testing {
+
+// A fresh directory under /tmp, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// One open file as a program sees it: its position block and the buffers of each call.
+class Caller {
+ public:
+  // Opens `path` (blank padded to 128 bytes like the legacy layer) into this block.
+  std::int16_t Open(const std::string& path);
+  std::int16_t Stat(std::vector<std::uint8_t>* block, std::int16_t length = 48);
+  // Get First, Get Next or Get Greater or Equal; `key` holds the search key for the latter
+  // and receives the record's key.
+  std::int16_t Get(std::int16_t operation, int key_number = 0, std::int16_t room = 4096);
+
+  std::vector<std::uint8_t> position = std::vector<std::uint8_t>(kPositionBlockSize, 0);
+  std::vector<std::uint8_t> record;  // what the last Get returned (data length bytes)
+  std::vector<std::uint8_t> data;    // the whole data buffer of the last Get
+  std::vector<std::uint8_t> key = std::vector<std::uint8_t>(255, ' ');
+  std::int16_t data_length = 0;
+};
+
+// Every record in key order through BTRCALL; `status` receives the closing status.
+std::vector<std::string> WalkKey(Caller& caller, int key_number, std::int16_t* status);
+
+std::string Sha256Hex(const std::string& text);
+std::string HexLine(const std::vector<std::uint8_t>& bytes);
+
+// Writes a fixture into `dir` and answers its path; fails the test on a writer error.
+std::string WriteFixtureFile(const TempDir& dir, const std::string& name,
+                             const fixture::FileSpec& spec, const std::vector<std::string>& records,
+                             const fixture::WriteOptions& options = {});
+
+}  // namespace wl::btrieve::testing

@@ -1,0 +1,90 @@
+// Stat: the file and key specifications, never past the data length.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "btrieve_test_support.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::btrieve {
+namespace {
+
+using fixture::FileSpec;
+using fixture::KeySpec;
+using fixture::SegmentSpec;
+using testing::Caller;
+using testing::TempDir;
+using testing::WriteFixtureFile;
+
+std::string OpenFileOf(const TempDir& dir, int records) {
+  FileSpec spec;
+  spec.page_size = 1024;
+  spec.record_length = 102;
+  KeySpec key0{{SegmentSpec{0, 24, KeyType::kString}, SegmentSpec{24, 10, KeyType::kString}},
+               true,
+               false,
+               false};
+  KeySpec key1{{SegmentSpec{34, 16, KeyType::kZstring}}, true, true, false};
+  spec.keys = {key0, key1};
+  std::vector<std::string> rows(static_cast<std::size_t>(records), std::string(102, 'x'));
+  return WriteFixtureFile(dir, "WL04.TBL", spec, rows);
+}
+
+int U16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8);
+}
+
+TEST(StatTest, ReportsFileAndKeySpecificationsWithTheCountAtBytesSixToNine) {
+  TempDir dir;
+  Caller caller;
+  ASSERT_EQ(caller.Open(OpenFileOf(dir, 261)), kStatusOk);
+  std::vector<std::uint8_t> block;
+  ASSERT_EQ(caller.Stat(&block, 80), kStatusOk);
+  EXPECT_EQ(caller.data_length, 16 + 3 * 16);
+  EXPECT_EQ(U16(block, 0), 102);
+  EXPECT_EQ(U16(block, 2), 1024);
+  EXPECT_EQ(U16(block, 4), 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 6, block.begin() + 10),
+            (std::vector<std::uint8_t>{0x05, 0x01, 0x00, 0x00}));
+  // Key 0 segment 0: position 1 (one-based), length 24, duplicates + segmented.
+  EXPECT_EQ(U16(block, 16), 1);
+  EXPECT_EQ(U16(block, 18), 24);
+  EXPECT_EQ(U16(block, 20) & 0x11, 0x11);
+  EXPECT_EQ(U16(block, 32), 25);  // segment 1
+  EXPECT_EQ(U16(block, 48), 35);  // key 1
+  EXPECT_EQ(block[48 + 10], static_cast<std::uint8_t>(KeyType::kZstring));
+  EXPECT_TRUE(
+      std::all_of(block.begin() + 64, block.end(), [](std::uint8_t b) { return b == 0xEE; }));
+}
+
+TEST(StatTest, NeverWritesPastTheDataLength) {
+  TempDir dir;
+  Caller caller;
+  ASSERT_EQ(caller.Open(OpenFileOf(dir, 256)), kStatusOk);
+  std::vector<std::uint8_t> block;
+  // The 48-byte block of the old program holds the file and two of the three segments.
+  ASSERT_EQ(caller.Stat(&block, 48), kStatusOk);
+  EXPECT_EQ(caller.data_length, 48);
+  EXPECT_EQ(U16(block, 6), 256);
+  EXPECT_TRUE(
+      std::all_of(block.begin() + 48, block.end(), [](std::uint8_t b) { return b == 0xEE; }));
+  // Too short for the file specification itself.
+  EXPECT_EQ(caller.Stat(&block, 8), kStatusDataBufferLength);
+  EXPECT_TRUE(
+      std::all_of(block.begin() + 8, block.end(), [](std::uint8_t b) { return b == 0xEE; }));
+}
+
+TEST(StatTest, EmptyFileCountsZero) {
+  TempDir dir;
+  Caller caller;
+  ASSERT_EQ(caller.Open(OpenFileOf(dir, 0)), kStatusOk);
+  std::vector<std::uint8_t> block;
+  ASSERT_EQ(caller.Stat(&block), kStatusOk);
+  EXPECT_EQ(U16(block, 6) | (U16(block, 8) << 16), 0);
+}
+
+}  // namespace
+}  // namespace wl::btrieve

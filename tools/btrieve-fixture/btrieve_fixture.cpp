@@ -1,0 +1,474 @@
+#include "tools/btrieve-fixture/btrieve_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+#include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/bytes.h"
+#include "platform/btrieve/collation.h"
+
+namespace wl::btrieve::fixture {
+namespace {
+
+constexpr std::uint32_t kSegmentSize = 30;
+constexpr std::uint32_t kFirstSegment = 0x110;
+constexpr std::uint32_t kPageHeader = 6;
+constexpr std::uint32_t kVariableHeader = 0x0C;
+constexpr std::uint16_t kPageCounter = 1;            // every page was "written" once
+constexpr std::uint32_t kMaxFragmentsPerPage = 255;  // a fragment number is one byte
+
+// One index entry before it is placed: the key value and the record(s) it leads to.
+struct IndexEntry {
+  const std::uint8_t* key;
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
+class Builder {
+ public:
+  Builder(const FileSpec& spec, const std::vector<std::string>& records,
+          const WriteOptions& options)
+      : spec_(spec), records_(records), options_(options), ps_(spec.page_size) {}
+
+  FixtureStatus Build(std::vector<std::uint8_t>* out);
+
+ private:
+  FixtureStatus Validate();
+  void DescribeKeys();
+  std::uint32_t NewPage();
+  std::uint8_t* Page(std::uint32_t page) { return bytes_.data() + std::size_t{page} * ps_; }
+  void PlaceRecords();
+  void WriteVariablePart(std::uint32_t record, std::uint8_t* pointer_in_slot);
+  FixtureStatus BuildKey(std::size_t k);
+  std::uint32_t BuildTree(std::size_t k, const std::vector<IndexEntry>& entries, std::size_t lo,
+                          std::size_t hi, std::uint32_t page);
+  void WriteControlRecord();
+
+  const FileSpec& spec_;
+  const std::vector<std::string>& records_;
+  const WriteOptions& options_;
+  const std::uint32_t ps_;
+
+  FileFacts facts_;  // the keys as the reader sees them, for collation
+  std::vector<std::uint16_t> entry_size_;
+  std::vector<std::uint16_t> dup_offset_;
+  std::vector<std::uint32_t> root_page_;
+  std::vector<std::uint32_t> entry_count_;
+  std::uint32_t physlen_ = 0;
+  std::uint32_t slots_per_page_ = 0;
+  std::uint32_t first_data_page_ = 0;
+  std::uint32_t data_pages_ = 0;
+  std::vector<std::uint32_t> address_;  // record -> address of its slot
+  std::vector<std::uint8_t> bytes_;
+  std::uint32_t variable_page_ = 0;  // page being filled with fragments, 0 = none
+  std::uint32_t variable_used_ = 0;  // end of the fragment data in that page
+  std::uint32_t last_variable_page_ = 0;
+};
+
+FixtureStatus Builder::Validate() {
+  if (ps_ < 512 || ps_ > 4096 || ps_ % 512 != 0) {
+    return FixtureStatus::Error("page size must be 512, 1024, ... or 4096");
+  }
+  if (spec_.record_length == 0) return FixtureStatus::Error("record length must not be 0");
+  if (spec_.keys.empty()) return FixtureStatus::Error("a file needs at least one key");
+  std::size_t segments = 0;
+  for (const KeySpec& key : spec_.keys) {
+    if (key.segments.empty()) return FixtureStatus::Error("a key needs at least one segment");
+    std::uint32_t length = 0;
+    for (const SegmentSpec& segment : key.segments) {
+      if (segment.length == 0 ||
+          std::uint32_t{segment.offset} + segment.length > spec_.record_length) {
+        return FixtureStatus::Error("a key segment lies outside the record");
+      }
+      if (segment.use_acs && !spec_.acs) {
+        return FixtureStatus::Error(
+            "a segment uses an alternate collating sequence the file lacks");
+      }
+      if (segment.use_acs && segment.case_insensitive) {
+        return FixtureStatus::Error("a segment cannot both use an ACS and ignore case");
+      }
+      length += segment.length;
+      ++segments;
+    }
+    if (length > 255) return FixtureStatus::Error("a key is longer than 255 bytes");
+    std::uint32_t entry = length + (key.duplicates ? 12 : 8);
+    if ((ps_ - 12) / entry < 3) return FixtureStatus::Error("a key is too long for the page size");
+  }
+  if (kFirstSegment + segments * kSegmentSize > ps_) {
+    return FixtureStatus::Error("too many key segments for the page size");
+  }
+  if (spec_.acs && spec_.acs->name.size() > 8) {
+    return FixtureStatus::Error("an ACS name has at most 8 characters");
+  }
+  for (const std::string& record : records_) {
+    if (spec_.variable_length ? record.size() < spec_.record_length
+                              : record.size() != spec_.record_length) {
+      return FixtureStatus::Error("a record does not have the record length");
+    }
+  }
+  std::uint32_t linked = 0;
+  for (const KeySpec& key : spec_.keys)
+    linked += key.duplicates ? 1 : 0;
+  physlen_ = spec_.record_length + (spec_.variable_length ? 4 : 0) + 8 * linked;
+  if (physlen_ + kPageHeader > ps_)
+    return FixtureStatus::Error("records too long for the page size");
+  if (records_.size() > 0xFFFFFFFFull / physlen_) return FixtureStatus::Error("too many records");
+  return FixtureStatus::Ok();
+}
+
+void Builder::DescribeKeys() {
+  facts_.record_length = spec_.record_length;
+  if (spec_.acs) {
+    AcsTable table;
+    table.name = spec_.acs->name;
+    table.map = spec_.acs->table;
+    facts_.acs.push_back(table);
+  }
+  std::uint32_t dup_offset = spec_.record_length + (spec_.variable_length ? 4 : 0);
+  for (const KeySpec& key : spec_.keys) {
+    KeyDef def;
+    std::uint16_t key_flags = kKeyExtendedType;
+    if (key.duplicates) key_flags |= kKeyDuplicates;
+    if (key.modifiable) key_flags |= kKeyModifiable;
+    if (key.null_key) key_flags |= kKeyNullAll;
+    for (std::size_t s = 0; s < key.segments.size(); ++s) {
+      const SegmentSpec& spec = key.segments[s];
+      SegmentDef segment;
+      segment.position = spec.offset;
+      segment.length = spec.length;
+      segment.type = spec.type;
+      segment.raw_type = static_cast<std::uint8_t>(spec.type);
+      segment.null_value = spec.null_value;
+      segment.flags = key_flags;
+      if (s + 1 < key.segments.size()) segment.flags |= kKeySegmented;
+      if (spec.use_acs) segment.flags |= kKeyAlternateCollation;
+      if (spec.case_insensitive) segment.flags |= kKeyNamedAcsOrNoCase;
+      if (spec.descending) segment.flags |= kKeyDescending;
+      segment.acs = spec.use_acs ? 0 : -1;
+      def.length = static_cast<std::uint16_t>(def.length + spec.length);
+      def.segments.push_back(segment);
+    }
+    def.flags = def.segments[0].flags;
+    def.linked_duplicates = key.duplicates;
+    def.entry_size = static_cast<std::uint16_t>(def.length + (key.duplicates ? 12 : 8));
+    entry_size_.push_back(def.entry_size);
+    dup_offset_.push_back(key.duplicates ? static_cast<std::uint16_t>(dup_offset) : 0);
+    if (key.duplicates) dup_offset += 8;
+    facts_.keys.push_back(std::move(def));
+  }
+}
+
+std::uint32_t Builder::NewPage() {
+  std::uint32_t page = static_cast<std::uint32_t>(bytes_.size() / ps_);
+  bytes_.resize(bytes_.size() + ps_, 0);
+  return page;
+}
+
+void Builder::PlaceRecords() {
+  const std::size_t n = records_.size();
+  std::vector<std::uint32_t> order(n);  // physical position -> record
+  std::iota(order.begin(), order.end(), 0u);
+  if (options_.order == PhysicalOrder::kReversed) {
+    std::reverse(order.begin(), order.end());
+  } else if (options_.order == PhysicalOrder::kShuffled) {
+    // Fisher-Yates over mt19937, whose output the standard fixes, so a seed gives the
+    // same file everywhere.
+    std::mt19937 random(options_.seed);
+    for (std::size_t i = n; i > 1; --i) {
+      std::size_t j = random() % i;
+      std::swap(order[i - 1], order[j]);
+    }
+  }
+  slots_per_page_ = (ps_ - kPageHeader) / physlen_;
+  data_pages_ = static_cast<std::uint32_t>((n + slots_per_page_ - 1) / slots_per_page_);
+  first_data_page_ = static_cast<std::uint32_t>(bytes_.size() / ps_);
+  bytes_.resize(bytes_.size() + std::size_t{data_pages_} * ps_, 0);
+  address_.assign(n, 0);
+  for (std::uint32_t d = 0; d < data_pages_; ++d) {
+    std::uint8_t* page = Page(first_data_page_ + d);
+    WriteSwapped32(page, first_data_page_ + d);
+    WriteU16(page + 4, 0x8000 | kPageCounter);
+  }
+  for (std::size_t position = 0; position < n; ++position) {
+    std::uint32_t record = order[position];
+    std::uint32_t page = first_data_page_ + static_cast<std::uint32_t>(position / slots_per_page_);
+    std::uint32_t offset =
+        kPageHeader + static_cast<std::uint32_t>(position % slots_per_page_) * physlen_;
+    address_[record] = page * ps_ + offset;
+    std::memcpy(Page(page) + offset, records_[record].data(), spec_.record_length);
+  }
+  if (spec_.variable_length) {
+    for (std::uint32_t record = 0; record < n; ++record) {
+      std::uint32_t address = address_[record];
+      // Fragments may add pages, so the slot is found again after each record.
+      std::vector<std::uint8_t> pointer(4, 0xFF);
+      WriteVariablePart(record, pointer.data());
+      std::memcpy(bytes_.data() + address + spec_.record_length, pointer.data(), 4);
+    }
+  }
+}
+
+// Stores the variable part of `record` as a chain of fragments and sets `pointer_in_slot`
+// to its first fragment (left FFFFFFFF when the record has no variable part).
+void Builder::WriteVariablePart(std::uint32_t record, std::uint8_t* pointer_in_slot) {
+  const std::string& text = records_[record];
+  std::size_t left = text.size() - spec_.record_length;
+  const char* data = text.data() + spec_.record_length;
+  std::size_t patch = 0;  // where the previous fragment's pointer lives (0 = in the slot)
+  bool first = true;
+  while (left > 0) {
+    std::uint32_t count = variable_page_ ? ReadU16(Page(variable_page_) + 0x0A) : 0;
+    // Room for the data, this fragment's table entry and the free-space entry after it.
+    std::int64_t room = variable_page_ == 0
+                            ? -1
+                            : static_cast<std::int64_t>(ps_) - 2 * (count + 2) - variable_used_;
+    if (variable_page_ == 0 || count >= kMaxFragmentsPerPage || room < 8) {
+      variable_page_ = NewPage();
+      last_variable_page_ = variable_page_;
+      std::uint8_t* page = Page(variable_page_);
+      WriteSwapped32(page, variable_page_);
+      WriteU16(page + 4, kPageCounter);
+      WriteU32(page + 6, 0xFFFFFFFFu);
+      variable_used_ = kVariableHeader;
+      continue;
+    }
+    bool last = static_cast<std::size_t>(room) >= left;
+    std::size_t take = last ? left : static_cast<std::size_t>(room) - 4;
+    std::uint8_t* page = Page(variable_page_);
+    std::uint32_t start = variable_used_;
+    WriteU16(page + ps_ - 2 * (count + 1), static_cast<std::uint16_t>(start | (last ? 0 : 0x8000)));
+    std::uint32_t body = start;
+    if (!last) {
+      WriteU32(page + body, 0xFFFFFFFFu);  // patched when the next piece is placed
+      body += 4;
+    }
+    std::memcpy(page + body, data, take);
+    variable_used_ = body + static_cast<std::uint32_t>(take);
+    WriteU16(page + 0x0A, static_cast<std::uint16_t>(count + 1));
+    WriteU16(page + ps_ - 2 * (count + 2), static_cast<std::uint16_t>(variable_used_));
+
+    std::uint8_t reference[4] = {
+        static_cast<std::uint8_t>(variable_page_ >> 16), static_cast<std::uint8_t>(variable_page_),
+        static_cast<std::uint8_t>(variable_page_ >> 8), static_cast<std::uint8_t>(count)};
+    if (first) {
+      std::memcpy(pointer_in_slot, reference, 4);
+    } else {
+      std::memcpy(bytes_.data() + patch, reference, 4);
+    }
+    first = false;
+    patch = std::size_t{variable_page_} * ps_ + start;
+    data += take;
+    left -= take;
+  }
+}
+
+FixtureStatus Builder::BuildKey(std::size_t k) {
+  const KeySpec& spec = spec_.keys[k];
+  const KeyDef& def = facts_.keys[k];
+  const std::size_t n = records_.size();
+  // Every record's key value, segments back to back.
+  std::vector<std::uint8_t> values(n * def.length);
+  std::vector<std::uint32_t> members;
+  members.reserve(n);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    std::uint8_t* value = values.data() + std::size_t{r} * def.length;
+    bool all_null = true;
+    for (const SegmentSpec& segment : spec.segments) {
+      std::memcpy(value, records_[r].data() + segment.offset, segment.length);
+      for (std::uint16_t i = 0; i < segment.length; ++i) {
+        all_null = all_null && value[i] == segment.null_value;
+      }
+      value += segment.length;
+    }
+    if (!(spec.null_key && all_null)) members.push_back(r);
+  }
+  auto value_of = [&](std::uint32_t r) { return values.data() + std::size_t{r} * def.length; };
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    return CompareKeys(def, facts_, value_of(a), value_of(b)) < 0;
+  };
+  // Sample data often arrives in key order already; sorting is then skipped.
+  if (!std::is_sorted(members.begin(), members.end(), less)) {
+    std::stable_sort(members.begin(), members.end(), less);
+  }
+
+  std::vector<IndexEntry> entries;
+  for (std::size_t i = 0; i < members.size();) {
+    std::size_t j = i + 1;
+    while (j < members.size() && !less(members[i], members[j]))
+      ++j;
+    if (!spec.duplicates && j - i > 1) {
+      return FixtureStatus::Error("key " + std::to_string(k) + " is unique but records " +
+                                  std::to_string(members[i]) + " and " +
+                                  std::to_string(members[i + 1]) + " share a value");
+    }
+    if (spec.duplicates) {
+      // The chain runs in insertion order: `members` is stably sorted.
+      for (std::size_t m = i; m < j; ++m) {
+        std::uint8_t* pair = bytes_.data() + address_[members[m]] + dup_offset_[k];
+        WriteSwapped32(pair, m > i ? address_[members[m - 1]] : kNoPointer);
+        WriteSwapped32(pair + 4, m + 1 < j ? address_[members[m + 1]] : kNoPointer);
+      }
+    }
+    entries.push_back({value_of(members[i]), address_[members[i]], address_[members[j - 1]]});
+    i = j;
+  }
+  entry_count_[k] = static_cast<std::uint32_t>(entries.size());
+  BuildTree(k, entries, 0, entries.size(), root_page_[k]);
+  return FixtureStatus::Ok();
+}
+
+// Writes entries [lo, hi) as a B-tree whose root is `page` (a fresh page when 0) and
+// answers the root's page number. Inner pages hold real entries; children sit between.
+std::uint32_t Builder::BuildTree(std::size_t k, const std::vector<IndexEntry>& entries,
+                                 std::size_t lo, std::size_t hi, std::uint32_t page) {
+  const KeyDef& def = facts_.keys[k];
+  const std::uint32_t size = entry_size_[k];
+  const std::uint64_t max = (ps_ - 12) / size;
+  const std::uint64_t count = hi - lo;
+  if (page == 0) page = NewPage();
+
+  std::vector<std::size_t> separators;  // entries kept in this page
+  std::vector<std::uint32_t> children;
+  if (count > max) {
+    // The smallest height that holds `count`, and each child's capacity one level down.
+    std::uint64_t child_capacity = max;
+    while ((child_capacity + 1) * (max + 1) - 1 < count)
+      child_capacity = (child_capacity + 1) * (max + 1) - 1;
+    std::uint64_t child_count = (count + 1 + child_capacity) / (child_capacity + 1);
+    if (child_count < 2) child_count = 2;
+    std::uint64_t rest = count - (child_count - 1);
+    std::size_t at = lo;
+    for (std::uint64_t c = 0; c < child_count; ++c) {
+      std::size_t take =
+          static_cast<std::size_t>(rest / child_count + (c < rest % child_count ? 1 : 0));
+      children.push_back(BuildTree(k, entries, at, at + take, 0));
+      at += take;
+      if (c + 1 < child_count) separators.push_back(at++);
+    }
+  } else {
+    for (std::size_t i = lo; i < hi; ++i)
+      separators.push_back(i);
+  }
+
+  std::uint8_t* bytes = Page(page);  // after the children: they may have grown the file
+  WriteSwapped32(bytes, page);
+  WriteU16(bytes + 4, kPageCounter);
+  WriteU16(bytes + 6, static_cast<std::uint16_t>(separators.size()));
+  WriteSwapped32(bytes + 0x08, children.empty() ? kNoPointer : children.back());
+  WriteSwapped32(bytes + 0x0C, children.empty() ? kNoPointer : children.front());
+  for (std::size_t i = 0; i < separators.size(); ++i) {
+    const IndexEntry& entry = entries[separators[i]];
+    std::uint8_t* out = bytes + 0x10 + i * size;
+    std::memcpy(out, entry.key, def.length);
+    WriteSwapped32(out + def.length, entry.first);
+    if (def.linked_duplicates) WriteSwapped32(out + def.length + 4, entry.last);
+    std::uint32_t right =
+        i + 1 < separators.size() ? (children.empty() ? kNoPointer : children[i + 1]) : 0;
+    WriteSwapped32(out + size - 4, right);
+  }
+  return page;
+}
+
+void Builder::WriteControlRecord() {
+  std::uint8_t* fcr = Page(0);
+  const std::uint32_t pages = static_cast<std::uint32_t>(bytes_.size() / ps_);
+  WriteU16(fcr + 0x04, kPageCounter + 1);
+  WriteU16(fcr + 0x06, 0x0400);
+  WriteU16(fcr + 0x08, static_cast<std::uint16_t>(ps_));
+  WriteU32(fcr + 0x0C, 0xFFFFFFFFu);
+  WriteSwapped32(fcr + 0x10, kNoPointer);  // no deleted records
+  WriteU16(fcr + 0x14, static_cast<std::uint16_t>(spec_.keys.size()));
+  WriteU16(fcr + 0x16, spec_.record_length);
+  WriteU16(fcr + 0x18, static_cast<std::uint16_t>(physlen_));
+  WriteSwapped32(fcr + 0x1A, static_cast<std::uint32_t>(records_.size()));
+  WriteSwapped32(fcr + 0x1E, data_pages_ ? first_data_page_ + data_pages_ - 1 : 0);
+  WriteU16(fcr + 0x24, 1);
+  WriteSwapped32(fcr + 0x26, pages);
+  std::uint32_t in_last = static_cast<std::uint32_t>(records_.size() % slots_per_page_);
+  if (in_last == 0 && !records_.empty()) in_last = slots_per_page_;
+  WriteU16(fcr + 0x2A,
+           static_cast<std::uint16_t>(data_pages_ ? ps_ - kPageHeader - in_last * physlen_ : 0));
+  if (spec_.variable_length) {
+    fcr[0x38] = 0xFF;
+    fcr[0x39] = static_cast<std::uint8_t>(last_variable_page_ >> 16);
+    fcr[0x3A] = static_cast<std::uint8_t>(last_variable_page_);
+    fcr[0x3B] = static_cast<std::uint8_t>(last_variable_page_ >> 8);
+    WriteU16(fcr + 0x106, 0x0001);
+  }
+  std::uint8_t* out = fcr + kFirstSegment;
+  for (std::size_t k = 0; k < facts_.keys.size(); ++k) {
+    const KeyDef& def = facts_.keys[k];
+    for (std::size_t s = 0; s < def.segments.size(); ++s, out += kSegmentSize) {
+      const SegmentDef& segment = def.segments[s];
+      if (s == 0) {
+        std::uint16_t max = static_cast<std::uint16_t>((ps_ - 12) / entry_size_[k]);
+        WriteSwapped32(out + 0x00, root_page_[k]);
+        WriteSwapped32(out + 0x04, entry_count_[k]);
+        WriteU16(out + 0x0A, def.length);
+        WriteU16(out + 0x0C, entry_size_[k]);
+        WriteU16(out + 0x0E, max);
+        WriteU16(out + 0x10, static_cast<std::uint16_t>(max / 2));
+        WriteU16(out + 0x12, dup_offset_[k]);
+      }
+      WriteU16(out + 0x08, segment.flags);
+      WriteU16(out + 0x14, segment.position);
+      WriteU16(out + 0x16, segment.length);
+      if (segment.acs >= 0) WriteU16(out + 0x1A, 1);  // the sequence lives on page 1
+      out[0x1C] = segment.raw_type;
+      out[0x1D] = segment.null_value;
+    }
+  }
+}
+
+FixtureStatus Builder::Build(std::vector<std::uint8_t>* out) {
+  FixtureStatus status = Validate();
+  if (!status.ok) return status;
+  DescribeKeys();
+  NewPage();  // the file control record
+  if (spec_.acs) {
+    std::uint32_t page = NewPage();
+    std::uint8_t* acs = Page(page);
+    WriteSwapped32(acs, page);
+    acs[6] = 0xAC;
+    std::memset(acs + 7, ' ', 8);
+    std::memcpy(acs + 7, spec_.acs->name.data(), spec_.acs->name.size());
+    std::memcpy(acs + 0x0F, spec_.acs->table.data(), 256);
+  }
+  for (std::size_t k = 0; k < spec_.keys.size(); ++k)
+    root_page_.push_back(NewPage());
+  entry_count_.assign(spec_.keys.size(), 0);
+  PlaceRecords();
+  for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
+    status = BuildKey(k);
+    if (!status.ok) return status;
+  }
+  WriteControlRecord();
+  *out = std::move(bytes_);
+  return FixtureStatus::Ok();
+}
+
+}  // namespace
+
+FixtureStatus BuildFixture(const FileSpec& spec, const std::vector<std::string>& records,
+                           const WriteOptions& options, std::vector<std::uint8_t>* out) {
+  out->clear();
+  return Builder(spec, records, options).Build(out);
+}
+
+FixtureStatus WriteFixture(const std::string& path, const FileSpec& spec,
+                           const std::vector<std::string>& records, const WriteOptions& options) {
+  std::vector<std::uint8_t> bytes;
+  FixtureStatus status = BuildFixture(spec, records, options, &bytes);
+  if (!status.ok) return status;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return FixtureStatus::Error("cannot create " + path);
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool closed = std::fclose(file) == 0;
+  if (!written || !closed) return FixtureStatus::Error("cannot write " + path);
+  return FixtureStatus::Ok();
+}
+
+}  // namespace wl::btrieve::fixture

@@ -1,0 +1,203 @@
+#include "conversion_fixture.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "conversion/value_rules.h"
+#include "legacy/event_records.h"
+#include "legacy/legacy_file_set.h"
+#include "legacy/vehicle_record.h"
+#include "output/new_database.h"
+#include "platform/dao/db_engine.h"
+#include "platform/dao/workspace.h"
+#include "tools/btrieve-fixture/btrieve_fixture.h"
+
+namespace wl::conversion::testing {
+namespace {
+
+template <typename Buffer>
+std::string Image(Fields fields) {
+  Buffer buffer;
+  buffer.LayOut({});  // every field blank
+  for (const auto& [index, text] : fields)
+    buffer.SetField(static_cast<std::size_t>(index), text);
+  auto image = buffer.Image();
+  return std::string(image.data(), image.size());
+}
+
+btrieve::fixture::FileSpec SpecFor(std::uint16_t recordLength, std::uint16_t keyOffset) {
+  btrieve::fixture::FileSpec spec;
+  spec.record_length = recordLength;
+  btrieve::fixture::KeySpec key;
+  key.segments.push_back({keyOffset, 24});
+  key.duplicates = true;
+  spec.keys.push_back(key);
+  return spec;
+}
+
+}  // namespace
+
+std::string VehicleImage(std::string_view key, Fields fields) {
+  std::string image = Image<legacy::VehicleBuffer>(fields);
+  legacy::VehicleBuffer b;
+  std::copy(image.begin(), image.end(), b.Image().begin());
+  b.SetField(3, key);
+  return std::string(b.Image().data(), b.Image().size());
+}
+
+std::string MaintenanceImage(std::string_view key, std::string_view date, std::string_view number,
+                             Fields fields) {
+  std::string image = Image<legacy::MaintenanceBuffer>(fields);
+  legacy::MaintenanceBuffer b;
+  std::copy(image.begin(), image.end(), b.Image().begin());
+  b.SetField(0, key);
+  b.SetField(1, date);
+  b.SetField(5, number);
+  return std::string(b.Image().data(), b.Image().size());
+}
+
+std::string PartImage(std::string_view key, std::string_view date, Fields fields) {
+  std::string image = Image<legacy::PartBuffer>(fields);
+  legacy::PartBuffer b;
+  std::copy(image.begin(), image.end(), b.Image().begin());
+  b.SetField(0, key);
+  b.SetField(1, date);
+  return std::string(b.Image().data(), b.Image().size());
+}
+
+std::string ImageImage(std::string_view key, std::string_view date, std::string_view number,
+                       Fields fields) {
+  std::string image = Image<legacy::ImageBuffer>(fields);
+  legacy::ImageBuffer b;
+  std::copy(image.begin(), image.end(), b.Image().begin());
+  b.SetField(0, key);
+  b.SetField(1, date);
+  b.SetField(2, number);
+  return std::string(b.Image().data(), b.Image().size());
+}
+
+void ConversionTest::SetUp() {
+  char pattern[] = "/tmp/wl-conversion-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+  host_.programDirectory = dir_;
+  host_.today = {2026, 12, 16};
+  converter_.SetProgress(this);
+  converter_.SetFailureObserver(this);
+}
+
+void ConversionTest::TearDown() {
+  if (opened_) {
+    legacy::LegacyFileSet files(gateway_, host_);
+    files.StopRecordManager();
+  }
+  output::ReleaseOutputDatabase(output_);
+  output_ = {};
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+bool ConversionTest::OpenOldFiles(const OldFiles& files) {
+  struct File {
+    const char* name;
+    std::uint16_t length;
+    std::uint16_t keyOffset;
+    const std::vector<std::string>* records;
+  };
+  const File list[] = {{"WL01.TBL", 2069, 52, &files.vehicles},
+                       {"WL02.TBL", 395, 0, &files.maintenance},
+                       {"WL03.TBL", 158, 0, &files.parts},
+                       {"WL04.TBL", 102, 0, &files.images}};
+  for (const File& f : list) {
+    auto status = btrieve::fixture::WriteFixture(dir_ + "/" + f.name,
+                                                 SpecFor(f.length, f.keyOffset), *f.records);
+    EXPECT_TRUE(status.ok) << status.message;
+    if (!status.ok) return false;
+  }
+  legacy::LegacyFileSet set(gateway_, host_);
+  set.sourceDir = dir_;
+  opened_ = set.OpenLegacyFiles();
+  EXPECT_TRUE(opened_) << "the old files did not open";
+  return opened_;
+}
+
+Converter::Result ConversionTest::Convert(const OldFiles& files) {
+  if (!OpenOldFiles(files)) return {};
+  auto result = converter_.RunConversion();
+  output::ReleaseOutputDatabase(output_);
+  output_ = {};
+  return result;
+}
+
+void ConversionTest::CreateDatabase() {
+  dao::Status status = output::CreateEmptyOutputDatabase(DatabasePath());
+  ASSERT_TRUE(status.ok()) << status.ToString();
+}
+
+void ConversionTest::CreateDatabase(std::string_view sql) {
+  auto engine = dao::DBEngine::Create();
+  auto workspace = engine->CreateWorkspace("MainWS", "admin", "");
+  ASSERT_TRUE(workspace.ok());
+  auto database = workspace.value()->CreateDatabase(DatabasePath());
+  ASSERT_TRUE(database.ok()) << database.status().ToString();
+  dao::Status status = database.value()->Execute(sql);
+  ASSERT_TRUE(status.ok()) << status.ToString();
+}
+
+std::vector<Row> ConversionTest::Rows(std::string_view table) {
+  std::vector<Row> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << DatabasePath();
+    sqlite3_close(db);
+    return rows;
+  }
+  std::string sql = fmt::format("SELECT * FROM {} ORDER BY rowid", table);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    Row row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL:
+          row.push_back("NULL");
+          break;
+        case SQLITE_INTEGER:
+          row.push_back(std::to_string(sqlite3_column_int64(stmt, i)));
+          break;
+        case SQLITE_FLOAT:
+          row.push_back(fmt::format("{}", sqlite3_column_double(stmt, i)));
+          break;
+        default: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+          row.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+void ConversionTest::ShowCounter(int element, std::int32_t count, std::string_view text) {
+  EXPECT_EQ(CounterText(count), text);
+  shown_.push_back({element, std::string(text)});
+}
+
+void ConversionTest::OnFailure(const Failure& failure) {
+  failures_.push_back({failure.table ? std::string(TableName(*failure.table)) : std::string(),
+                       std::string(failure.vehicleKey),
+                       std::string(failure.eventNumber.value_or("")), failure.ordinal.value_or(-1),
+                       std::string(failure.statement), failure.status.number()});
+}
+
+}  // namespace wl::conversion::testing

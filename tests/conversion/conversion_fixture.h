@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "conversion/converter.h"
+#include "conversion/observers.h"
+#include "legacy/gateway.h"
+#include "output/output_connection.h"
+#include "platform/host/recording_host.h"
+
+namespace wl::conversion::testing {
+
+// Field number and text, laid into a record of blanks.
+using Fields = std::initializer_list<std::pair<int, std::string_view>>;
+
+std::string VehicleImage(std::string_view key, Fields fields = {});
+std::string MaintenanceImage(std::string_view key, std::string_view date, std::string_view number,
+                             Fields fields = {});
+std::string PartImage(std::string_view key, std::string_view date, Fields fields = {});
+std::string ImageImage(std::string_view key, std::string_view date, std::string_view number,
+                       Fields fields = {});
+
+// The records of the four old files, each list in the order it is inserted (key 0 is the
+// 24-character VehicleKey with duplicates, which keep that order).
+struct OldFiles {
+  std::vector<std::string> vehicles;
+  std::vector<std::string> maintenance;
+  std::vector<std::string> parts;
+  std::vector<std::string> images;
+};
+
+// One row of an output table, each column as text: NULL, a text as stored, a number in its
+// shortest form ("12.5", "0").
+using Row = std::vector<std::string>;
+
+// Everything for one run in a fresh directory: the old files, Wrenlog.DB beside them (the
+// host's program directory), a gateway bound to the linked record manager, and recorders for
+// the host, the counters and the failures.
+class ConversionTest : public ::testing::Test, public ProgressDisplay, public FailureObserver {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes the old files, opens them, runs one conversion and lets go of everything.
+  Converter::Result Convert(const OldFiles& files);
+  // Writes the old files and opens them; false when the open failed.
+  bool OpenOldFiles(const OldFiles& files);
+  // A fresh database from the project's schema, or from the given statements.
+  void CreateDatabase();
+  void CreateDatabase(std::string_view sql);
+
+  std::vector<Row> Rows(std::string_view table);
+  std::string DatabasePath() const { return dir_ + "/Wrenlog.DB"; }
+
+  void ShowCounter(int element, std::int32_t count, std::string_view text) override;
+  void OnFailure(const Failure& failure) override;
+
+  struct Shown {
+    int element;
+    std::string text;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+  struct Seen {
+    std::string table;
+    std::string vehicleKey;
+    std::string eventNumber;
+    int ordinal;  // -1 for a statement on the whole row
+    std::string statement;
+    int number;
+  };
+
+  host::RecordingHost host_;
+  legacy::Gateway gateway_;
+  output::OutputConnection output_;
+  Converter converter_{gateway_, output_, host_};
+  std::vector<Shown> shown_;
+  std::vector<Seen> failures_;
+  std::string dir_;
+  bool opened_ = false;
+};
+
+}  // namespace wl::conversion::testing

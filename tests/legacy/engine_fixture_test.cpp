@@ -1,0 +1,130 @@
+// The legacy file set and the gateway's reads on the real record manager, over old files made
+// by the fixture writer with the four record layouts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "legacy/gateway.h"
+#include "legacy/legacy_file_set.h"
+#include "platform/host/recording_host.h"
+#include "tools/btrieve-fixture/btrieve_fixture.h"
+
+namespace wl::legacy {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = btrieve::fixture;
+
+template <typename Buffer>
+std::string Record(std::initializer_list<std::pair<std::size_t, std::string_view>> fields) {
+  Buffer buffer;
+  for (std::size_t i = 0; i < Buffer::kFieldCount; ++i)
+    buffer.SetField(i, "");
+  for (const auto& [index, text] : fields)
+    buffer.SetField(index, text);
+  return std::string(buffer.Image().data(), Buffer::kLength);
+}
+
+fx::FileSpec KeyedOn(std::uint16_t length, std::uint16_t keyOffset, bool duplicates) {
+  fx::FileSpec spec;
+  spec.record_length = length;
+  spec.keys.push_back({{{keyOffset, 24}}, duplicates});
+  return spec;
+}
+
+class EngineFixtureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "wl-legacy-engine-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The old files, named as a copy from an old disk might name them.
+  void WriteFiles(bool withParts) {
+    const std::vector<std::string> vehicles = {
+        Record<VehicleBuffer>({{0, "1998"}, {3, "CAR-B"}}),
+        Record<VehicleBuffer>({{0, "1995"}, {3, "CAR-A"}, {72, "notes \xE9t\xE9"}}),
+    };
+    const std::vector<std::string> events = {
+        Record<MaintenanceBuffer>({{0, "CAR-B"}, {1, "01/02/1999"}, {5, "7"}}),
+        Record<MaintenanceBuffer>({{0, "CAR-A"}, {1, "03/04/1997"}, {5, "1"}}),
+        Record<MaintenanceBuffer>({{0, "CAR-A"}, {1, "05/06/1997"}, {5, "2"}}),
+    };
+    const std::vector<std::string> parts = {
+        Record<PartBuffer>({{0, "CAR-A"}, {1, "03/04/1997"}, {4, "oil filter"}}),
+    };
+    const std::vector<std::string> images = {
+        Record<ImageBuffer>({{0, "CAR-A"}, {1, "03/04/1997"}, {2, "1"}, {4, "car.bmp"}}),
+        Record<ImageBuffer>({{0, "CAR-B"}, {1, "01/02/1999"}, {2, "7"}, {4, "b.bmp"}}),
+    };
+    Write("WL01.TBL", KeyedOn(2069, 52, false), vehicles);
+    Write("wl02.tbl", KeyedOn(395, 0, true), events);
+    if (withParts) Write("WL03.TBL", KeyedOn(158, 0, true), parts);
+    Write("Wl04.Tbl", KeyedOn(102, 0, true), images);
+  }
+
+  void Write(const std::string& name, const fx::FileSpec& spec,
+             const std::vector<std::string>& records) {
+    const fx::FixtureStatus status =
+        fx::WriteFixture((dir_ / name).string(), spec, records, {fx::PhysicalOrder::kReversed});
+    ASSERT_TRUE(status.ok) << status.message;
+  }
+
+  fs::path dir_;
+  Gateway gateway;
+  host::RecordingHost host;
+  LegacyFileSet files{gateway, host};
+};
+
+TEST_F(EngineFixtureTest, OpensCountsAndReadsTheFourFilesInKeyOrder) {
+  WriteFiles(true);
+  files.sourceDir = "  " + dir_.string() + "/ ";
+  EXPECT_TRUE(FileExists(dir_.string() + "/WL01.TBL"));
+
+  ASSERT_TRUE(files.OpenLegacyFiles());
+  const std::int32_t counts[] = {2, 3, 1, 2};
+  for (std::int16_t i = 0; i < 4; ++i)
+    EXPECT_EQ(files.GetRecordCount(i), counts[i]) << i;
+
+  gateway.fileKeyBuffers[kVehicleFile].Fill(' ');
+  ASSERT_EQ(gateway.Read(btrieve::kOpGetFirst, kVehicleFile), 0);
+  EXPECT_EQ(gateway.VehicleRecord.VehicleKey(), "CAR-A" + std::string(19, ' '));
+  EXPECT_EQ(gateway.VehicleRecord.Field(72).substr(0, 10), std::string_view("notes \xE9t\xE9 "));
+
+  gateway.fileKeyBuffers[kMaintenanceFile].Assign(gateway.VehicleRecord.VehicleKey());
+  ASSERT_EQ(gateway.Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway.MaintenanceRecord.EventDate(), "03/04/1997");
+  ASSERT_EQ(gateway.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway.MaintenanceRecord.EventDate(), "05/06/1997");
+  ASSERT_EQ(gateway.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-B");
+
+  ASSERT_EQ(gateway.Read(btrieve::kOpGetNext, kVehicleFile), 0);
+  EXPECT_EQ(gateway.VehicleRecord.VehicleKey().substr(0, 5), "CAR-B");
+  EXPECT_NE(gateway.Read(btrieve::kOpGetNext, kVehicleFile), 0);
+
+  files.StopRecordManager();
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(EngineFixtureTest, AMissingPartFileIsReportedAsFileThree) {
+  WriteFiles(false);
+  files.sourceDir = dir_.string();
+
+  EXPECT_FALSE(files.OpenLegacyFiles());
+
+  ASSERT_EQ(host.Messages().size(), 1u);
+  const std::string text = host.Messages()[0].text;
+  EXPECT_TRUE(text.starts_with("DBRC:  12 during OPCODE:  0 on FILE NO:  3\rKEYVAL: ")) << text;
+  EXPECT_TRUE(text.ends_with("\r\rEXPLANATION: Database File Not Found")) << text;
+  files.StopRecordManager();
+  EXPECT_EQ(host.Messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace wl::legacy

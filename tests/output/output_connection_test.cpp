@@ -1,0 +1,154 @@
+// The open sequence of the output database and the filing of its record sets.
+
+#include "output/output_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "output/new_database.h"
+#include "platform/host/recording_host.h"
+#include "tests/platform/dao/dao_test_support.h"
+
+namespace wl::output {
+namespace {
+
+using dao::testing::Peek;
+using dao::testing::TempDir;
+
+class OutputConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.programDirectory = dir_.path();
+    path_ = dir_.File("Wrenlog.DB");
+  }
+  void MakeOutputDatabase() { ASSERT_TRUE(CreateEmptyOutputDatabase(path_).ok()); }
+
+  TempDir dir_;
+  host::RecordingHost host_;
+  std::string path_;
+  OutputConnection connection_;
+};
+
+TEST_F(OutputConnectionTest, OpenFillsEveryMemberButFuel) {
+  MakeOutputDatabase();
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.last_failure.ToString();
+
+  EXPECT_EQ(connection_.engine->DefaultUser(), "admin");
+  EXPECT_EQ(connection_.engine->DefaultPassword(), "");
+  EXPECT_EQ(connection_.workspace->Name(), "MainWS");
+  EXPECT_EQ(connection_.workspace->UserName(), "admin");
+  EXPECT_EQ(connection_.engine->Workspaces().Item("MainWS").value(), connection_.workspace);
+  EXPECT_EQ(connection_.output_path, dir_.path() + "/Wrenlog.DB");
+  EXPECT_EQ(connection_.vehicle_query->Sql(), "select * from vehicle order by DT_YEAR");
+  EXPECT_EQ(connection_.vehicle->TableName(), "vehicle");
+  EXPECT_EQ(connection_.vehicle->Fields().Count(), 72);
+  EXPECT_EQ(connection_.vehicle->Fields().Item(0)->Name(), "DT_YEAR");
+  EXPECT_EQ(connection_.maintenance->Fields().Count(), 11);
+  EXPECT_EQ(connection_.parts->Fields().Count(), 9);
+  EXPECT_EQ(connection_.images->Fields().Count(), 5);
+  EXPECT_EQ(connection_.fuel, nullptr);
+  EXPECT_TRUE(connection_.last_failure.ok());
+}
+
+TEST_F(OutputConnectionTest, TheSeparatorIsAddedEvenAfterOne) {
+  MakeOutputDatabase();
+  host_.programDirectory = dir_.path() + "/";
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
+  EXPECT_EQ(connection_.output_path, dir_.path() + "//Wrenlog.DB");
+}
+
+TEST_F(OutputConnectionTest, AMissingDatabaseFailsAtTheOpenStepAndLeavesTheLaterMembersEmpty) {
+  EXPECT_FALSE(OpenOutputDatabase(connection_, host_));
+  EXPECT_EQ(connection_.last_failure.number(), dao::kFileNotFound);
+  EXPECT_NE(connection_.engine, nullptr);
+  EXPECT_NE(connection_.workspace, nullptr);
+  EXPECT_EQ(connection_.database, nullptr);
+  EXPECT_EQ(connection_.vehicle_query, nullptr);
+  EXPECT_EQ(connection_.vehicle, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(OutputConnectionTest, ASecondOpenReusesTheEngineAndReplacesMainWS) {
+  MakeOutputDatabase();
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
+  const auto engine = connection_.engine;
+  const auto first_workspace = connection_.workspace;
+  const auto first_vehicle = connection_.vehicle;
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.last_failure.ToString();
+  EXPECT_EQ(connection_.engine, engine);
+  EXPECT_NE(connection_.workspace, first_workspace);
+  EXPECT_EQ(engine->Workspaces().Count(), 1);
+  EXPECT_EQ(engine->Workspaces().Item(0).value(), connection_.workspace);
+  EXPECT_NE(connection_.vehicle, first_vehicle);
+}
+
+TEST_F(OutputConnectionTest, AFailedLaterStepKeepsWhatEarlierStepsReplaced) {
+  // A database without table images: steps up to parts succeed, the images step fails.
+  dao::testing::MakeDatabase(
+      path_,
+      "CREATE TABLE vehicle (DT_YEAR TEXT(4));"
+      "CREATE TABLE maintenance (a TEXT(5)); CREATE TABLE parts (b TEXT(5))");
+  ASSERT_FALSE(OpenOutputDatabase(connection_, host_));
+  EXPECT_EQ(connection_.last_failure.number(), dao::kTableNotFound);
+  EXPECT_NE(connection_.database, nullptr);
+  EXPECT_NE(connection_.vehicle, nullptr);
+  EXPECT_NE(connection_.maintenance, nullptr);
+  EXPECT_NE(connection_.parts, nullptr);
+  EXPECT_EQ(connection_.images, nullptr);
+}
+
+TEST_F(OutputConnectionTest, AFailedReopenKeepsTheObjectsOfTheEarlierOpen) {
+  MakeOutputDatabase();
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
+  const auto database = connection_.database;
+  const auto vehicle = connection_.vehicle;
+  host_.programDirectory = dir_.File("elsewhere");
+  EXPECT_FALSE(OpenOutputDatabase(connection_, host_));
+  EXPECT_EQ(connection_.database, database);
+  EXPECT_EQ(connection_.vehicle, vehicle);
+}
+
+TEST_F(OutputConnectionTest, RecordSetsAreFiledByTheExactTableName) {
+  MakeOutputDatabase();
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
+  const auto parts = connection_.parts;
+  for (const char* name : {"Parts", "parts ", "fuels", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(OpenTableRecordset(connection_, "select * from parts", name).ok());
+    EXPECT_EQ(connection_.parts, parts);
+    EXPECT_EQ(connection_.fuel, nullptr);
+  }
+  EXPECT_TRUE(OpenTableRecordset(connection_, "select * from fuel", "fuel").ok());
+  ASSERT_NE(connection_.fuel, nullptr);
+  EXPECT_EQ(connection_.fuel->TableName(), "fuel");
+  EXPECT_EQ(OpenTableRecordset(connection_, "select * from nowhere", "parts").number(),
+            dao::kTableNotFound);
+  EXPECT_EQ(connection_.parts, parts);
+}
+
+TEST_F(OutputConnectionTest, RowsAreDurableAfterFlushAndAfterTheDatabaseIsReleased) {
+  MakeOutputDatabase();
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
+  auto add_image = [&](const char* file_name) {
+    dao::Recordset& images = *connection_.images;
+    ASSERT_TRUE(images.AddNew().ok());
+    ASSERT_TRUE(images.Fields().Item(1)->SetValue(file_name).ok());
+    ASSERT_TRUE(images.Fields().Item(2)->SetValue("KEY").ok());
+    ASSERT_TRUE(images.Fields().Item(4)->SetValue(std::int16_t{0}).ok());
+    ASSERT_TRUE(images.Update().ok());
+  };
+  add_image("a.jpg");
+  ASSERT_TRUE(FlushOutput(connection_).ok());
+  EXPECT_EQ(Peek(path_).Text("SELECT count(*) FROM images"), "1");
+
+  add_image("b.jpg");
+  ReleaseOutputDatabase(connection_);
+  EXPECT_EQ(connection_.database, nullptr);
+  EXPECT_EQ(Peek(path_).Text("SELECT count(*) FROM images"), "2");
+  EXPECT_TRUE(FlushOutput(connection_).ok());
+}
+
+}  // namespace
+}  // namespace wl::output

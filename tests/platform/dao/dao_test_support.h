@@ -1,0 +1,88 @@
+#pragma once
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/dao/database.h"
+#include "platform/dao/db_engine.h"
+#include "platform/dao/workspace.h"
+
+namespace wl::dao::testing {
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wl_dao_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::shared_ptr<Workspace> AdminWorkspace(
+    std::chrono::milliseconds lock_timeout = std::chrono::milliseconds(300)) {
+  auto engine = DBEngine::Create();
+  engine->SetLockTimeout(lock_timeout);
+  return engine->CreateWorkspace("MainWS", "admin", "").value();
+}
+
+// Makes a database file holding `sql`, through the layer, and closes it again.
+inline void MakeDatabase(const std::string& path, const std::string& sql) {
+  auto database = AdminWorkspace()->CreateDatabase(path);
+  if (!database.ok()) std::abort();
+  if (!database.value()->Execute(sql).ok()) std::abort();
+}
+
+// A plain SQLite connection of its own, to look at a file as another program would.
+class Peek {
+ public:
+  explicit Peek(const std::string& path) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  }
+  ~Peek() { sqlite3_close_v2(db_); }
+  // The first column of the first row of `sql`, as text ("" when there is none).
+  std::string Text(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string result;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    return result;
+  }
+  int Exec(const std::string& sql) {
+    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace wl::dao::testing

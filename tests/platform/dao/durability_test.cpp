@@ -1,0 +1,105 @@
+// A writer killed without warning: the database stays sound and keeps every row that was
+// stored more than 100 ms before the kill.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "platform/dao/query_def.h"
+#include "platform/dao/recordset.h"
+#include "tests/platform/dao/dao_test_support.h"
+
+namespace wl::dao {
+namespace {
+
+using testing::MakeDatabase;
+using testing::Peek;
+using testing::TempDir;
+
+constexpr int kMaxRows = 400000;
+
+// Written by the child after each Update returned, read by the parent after the kill.
+struct SharedLog {
+  std::atomic<std::int64_t> stored;
+  std::int64_t stored_at_ns[kMaxRows];  // steady clock, the same for both processes
+};
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+[[noreturn]] void WriteRowsUntilKilled(const std::string& path, SharedLog& log) {
+  auto database = testing::AdminWorkspace()->OpenDatabase(path);
+  if (!database.ok()) ::_exit(2);
+  auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+  if (!recordset.ok()) ::_exit(3);
+  Recordset& rows = *recordset.value();
+  const std::string pad(200, 'p');
+  for (int i = 0; i < kMaxRows; ++i) {
+    if (!rows.AddNew().ok() || !rows.Fields().Item(0)->SetValue("row" + std::to_string(i)).ok() ||
+        !rows.Fields().Item(1)->SetValue(static_cast<std::int32_t>(i)).ok() ||
+        !rows.Fields().Item(2)->SetValue(pad).ok() || !rows.Update().ok()) {
+      ::_exit(4);
+    }
+    log.stored_at_ns[i] = NowNs();
+    log.stored.store(i + 1, std::memory_order_release);
+  }
+  for (;;)
+    ::pause();
+}
+
+TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)");
+  void* memory =
+      ::mmap(nullptr, sizeof(SharedLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* log = new (memory) SharedLog{};
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) WriteRowsUntilKilled(path, *log);
+
+  // Kill it well into a long run of inserts, at a moment that has nothing to do with commits.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (log->stored.load(std::memory_order_acquire) < 2000 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(337));
+  const std::int64_t kill_at = NowNs();
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with " << WEXITSTATUS(status);
+
+  const std::int64_t stored = log->stored.load(std::memory_order_acquire);
+  ASSERT_GE(stored, 2000);
+  std::int64_t must_survive = 0;
+  while (must_survive < stored && log->stored_at_ns[must_survive] <= kill_at - 100'000'000) {
+    ++must_survive;
+  }
+  ::munmap(memory, sizeof(SharedLog));
+
+  Peek peek(path);
+  EXPECT_EQ(peek.Text("PRAGMA integrity_check"), "ok");
+  const std::int64_t kept = std::stoll(peek.Text("SELECT count(*) FROM t"));
+  EXPECT_GE(kept, must_survive) << stored << " rows stored before the kill";
+  EXPECT_LE(kept, stored + 1);  // the kill may fall between Update and the log entry
+  // The rows kept are the first ones, without gaps.
+  EXPECT_EQ(peek.Text("SELECT coalesce(max(n) + 1, 0) FROM t"), std::to_string(kept));
+}
+
+}  // namespace
+}  // namespace wl::dao

@@ -1,0 +1,177 @@
+// Opening and creating databases, and the engine's workspaces and account.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/dao/query_def.h"
+#include "platform/dao/recordset.h"
+#include "tests/platform/dao/dao_test_support.h"
+
+namespace wl::dao {
+namespace {
+
+using testing::MakeDatabase;
+using testing::Peek;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr const char* kSchema = "CREATE TABLE t (k TEXT(5))";
+
+TEST(OpenDatabaseTest, AMissingFileFailsAndIsNotCreated) {
+  TempDir dir;
+  const std::string path = dir.File("Wrenlog.DB");
+  EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(path).status().number(), kFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(
+      testing::AdminWorkspace()->OpenDatabase(dir.File("no/such/folder.db")).status().number(),
+      kFileNotFound);
+}
+
+TEST(OpenDatabaseTest, FilesThatAreNoDatabaseFailAndStayAsTheyWere) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"text", "vehicle,maintenance\n1,2\n"},
+      {"short header", "SQLite format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    WriteBytes(path, c.bytes);
+    EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(path).status().number(), kUnrecognizedFormat);
+    EXPECT_EQ(ReadBytes(path), c.bytes);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  }
+  EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(dir.path()).status().number(), kInvalidPath);
+  EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase("").status().number(), kInvalidPath);
+}
+
+TEST(OpenDatabaseTest, AReadOnlyFileFailsForWriting) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  const std::string before = ReadBytes(path);
+  ::chmod(path.c_str(), 0444);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(path).status().number(), kReadOnly);
+  } else {
+    // Root may write to any file: look at it as an ordinary user does, in a child process.
+    ::chmod(dir.path().c_str(), 0755);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      ::_exit(testing::AdminWorkspace()->OpenDatabase(path).status().number() == kReadOnly ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become an ordinary user";
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(OpenDatabaseTest, ADatabaseOpenedReadOnlyGivesNoRecordsetForAddingRows) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  auto database = testing::AdminWorkspace()->OpenDatabase(path, false, true);
+  ASSERT_TRUE(database.ok()) << database.status().ToString();
+  EXPECT_FALSE(database.value()->Updatable());
+  auto query = database.value()->CreateQueryDef("", "select * from t").value();
+  EXPECT_EQ(query->OpenRecordset().status().number(), kReadOnly);
+}
+
+TEST(OpenDatabaseTest, AFileAnotherConnectionKeepsLockedFailsAfterTheTimeout) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  Peek other(path);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES ('x')"), 0);
+  const std::string before = ReadBytes(path);
+  auto opened = testing::AdminWorkspace(std::chrono::milliseconds(200)).get()->OpenDatabase(path);
+  EXPECT_EQ(opened.status().number(), kFileInUse);
+  EXPECT_EQ(ReadBytes(path), before);
+  ASSERT_EQ(other.Exec("ROLLBACK"), 0);
+  EXPECT_TRUE(testing::AdminWorkspace()->OpenDatabase(path).ok());
+}
+
+TEST(OpenDatabaseTest, AQueryOnAMissingTableFailsAndChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  const std::string before = ReadBytes(path);
+  {
+    auto database = testing::AdminWorkspace()->OpenDatabase(path).value();
+    auto query = database->CreateQueryDef("", "select * from vehicle order by DT_YEAR").value();
+    EXPECT_EQ(query->OpenRecordset(kOpenDynaset).status().number(), kTableNotFound);
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(OpenDatabaseTest, AConnectStringIsRefused) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(path, false, false, ";pwd=x").status().number(),
+            kInvalidArgument);
+}
+
+TEST(CreateDatabaseTest, AnExistingFileIsNeverOverwritten) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  WriteBytes(path, "keep me");
+  EXPECT_EQ(testing::AdminWorkspace()->CreateDatabase(path).status().number(), kDatabaseExists);
+  EXPECT_EQ(ReadBytes(path), "keep me");
+  EXPECT_EQ(testing::AdminWorkspace()->CreateDatabase(dir.File("no/folder.db")).status().number(),
+            kInvalidPath);
+}
+
+TEST(CreateDatabaseTest, AFailedScriptLeavesNothingOfItBehind) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  auto database = testing::AdminWorkspace()->CreateDatabase(path).value();
+  EXPECT_FALSE(database->Execute("CREATE TABLE a (x); CREATE TABLE oops (").ok());
+  Peek peek(path);
+  EXPECT_EQ(peek.Text("SELECT count(*) FROM sqlite_master"), "0");
+}
+
+TEST(DBEngineTest, AcceptsOnlyTheAdminAccountWithTheEmptyPassword) {
+  auto engine = DBEngine::Create();
+  EXPECT_EQ(engine->DefaultUser(), "admin");
+  EXPECT_EQ(engine->DefaultPassword(), "");
+  EXPECT_TRUE(engine->CreateWorkspace("MainWS", "admin", "").ok());
+  EXPECT_TRUE(engine->CreateWorkspace("MainWS", "Admin", "").ok());
+  EXPECT_EQ(engine->CreateWorkspace("MainWS", "admin", "secret").status().number(), kBadAccount);
+  EXPECT_EQ(engine->CreateWorkspace("MainWS", "guest", "").status().number(), kBadAccount);
+  EXPECT_EQ(engine->CreateWorkspace("", "admin", "").status().number(), kInvalidArgument);
+}
+
+TEST(DBEngineTest, ASecondMainWSReplacesTheFirstInTheCollection) {
+  auto engine = DBEngine::Create();
+  auto first = engine->CreateWorkspace("MainWS", "admin", "").value();
+  auto second = engine->CreateWorkspace("MainWS", "admin", "").value();
+  auto other = engine->CreateWorkspace("Other", "admin", "").value();
+  ASSERT_TRUE(engine->Workspaces().Append(first).ok());
+  ASSERT_TRUE(engine->Workspaces().Append(other).ok());
+  ASSERT_TRUE(engine->Workspaces().Append(second).ok());
+  EXPECT_EQ(engine->Workspaces().Count(), 2);
+  EXPECT_EQ(engine->Workspaces().Item("mainws").value(), second);
+  EXPECT_EQ(engine->Workspaces().Item(1).value(), other);
+  EXPECT_EQ(engine->Workspaces().Item(2).status().number(), kItemNotFound);
+  EXPECT_EQ(engine->Workspaces().Append(nullptr).number(), kInvalidArgument);
+}
+
+}  // namespace
+}  // namespace wl::dao

@@ -1,0 +1,52 @@
+// wrenlog-sample: writes a believable set of the four old Wrenlog files for demonstrations,
+// tests and benchmarks.
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "sample_set.h"
+
+int main(int argc, char** argv) {
+  wl::sample::SampleOptions options;
+  std::string dir;
+  CLI::App app{
+      "Writes WL01.TBL to WL04.TBL (vehicles, maintenance events, parts, pictures) into DIR: "
+      "real Btrieve files, key 0 of each beginning with the vehicle key. The same seed gives "
+      "the same files.",
+      "wrenlog-sample"};
+  app.add_option("--vehicles", options.vehicles, "Number of vehicles (about 50 events each)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1000000));
+  app.add_option("--seed", options.seed, "Seed of the pseudo-random contents")
+      ->capture_default_str();
+  app.add_flag("--edge-cases", options.edgeCases,
+               "Mix in blank and invalid values, odd keys, duplicates and accented letters");
+  app.add_option("DIR", dir, "Directory to write into (created when missing)")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    fmt::print(stderr, "wrenlog-sample: {}: cannot create the directory: {}\n", dir, ec.message());
+    return 1;
+  }
+  const wl::sample::SampleSet set = wl::sample::GenerateSampleSet(options);
+  const auto status = wl::sample::WriteSampleSet(dir, set);
+  if (!status.ok) {
+    fmt::print(stderr, "wrenlog-sample: {}\n", status.message);
+    return 1;
+  }
+  fmt::print("{}/WL01.TBL: {} vehicle records\n", dir, set.vehicles.size());
+  fmt::print("{}/WL02.TBL: {} maintenance records\n", dir, set.maintenance.size());
+  fmt::print("{}/WL03.TBL: {} part records\n", dir, set.parts.size());
+  fmt::print("{}/WL04.TBL: {} image records\n", dir, set.images.size());
+  return 0;
+}

@@ -23,6 +23,7 @@ std::string Blanks(std::size_t n) {
 
 TEST_F(ConversionTest, MapsEveryKindOfRuleByOrdinal) {
   CreateDatabase();
+  const std::string kNotes(255, 'n');  // a field filled to its width keeps every character
   OldFiles files;
   files.vehicles = {VehicleImage("A1", {{0, "1998"},
                                         {1, "  Ford "},
@@ -32,10 +33,10 @@ TEST_F(ConversionTest, MapsEveryKindOfRuleByOrdinal) {
                                         {9, "12/31/1999"},
                                         {23, "6 "},
                                         {47, "13/45/1998"}})};
-  files.maintenance = {MaintenanceImage("A1", "03/15/1998", "  E-7  ",
-                                        {{3, "Oil change"}, {6, "1 250"}, {7, "125.5"}})};
+  files.maintenance = {MaintenanceImage(
+      "A1", "03/15/1998", "  E-7  ", {{3, "Oil change"}, {6, "1 250"}, {7, "125.5"}, {8, kNotes}})};
   files.parts = {PartImage("A1", "03/15/1998", {{3, "2"}, {4, "Filter"}, {5, "PF-1"}})};
-  files.images = {ImageImage("A1", "03/15/1998", "  E-7", {{3, "PIC0001.JPG"}, {4, "Before"}})};
+  files.images = {ImageImage("A1", "03/15/1998", "  E-7", {{3, "PICTURE1.JPG"}, {4, "Before"}})};
   auto result = Convert(files);
   EXPECT_EQ(result.outcome, Converter::Outcome::kConverted);
   EXPECT_EQ(result.run.errorCount, 0);
@@ -63,12 +64,12 @@ TEST_F(ConversionTest, MapsEveryKindOfRuleByOrdinal) {
   auto events = Rows("maintenance");
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], (Row{"1998-03-15 00:00:00", "E-7", "1250", "Oil change", "unknown", "125.5",
-                            "125.5", "", "A1", "199803", "March"}));
+                            "125.5", kNotes, "A1", "199803", "March"}));
   auto parts = Rows("parts");
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0], (Row{"2", "PF-1", "0", "Filter", "", "A1", "E-7", "199803", "March"}));
   // The picture repeats the untrimmed event number exactly, so it belongs to the event.
-  EXPECT_EQ(Rows("images"), (std::vector<Row>{{"Before", "PIC0001.JPG", "A1", "E-7", "0"}}));
+  EXPECT_EQ(Rows("images"), (std::vector<Row>{{"Before", "PICTURE1.JPG", "A1", "E-7", "0"}}));
 }
 
 TEST_F(ConversionTest, BlankEventNumberIsFilledFromTheRunningCount) {
@@ -350,6 +351,18 @@ TEST_F(ConversionTest, TextsArriveInUtf8FromTheOldCodePage) {
   EXPECT_EQ(v[1], "Caf\u00E9");
   EXPECT_EQ(v[2], "\u20AC\u0081");
   EXPECT_EQ(v[4], "K\u00E9");
+}
+
+TEST_F(ConversionTest, TheOldFilesCodePageCanBeSet) {
+  CreateDatabase();
+  auto cp437 = host::CodePage::Open("CP437");
+  ASSERT_TRUE(cp437.ok()) << cp437.error;
+  converter_.SetCodePage(std::move(*cp437.codePage));
+  OldFiles files;
+  files.vehicles = {VehicleImage("A1", {{1, "\x80\x81"}})};
+  auto result = Convert(files);
+  EXPECT_EQ(result.run.errorCount, 0);
+  EXPECT_EQ(Rows("vehicle").at(0)[1], "\u00C7\u00FC");
 }
 
 TEST_F(ConversionTest, ASecondRunOffersEveryRowAgain) {

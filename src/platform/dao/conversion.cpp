@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -48,13 +47,26 @@ double SerialOf(const host::Date& date) {
   return static_cast<double>(DaysFromCivil(date.year, date.month, date.day) - kSerialEpoch);
 }
 
-// The date stored for a DATETIME column: ISO text with the time of day.
+// Writes `value` as `width` digits, zero-filled on the left, ending just before `end`.
+void PutDigits(int value, int width, char* end) {
+  for (int i = 0; i < width; ++i) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// The date stored for a DATETIME column: ISO text with the time of day, "1998-03-05 00:00:00".
+// Formatted by hand: this runs for several columns of every row.
 void StoreIsoDate(const host::Date& date, int seconds_of_day, Cell& cell) {
-  std::array<char, 32> buffer{};
-  const int length = std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d %02d:%02d:%02d",
-                                   date.year, date.month, date.day, seconds_of_day / 3600,
-                                   seconds_of_day / 60 % 60, seconds_of_day % 60);
-  cell.SetText(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+  char text[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
+                   ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+  PutDigits(date.year, 4, text + 4);
+  PutDigits(date.month, 2, text + 7);
+  PutDigits(date.day, 2, text + 10);
+  PutDigits(seconds_of_day / 3600, 2, text + 13);
+  PutDigits(seconds_of_day / 60 % 60, 2, text + 16);
+  PutDigits(seconds_of_day % 60, 2, text + 19);
+  cell.SetText(std::string_view(text, sizeof text));
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -188,7 +200,7 @@ Status NumberOf(const ValueView::Variant& value, double& out) {
 }
 
 Status StoreText(const Column& column, const ValueView::Variant& value, Cell& cell) {
-  std::array<char, 40> buffer{};
+  std::array<char, 40> buffer;  // NOLINT: filled before it is read
   std::string_view text;
   if (const auto* view = std::get_if<std::string_view>(&value)) {
     text = *view;
@@ -378,7 +390,7 @@ Result<Value> LoadValue(const Column& column, const Cell& cell) {
     case FieldType::kText:
     case FieldType::kMemo: {
       if (cell.kind == Cell::Kind::kText) return Value(cell.text);
-      std::array<char, 40> buffer{};
+      std::array<char, 40> buffer;  // NOLINT: filled before it is read
       if (cell.kind == Cell::Kind::kReal)
         return Value(std::string(ShortestText(cell.real, buffer)));
       return Value(std::string(IntegerText(cell.integer, buffer)));

@@ -16,9 +16,10 @@ namespace wl::legacy {
 // empty text.
 std::string NormalizeDir(std::string_view text);
 
-// True exactly when the file at path can be opened for reading. Like the record manager's
-// Open, a last path component that does not exist as written is matched case-insensitively
-// (ASCII letters) in its directory. A directory is not a file. Never reports anything.
+// True exactly when the file at path can be opened for reading, found the way the record
+// manager's Open finds it (btrieve::ResolvePath: a name that does not exist as written is
+// matched without regard to letter case in its directory). A directory is not a file. Never
+// reports anything.
 bool FileExists(std::string_view path);
 
 // The four old files, index 0 to 3: vehicle, maintenance, part, image. Opens them through the

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "forms/classic_look.h"
+
 namespace wl::forms {
 namespace {
 
@@ -66,10 +68,12 @@ QPixmap ProductLogo(QSize size) {
   tag.setBold(false);
   tag.setItalic(false);
   tag.setPixelSize(std::max(6, size.height() / 5));
-  p.setFont(tag);
+  const QString motto = QStringLiteral("vehicle maintenance log");
+  const QRectF mottoBox(side + 13, size.height() * 0.6, size.width() - side - 16,
+                        size.height() * 0.3);
+  p.setFont(FitFont(tag, motto, static_cast<int>(mottoBox.width())));
   p.setPen(kSteel);
-  p.drawText(QRectF(side + 13, size.height() * 0.6, size.width() - side - 16, size.height() * 0.3),
-             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("vehicle maintenance log"));
+  p.drawText(mottoBox, Qt::AlignLeft | Qt::AlignVCenter, motto);
   return pixmap;
 }
 

@@ -27,6 +27,10 @@ class DirectoryList : public QTreeWidget {
  signals:
   void pathChanged(const QString& path);
 
+ protected:
+  // The list is always fully open: no expand or collapse marks.
+  void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+
  private:
   void Fill();
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "forms/artwork.h"
+#include "forms/classic_frame.h"
 #include "forms/classic_look.h"
 #include "forms/twips.h"
 
@@ -126,7 +127,7 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
       {"Image Records:", TwipsRect(2910, 720, 1215, 255), TwipsRect(4170, 660, 855, 315)},
   };
   for (int f = 0; f < 2; ++f) {
-    auto* frame = new QGroupBox(QString::fromLatin1(frameCaptions[f]), frmMain);
+    auto* frame = new ClassicFrame(QString::fromLatin1(frameCaptions[f]), frmMain);
     frame->setObjectName(Indexed("Frame1", f));
     frame->setGeometry(TwipsRect(2700, frameTops[f], 5235, 1155));
     frame->setFont(bold);

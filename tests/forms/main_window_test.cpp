@@ -41,6 +41,8 @@ class MainWindowTest : public ::testing::Test {
     WhenModal([this, dir](QWidget* modal) {
       auto* chooser = qobject_cast<PathDialog*>(modal);
       ASSERT_NE(chooser, nullptr);
+      // A person sees the chooser before pressing anything: it has been painted by then.
+      EXPECT_TRUE(QTest::qWaitFor([this] { return host.CurrentPointer() == Pointer::Default; }));
       chooserTitle = chooser->windowTitle();
       chooserStart = chooser->ui.Dir1->path();
       if (dir.empty()) {

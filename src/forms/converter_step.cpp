@@ -1,0 +1,37 @@
+#include "forms/converter_step.h"
+
+#include "conversion/converter.h"
+#include "conversion/observers.h"
+#include "output/output_connection.h"
+
+namespace wl::forms {
+namespace {
+
+class CounterForwarder : public conversion::ProgressDisplay {
+ public:
+  explicit CounterForwarder(CounterDisplay& counters) : counters_(counters) {}
+  void ShowCounter(int element, std::int32_t, std::string_view text) override {
+    counters_.ShowCounter(element, text);
+  }
+
+ private:
+  CounterDisplay& counters_;
+};
+
+}  // namespace
+
+void ConverterStep::Run(CounterDisplay& counters, const bool& stopRequested) {
+  CounterForwarder forwarder(counters);
+  converter_.SetProgress(&forwarder);
+  converter_.SetStopCheck([&stopRequested] { return stopRequested; });
+  converter_.RunConversion();
+  // Neither the forwarder nor the flag outlives this call.
+  converter_.SetStopCheck({});
+  converter_.SetProgress(nullptr);
+}
+
+void ConverterStep::ReleaseOutputDatabase() {
+  output::ReleaseOutputDatabase(output_);
+}
+
+}  // namespace wl::forms

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "forms/conversion_step.h"
+
+namespace wl::conversion {
+class Converter;
+}
+namespace wl::output {
+struct OutputConnection;
+}
+
+namespace wl::forms {
+
+// The Convert button's step bound to the system's conversion and output database: the run's
+// counters go to the window, and the window's stop request is asked after every row.
+//
+// REQUIRES: converter and output outlive the step.
+class ConverterStep : public ConversionStep {
+ public:
+  ConverterStep(conversion::Converter& converter, output::OutputConnection& output)
+      : converter_(converter), output_(output) {}
+
+  void Run(CounterDisplay& counters, const bool& stopRequested) override;
+  void ReleaseOutputDatabase() override;
+
+ private:
+  conversion::Converter& converter_;
+  output::OutputConnection& output_;
+};
+
+}  // namespace wl::forms

@@ -101,8 +101,10 @@ class Generator {
         accented ? random_.Pick(words::kAccentedVehicles) : random_.Pick(words::kVehicles);
     const int year = random_.Between(1984, 1998);
     const std::string suffix = fmt::format(" #{:05}", index + 1);
+    // Two blanks at least stay free at the end of the 24 characters, so that an old key
+    // padded with NULs instead of blanks differs from it in the padding alone.
     const std::string key =
-        Cut(fmt::format("{} {}", mm.make, mm.model), 24 - suffix.size()) + suffix;
+        Cut(fmt::format("{} {}", mm.make, mm.model), 22 - suffix.size()) + suffix;
 
     const Day bought = Day::FromCivil(std::min(year + random_.Between(0, 3), 1998),
                                       random_.Between(1, 12), random_.Between(1, 28));
@@ -230,7 +232,7 @@ class Generator {
     m.SetField(5, link.number);
     m.SetField(6, fmt::format("{}", odometer));
     const bool forcedOdd = Edge() && vehicle == 1 && e == 5;
-    m.SetField(7, forcedOdd ? "$1,250.00"
+    m.SetField(7, forcedOdd ? "$1,250"
                             : MoneyText(random_.Between(service.minCost, service.maxCost),
                                         random_.Between(0, 99), 0.05));
     std::string note(random_.Pick(words::kNotes));

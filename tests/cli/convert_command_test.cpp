@@ -1,0 +1,240 @@
+#include "cli/convert_command.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "sample_set.h"
+
+namespace wl::cli {
+namespace {
+
+using testing::Capture;
+using testing::Lines;
+using testing::ReadFile;
+using testing::RowCount;
+using testing::TempDir;
+
+constexpr const char* kCleanSummary =
+    " 0 errors were encountered during the conversion process. Be sure to review your imported "
+    "data for accuracy. If source data was invalid or missing, this process will have supplied "
+    "default values.";
+
+// A temporary folder with a sample set in old/ and, on request, a fresh database.
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  void WriteSample(int vehicles, bool edgeCases) {
+    set_ = sample::GenerateSampleSet({vehicles, 11, edgeCases});
+    std::filesystem::create_directory(dir_ / "old");
+    ASSERT_TRUE(sample::WriteSampleSet(dir_ / "old", set_).ok);
+  }
+
+  void CreateDatabase() { ASSERT_EQ(Run({"--new-db", Database()}), 0) << err_; }
+
+  std::string Database() const { return dir_ / "Wrenlog.DB"; }
+  std::string Old() const { return dir_ / "old"; }
+
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "wrenlog-convert");
+    std::vector<const char*> argv;
+    for (const auto& a : args)
+      argv.push_back(a.c_str());
+    Capture out, err;
+    CommandIo io;
+    io.out = out.file();
+    io.err = err.file();
+    io.errIsTerminal = errIsTerminal_;
+    io.interrupt = &interrupt_;
+    const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
+    out_ = out.Text();
+    err_ = err.Text();
+    return status;
+  }
+
+  TempDir dir_;
+  sample::SampleSet set_;
+  std::string out_, err_;
+  bool errIsTerminal_ = false;
+  std::atomic<bool> interrupt_{false};
+};
+
+TEST_F(ConvertCommandTest, GoodRunPrintsCountsSummaryAndReportAndExitsZero) {
+  WriteSample(3, false);
+  CreateDatabase();
+  ASSERT_EQ(Run({"--db", Database(), "--report", dir_ / "report.json", Old()}), 0) << err_;
+  EXPECT_EQ(err_, "");
+
+  const auto lines = Lines(out_);
+  ASSERT_GE(lines.size(), 13u) << out_;
+  EXPECT_EQ(lines[0], "Vehicle Records: 0000003");
+  EXPECT_EQ(lines[1], fmt::format("Maintenance Records: {:07}", set_.maintenance.size()));
+  EXPECT_EQ(lines[2], fmt::format("Parts Records: {:07}", set_.parts.size()));
+  EXPECT_EQ(lines[3], fmt::format("Image Records: {:07}", set_.images.size()));
+  EXPECT_EQ(lines[4], kCleanSummary);
+  EXPECT_EQ(lines[5].rfind("table ", 0), 0u);
+  EXPECT_EQ(
+      lines[7].rfind("vehicle                     3            3            3            0 ", 0),
+      0u)
+      << lines[7];
+  EXPECT_EQ(lines[12].rfind("Total", 0), 0u);
+
+  // Every old record of a plain sample becomes a row.
+  EXPECT_EQ(RowCount(Database(), "vehicle"), 3);
+  EXPECT_EQ(RowCount(Database(), "maintenance"), static_cast<long>(set_.maintenance.size()));
+  EXPECT_EQ(RowCount(Database(), "parts"), static_cast<long>(set_.parts.size()));
+  EXPECT_EQ(RowCount(Database(), "images"), static_cast<long>(set_.images.size()));
+
+  const std::string json = ReadFile(dir_ / "report.json");
+  EXPECT_NE(json.find("\"exit_status\":0"), std::string::npos) << json;
+  EXPECT_NE(json.find(fmt::format("{{\"table\":\"parts\",\"old_records\":{0},\"attempted\":{0},"
+                                  "\"stored\":{0},\"failed_statements\":0",
+                                  set_.parts.size())),
+            std::string::npos)
+      << json;
+}
+
+TEST_F(ConvertCommandTest, MissingVehicleFileExitsThreeAndOpensNothing) {
+  std::filesystem::create_directory(Old());
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 3);
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(err_, "wrenlog-convert: " + Old() +
+                      "/WL01.TBL: the vehicle file is not there; nothing was opened or changed\n");
+}
+
+TEST_F(ConvertCommandTest, MissingPartFileShowsTheEngineReportThenUnableToOpen) {
+  WriteSample(2, false);
+  std::filesystem::remove(dir_ / "old/WL03.TBL");
+  EXPECT_EQ(Run({Old()}), 3);
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(err_.rfind("Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\n", 0), 0u)
+      << err_;
+  EXPECT_NE(err_.find("EXPLANATION: Database File Not Found\nCritical Error: Unable to open "
+                      "database.\n"),
+            std::string::npos)
+      << err_;
+}
+
+TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
+  WriteSample(2, false);
+  const std::string missing = dir_ / "nowhere/Wrenlog.DB";
+  EXPECT_EQ(Run({"--db", missing, Old()}), 4);
+  EXPECT_EQ(Lines(out_).size(), 4u) << "only the record counts";
+  EXPECT_EQ(err_.rfind("Critical Error: Unable to open output database.\n", 0), 0u) << err_;
+  EXPECT_NE(err_.find("wrenlog-convert: " + missing + ": "), std::string::npos) << err_;
+  EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
+  WriteSample(2, false);
+  CreateDatabase();
+  EXPECT_EQ(Run({"--test-only", "--db", Database(), Old()}), 0);
+  EXPECT_EQ(out_, fmt::format("Vehicle Records: 0000002\nMaintenance Records: {:07}\n"
+                              "Parts Records: {:07}\nImage Records: {:07}\n",
+                              set_.maintenance.size(), set_.parts.size(), set_.images.size()));
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(RowCount(Database(), "vehicle"), 0);
+}
+
+TEST_F(ConvertCommandTest, RejectsListEveryFailedStatementOfARunWithDuplicates) {
+  WriteSample(8, true);  // vehicle 6 (index 5) is in the vehicle file twice
+  CreateDatabase();
+  const std::string rejects = dir_ / "rejects.jsonl";
+  ASSERT_EQ(Run({"--db", Database(), "--rejects", rejects, "--report", dir_ / "r.json", Old()}), 1)
+      << err_;
+  EXPECT_EQ(err_, "");
+
+  const auto lines = Lines(ReadFile(rejects));
+  ASSERT_FALSE(lines.empty());
+  // The summary's count of errors is the number of reject lines.
+  EXPECT_EQ(Lines(out_)[4].rfind(fmt::format(" {} errors were encountered", lines.size()), 0), 0u)
+      << out_;
+  int vehicleLines = 0;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.rfind("{\"table\":\"", 0), 0u) << line;
+    EXPECT_NE(line.find("\"statement\":"), std::string::npos) << line;
+    EXPECT_NE(line.find("\"message\":\"3022: "), std::string::npos) << line;
+    if (line.rfind("{\"table\":\"vehicle\",", 0) == 0) {
+      ++vehicleLines;
+      EXPECT_EQ(line.find("event_date"), std::string::npos) << "a vehicle has no event";
+    }
+  }
+  // The duplicate vehicle's second row, refused by its key.
+  std::string key = set_.vehicles[5].substr(52, 24);
+  key.erase(key.find_last_not_of(' ') + 1);
+  EXPECT_NE(ReadFile(rejects).find("{\"table\":\"vehicle\",\"vehicle_key\":\"" + key + "\","),
+            std::string::npos)
+      << key;
+  EXPECT_GE(vehicleLines, 1);
+  EXPECT_NE(ReadFile(dir_ / "r.json").find("\"exit_status\":1"), std::string::npos);
+}
+
+TEST_F(ConvertCommandTest, InterruptStopsAfterTheCurrentRowKeepsItAndExits130) {
+  WriteSample(3, false);
+  CreateDatabase();
+  interrupt_ = true;  // as if Ctrl-C came before the first row was done
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 130);
+  EXPECT_EQ(RowCount(Database(), "vehicle"), 1);
+  EXPECT_EQ(RowCount(Database(), "maintenance"), 0);
+  EXPECT_NE(err_.find("interrupted"), std::string::npos) << err_;
+  EXPECT_EQ(out_.find("errors were"), std::string::npos) << "no summary for a stopped run";
+  EXPECT_NE(out_.find("Total"), std::string::npos) << "the report all the same";
+}
+
+TEST_F(ConvertCommandTest, NewDatabaseLeavesAnExistingFileAlone) {
+  CreateDatabase();
+  const std::string before = ReadFile(Database());
+  EXPECT_EQ(Run({"--new-db", Database()}), 4);
+  EXPECT_EQ(err_, "wrenlog-convert: " + Database() +
+                      ": the file already exists; it was left unchanged\n");
+  EXPECT_EQ(ReadFile(Database()), before);
+}
+
+TEST_F(ConvertCommandTest, UnwritableReportIsAUsageErrorBeforeAnythingIsRead) {
+  WriteSample(1, false);
+  EXPECT_EQ(Run({"--report", dir_ / "no/such/dir/r.json", Old()}), 2);
+  EXPECT_EQ(out_, "");
+  EXPECT_NE(err_.find("nothing was converted"), std::string::npos) << err_;
+}
+
+// The program itself, as a script runs it.
+class ConvertProgramTest : public ConvertCommandTest {
+ protected:
+  int RunProgram(const std::string& args) {
+    const std::string command = std::string(WL_CONVERT_PROGRAM) + " " + args + " >" +
+                                (dir_ / "stdout") + " 2>" + (dir_ / "stderr") + " </dev/null";
+    const int raw = std::system(command.c_str());
+    out_ = ReadFile(dir_ / "stdout");
+    err_ = ReadFile(dir_ / "stderr");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+};
+
+TEST_F(ConvertProgramTest, ExitStatusesOfTheProgram) {
+  EXPECT_EQ(RunProgram("--help"), 0);
+  EXPECT_NE(out_.find("Usage"), std::string::npos) << out_;
+  EXPECT_EQ(RunProgram("--version"), 0);
+  EXPECT_EQ(out_, "wrenlog-convert 1.0.0\n");
+  EXPECT_EQ(RunProgram("--no-such-option"), 2);
+  EXPECT_EQ(out_, "");
+  EXPECT_NE(err_, "");
+  EXPECT_EQ(RunProgram(dir_ / "empty"), 3);
+}
+
+TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {
+  WriteSample(40, false);  // long enough for several redraws on a terminal
+  CreateDatabase();
+  ASSERT_EQ(RunProgram("--db " + Database() + " " + Old()), 0) << err_;
+  EXPECT_EQ(err_, "");
+  EXPECT_NE(out_.find(kCleanSummary), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wl::cli

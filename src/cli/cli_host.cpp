@@ -3,6 +3,7 @@
 namespace wl::cli {
 
 void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon icon) {
+  if (progressLine_ != nullptr) progressLine_->Erase();
   if (icon != host::Icon::Information || title != "Information") {
     TerminalHost::ShowMessage(text, title, icon);
     return;

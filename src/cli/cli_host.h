@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/progress_line.h"
 #include "platform/host/terminal_host.h"
 
 namespace wl::cli {
@@ -16,12 +17,16 @@ class CliHost : public host::TerminalHost {
 
   void ShowMessage(std::string_view text, std::string_view title, host::Icon icon) override;
 
+  // A message erases the progress line first, so that it starts on a line of its own.
+  void SetProgressLine(ProgressLine* line) { progressLine_ = line; }
+
   // The text of the last information box, or empty.
   const std::string& LastInformation() const { return lastInformation_; }
 
  private:
   std::FILE* out_;
   std::string lastInformation_;
+  ProgressLine* progressLine_ = nullptr;
 };
 
 }  // namespace wl::cli

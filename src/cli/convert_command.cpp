@@ -239,6 +239,7 @@ class Command {
     converter.SetCodePage(std::move(*codePage.codePage));
     ProgressLine line(io_.err, io_.errIsTerminal && !o_.quiet, counts_[0]);
     CliProgress progress(line);
+    host.SetProgressLine(&line);
     converter.SetProgress(&progress);
     RejectWriter rejectWriter(rejects);
     if (rejects.IsOpen()) converter.SetFailureObserver(&rejectWriter);
@@ -248,7 +249,8 @@ class Command {
     const auto start = Clock::now();
     const conversion::Converter::Result result = converter.RunConversion();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    line.Finish();
+    line.Erase();
+    host.SetProgressLine(nullptr);
     output::ReleaseOutputDatabase(connection);
 
     if (result.outcome == conversion::Converter::Outcome::kOutputNotOpened) {

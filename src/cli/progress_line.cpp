@@ -20,12 +20,14 @@ void ProgressLine::Update(const ProgressCounts& counts) {
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);
   ++redraws_;
+  drawn_ = true;
 }
 
-void ProgressLine::Finish() {
-  if (!enabled_ || redraws_ == 0) return;
+void ProgressLine::Erase() {
+  if (!drawn_) return;
   std::fputs("\r\x1b[K", out_);
   std::fflush(out_);
+  drawn_ = false;
 }
 
 std::string ProgressLine::Format(const ProgressCounts& counts, std::int64_t vehiclesTotal,

@@ -31,8 +31,9 @@ class ProgressLine {
 
   // Cheap when nothing is due: one clock read.
   void Update(const ProgressCounts& counts);
-  // Erases the line so that what follows starts on a clean line.
-  void Finish();
+  // Erases the line (when it is drawn) so that what follows starts on a clean line; a later
+  // Update draws it again.
+  void Erase();
   int Redraws() const { return redraws_; }
 
   static std::string Format(const ProgressCounts& counts, std::int64_t vehiclesTotal,
@@ -46,6 +47,7 @@ class ProgressLine {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   int redraws_ = 0;
+  bool drawn_ = false;
 };
 
 }  // namespace wl::cli

@@ -45,7 +45,7 @@ TEST(ProgressLineTest, DisabledLineWritesNothing) {
     clock.now += 1s;
     line.Update({i, i, i, i});
   }
-  line.Finish();
+  line.Erase();
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(line.Redraws(), 0);
 }
@@ -79,7 +79,8 @@ TEST(ProgressLineTest, LineShowsCountersRateAndTimeAndIsErasedAtTheEnd) {
   EXPECT_EQ(drawn,
             "\rVehicles 12/261  Maintenance 600  Parts 1800  Images 300  1356 rows/s  0:00:02"
             "\x1b[K");
-  line.Finish();
+  line.Erase();
+  line.Erase();  // nothing left to erase
   EXPECT_EQ(out.Text(), drawn + "\r\x1b[K");
 }
 

@@ -1,0 +1,141 @@
+// The whole workflow from the window: Browse to a generated set of old files, Test, Convert,
+// with the real record manager, conversion and output database; and a close during a run.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "conversion/converter.h"
+#include "forms/converter_step.h"
+#include "forms/directory_list.h"
+#include "forms/main_window.h"
+#include "forms/path_dialog.h"
+#include "forms_test_support.h"
+#include "legacy/gateway.h"
+#include "legacy/legacy_file_set.h"
+#include "output/new_database.h"
+#include "output/output_connection.h"
+#include "platform/host/recording_host.h"
+#include "sample_set.h"
+
+namespace wl::forms {
+namespace {
+
+using host::Icon;
+using host::RecordingHost;
+using testing::TempDir;
+using testing::WhenModal;
+
+long long CountRows(const std::string& database, const char* table) {
+  sqlite3* db = nullptr;
+  long long count = -1;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    std::string sql = std::string("select count(*) from ") + table;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      count = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+class WorkflowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sample::SampleOptions options;
+    options.vehicles = 3;
+    options.seed = 7;
+    set = sample::GenerateSampleSet(options);
+    ASSERT_TRUE(sample::WriteSampleSet(oldFiles.path(), set).ok);
+    database = programDir.path() + "/Wrenlog.DB";
+    ASSERT_TRUE(output::CreateEmptyOutputDatabase(database).ok());
+    host.programDirectory = programDir.path();
+    window = std::make_unique<MainWindow>(host, files, step);
+  }
+
+  void TearDown() override {
+    if (!window->unloaded()) window->close();
+  }
+
+  void BrowseAndTest() {
+    WhenModal([this](QWidget* modal) {
+      auto* chooser = qobject_cast<PathDialog*>(modal);
+      ASSERT_NE(chooser, nullptr);
+      ASSERT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(oldFiles.path())));
+      chooser->ui.cmdOK->click();
+    });
+    window->ui.cmdBrowse->click();
+    ASSERT_TRUE(window->ui.cmdTest->isEnabled());
+    window->ui.cmdTest->click();
+    ASSERT_TRUE(window->ui.cmdConvert->isEnabled());
+  }
+
+  QString Counter(int i) const { return window->ui.lblNumRecs[i]->text(); }
+
+  TempDir oldFiles;
+  TempDir programDir;
+  sample::SampleSet set;
+  std::string database;
+  RecordingHost host;
+  legacy::Gateway gateway;
+  legacy::LegacyFileSet files{gateway, host};
+  output::OutputConnection output;
+  conversion::Converter converter{gateway, output, host};
+  ConverterStep step{converter, output};
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
+  BrowseAndTest();
+  EXPECT_EQ(Counter(0), CounterText(static_cast<long long>(set.vehicles.size())));
+  EXPECT_EQ(Counter(1), CounterText(static_cast<long long>(set.maintenance.size())));
+  EXPECT_EQ(Counter(2), CounterText(static_cast<long long>(set.parts.size())));
+  EXPECT_EQ(Counter(3), CounterText(static_cast<long long>(set.images.size())));
+
+  window->ui.cmdConvert->click();
+  ASSERT_FALSE(host.Messages().empty());
+  const RecordingHost::Call summary = host.Messages().back();
+  EXPECT_EQ(summary.title, "Information");
+  EXPECT_EQ(summary.text.rfind(" 0 errors were encountered during the conversion process.", 0), 0u);
+  // Every row was attempted once and stored: the lower counters agree with the tables.
+  const char* tables[] = {"vehicle", "maintenance", "parts", "images"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Counter(4 + i), CounterText(CountRows(database, tables[i]))) << tables[i];
+    EXPECT_EQ(Counter(4 + i), Counter(i)) << tables[i];
+  }
+  EXPECT_EQ(CountRows(database, "fuel"), 0);
+
+  window->ui.cmdClose->click();
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_EQ(output.database, nullptr);
+  EXPECT_EQ(gateway.lastStatus, 0);  // the stop succeeded
+}
+
+TEST_F(WorkflowTest, ClosingDuringAConversionEndsItWithoutASummaryAndUnloads) {
+  BrowseAndTest();
+  const std::size_t boxesBefore = host.Messages().size();
+  window->show();
+  int rows = 0;
+  host.onYield = [this, &rows] {
+    if (++rows == 5) window->close();
+  };
+  window->ui.cmdConvert->click();
+  host.onYield = nullptr;
+  EXPECT_EQ(host.Messages().size(), boxesBefore);  // no summary
+  EXPECT_TRUE(window->unloaded());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(output.database, nullptr);
+  // The run stopped after the row it was writing; what was stored stays.
+  long long stored = CountRows(database, "vehicle") + CountRows(database, "maintenance") +
+                     CountRows(database, "parts") + CountRows(database, "images");
+  EXPECT_GE(stored, 3);
+  EXPECT_LE(stored, 5);
+}
+
+}  // namespace
+}  // namespace wl::forms

@@ -286,7 +286,14 @@ FixtureStatus Builder::BuildKey(std::size_t k) {
     if (!(spec.null_key && all_null)) members.push_back(r);
   }
   auto value_of = [&](std::uint32_t r) { return values.data() + std::size_t{r} * def.length; };
+  // Plain strings and unsigned big-endian bytes need no collation: a byte compare will do,
+  // which keeps a million-record sort quick.
+  bool bytewise = std::all_of(def.segments.begin(), def.segments.end(), [](const SegmentDef& s) {
+    return s.type == KeyType::kString &&
+           (s.flags & (kKeyAlternateCollation | kKeyDescending | kKeyNamedAcsOrNoCase)) == 0;
+  });
   auto less = [&](std::uint32_t a, std::uint32_t b) {
+    if (bytewise) return std::memcmp(value_of(a), value_of(b), def.length) < 0;
     return CompareKeys(def, facts_, value_of(a), value_of(b)) < 0;
   };
   // Sample data often arrives in key order already; sorting is then skipped.

@@ -148,15 +148,21 @@ class Engine {
     }
     if (status != kStatusOk) return status;
 
-    open.record.clear();
-    status = open.file->ReadRecord(open.cursor->slot(), &open.record);
-    if (status != kStatusOk) return status;
+    const std::uint8_t* record = open.cursor->slot() + facts.slot_prefix;
+    std::size_t size = facts.record_length;
+    if (facts.variable_length) {
+      open.record.clear();
+      status = open.file->ReadRecord(open.cursor->slot(), &open.record);
+      if (status != kStatusOk) return status;
+      record = open.record.data();
+      size = open.record.size();
+    }
     open.cursor->CopyKeyValue(key);
     std::size_t room = static_cast<std::uint16_t>(*data_length);
-    std::size_t written = std::min(room, open.record.size());
-    std::memcpy(data, open.record.data(), written);
+    std::size_t written = std::min(room, size);
+    std::memcpy(data, record, written);
     *data_length = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
-    return written == open.record.size() ? kStatusOk : kStatusDataBufferLength;
+    return written == size ? kStatusOk : kStatusDataBufferLength;
   }
 
   std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "platform/btrieve/btrieve_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +83,21 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
     return Failure(kStatusNotBtrieveFile, "file larger than 4 GiB");
   }
 
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return FromBytes({});
+  // Mapping the file spares copying it: the walk touches only the pages it needs.
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+  if (map != MAP_FAILED) {
+    std::unique_ptr<BtrieveFile> file(new BtrieveFile());
+    file->map_ = map;
+    file->data_ = static_cast<const std::uint8_t*>(map);
+    file->size_ = size;
+    OpenResult result;
+    result.status = file->Parse(&result.reason);
+    if (result.status == kStatusOk) result.file = std::move(file);
+    return result;
+  }
+  std::vector<std::uint8_t> bytes(size);
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
@@ -97,9 +112,15 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   return FromBytes(std::move(bytes));
 }
 
+BtrieveFile::~BtrieveFile() {
+  if (map_ != nullptr) ::munmap(map_, size_);
+}
+
 BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-  file->bytes_ = std::move(bytes);
+  file->owned_ = std::move(bytes);
+  file->data_ = file->owned_.data();
+  file->size_ = file->owned_.size();
   OpenResult result;
   result.status = file->Parse(&result.reason);
   if (result.status == kStatusOk) result.file = std::move(file);
@@ -107,15 +128,15 @@ BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) 
 }
 
 std::int16_t BtrieveFile::Parse(std::string* reason) {
-  if (bytes_.empty()) {
+  if (size_ == 0) {
     *reason = "the file is empty";
     return kStatusNotBtrieveFile;
   }
-  if (bytes_.size() < 512) {
+  if (size_ < 512) {
     *reason = "the file is shorter than one page";
     return kStatusNotBtrieveFile;
   }
-  const std::uint8_t* fcr = bytes_.data();
+  const std::uint8_t* fcr = data_;
   std::uint16_t page_size = ReadU16(fcr + 0x08);
   bool v5 = ReadU32(fcr) == 0;
   bool v6 = fcr[0] == 'F' && fcr[1] == 'C' && fcr[2] == 0 && fcr[3] == 0;
@@ -133,12 +154,12 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
     return kStatusNotBtrieveFile;
   }
   facts_.page_size = page_size;
-  facts_.physical_page_count = static_cast<std::uint32_t>(bytes_.size() / page_size);
+  facts_.physical_page_count = static_cast<std::uint32_t>(size_ / page_size);
   return v5 ? ParseV5(reason) : ParseV6(reason);
 }
 
 std::int16_t BtrieveFile::ParseV5(std::string* reason) {
-  const std::uint8_t* fcr = bytes_.data();
+  const std::uint8_t* fcr = data_;
   facts_.version = FormatVersion::kV5;
   facts_.version_word = ReadU16(fcr + 0x06);
   unsigned major = facts_.version_word >> 8;
@@ -168,8 +189,8 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
     return kStatusNotBtrieveFile;
   }
   // Two copies of the control record; the one written last carries the larger counter.
-  const std::uint8_t* fcr = bytes_.data();
-  const std::uint8_t* second = bytes_.data() + ps;
+  const std::uint8_t* fcr = data_;
+  const std::uint8_t* second = data_ + ps;
   if (second[0] == 'F' && second[1] == 'C' && second[2] == 0 && second[3] == 0 &&
       ReadU32(second + 0x04) > ReadU32(fcr + 0x04)) {
     if (ReadU16(second + 0x08) != ps || (ReadU16(second + 0x4A) >> 8) != 6) {
@@ -213,7 +234,7 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
       *reason = "a page allocation table lies beyond the end of the file";
       return kStatusIoError;
     }
-    const std::uint8_t* a = bytes_.data() + first * ps;
+    const std::uint8_t* a = data_ + first * ps;
     const std::uint8_t* b = a + ps;
     bool a_ok = a[0] == 'P' && a[1] == 'P';
     bool b_ok = b[0] == 'P' && b[1] == 'P';
@@ -363,7 +384,18 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
   }
   std::uint64_t per_page = (ps - kPageHeader) / facts_.physical_record_length;
   slot_capacity_ = per_page * facts_.page_count;
+  FindDataPages();
   return kStatusOk;
+}
+
+void BtrieveFile::FindDataPages() {
+  is_data_page_.assign(facts_.page_count, 0);
+  for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
+    const std::uint8_t* bytes = PageOf(page, kPageTypeData);
+    if (bytes == nullptr) continue;
+    bool v5_data = (ReadU16(bytes + 4) & 0x8000) != 0;
+    is_data_page_[page] = facts_.version == FormatVersion::kV6 || v5_data ? 1 : 0;
+  }
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {
@@ -376,7 +408,7 @@ std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::stri
   const std::uint8_t* page = facts_.version == FormatVersion::kV6
                                  ? PageOf(reference, kPageTypeAcs)
                                  : (reference < facts_.physical_page_count
-                                        ? bytes_.data() + std::size_t{reference} * facts_.page_size
+                                        ? data_ + std::size_t{reference} * facts_.page_size
                                         : nullptr);
   if (page == nullptr || reference == 0 || page[6] != 0xAC || 0x0F + 256 > facts_.page_size) {
     *reason = "an alternate collating sequence is missing or damaged";
@@ -398,13 +430,13 @@ const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) c
   const std::uint32_t ps = facts_.page_size;
   if (facts_.version == FormatVersion::kV5) {
     if (page == 0 || page >= facts_.physical_page_count) return nullptr;
-    const std::uint8_t* bytes = bytes_.data() + std::size_t{page} * ps;
+    const std::uint8_t* bytes = data_ + std::size_t{page} * ps;
     return ReadSwapped32(bytes) == page ? bytes : nullptr;
   }
   if (page == 0 || page >= physical_of_logical_.size() || type_of_logical_[page] != type) {
     return nullptr;
   }
-  const std::uint8_t* bytes = bytes_.data() + std::size_t{physical_of_logical_[page]} * ps;
+  const std::uint8_t* bytes = data_ + std::size_t{physical_of_logical_[page]} * ps;
   std::uint32_t own = (static_cast<std::uint32_t>(type) << 24) | page;
   return ReadSwapped32(bytes) == own ? bytes : nullptr;
 }
@@ -424,17 +456,15 @@ const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
   const std::uint32_t physlen = facts_.physical_record_length;
   std::uint32_t page_number = address / ps;
   std::uint32_t offset = address % ps;
-  if (offset < kPageHeader || (offset - kPageHeader) % physlen != 0 || offset + physlen > ps) {
+  if (offset < kPageHeader || (offset - kPageHeader) % physlen != 0 || offset + physlen > ps ||
+      page_number >= is_data_page_.size() || !is_data_page_[page_number]) {
     return nullptr;
   }
-  const std::uint8_t* page = PageOf(page_number, kPageTypeData);
-  if (page == nullptr) return nullptr;
-  if (facts_.version == FormatVersion::kV5) {
-    if (!(ReadU16(page + 4) & 0x8000)) return nullptr;
-  } else if (ReadU16(page + offset) == 0) {
-    return nullptr;  // a free slot
-  }
-  return page + offset;
+  const std::uint32_t physical =
+      facts_.version == FormatVersion::kV6 ? physical_of_logical_[page_number] : page_number;
+  const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
+  if (facts_.version == FormatVersion::kV6 && ReadU16(slot) == 0) return nullptr;  // a free slot
+  return slot;
 }
 
 std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
@@ -448,7 +478,7 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
   const std::uint8_t* pointer = fixed + facts_.record_length;
   // Every fragment that points on takes at least four bytes of some page, so a chain longer
   // than this goes round in a circle.
-  std::size_t steps_left = bytes_.size() / 4 + 1;
+  std::size_t steps_left = size_ / 4 + 1;
   while (ReadU32(pointer) != kNoPointer) {
     if (steps_left-- == 0) return kStatusIoError;
     std::uint32_t page_number = (static_cast<std::uint32_t>(pointer[0]) << 16) |
@@ -477,7 +507,7 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
       pointer = page + start;
       start += 4;
     }
-    if (out->size() + (end - start) > bytes_.size() + facts_.record_length) return kStatusIoError;
+    if (out->size() + (end - start) > size_ + facts_.record_length) return kStatusIoError;
     out->insert(out->end(), page + start, page + end);
     if (!chained) break;
   }

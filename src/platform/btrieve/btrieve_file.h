@@ -1,6 +1,6 @@
 #pragma once
 
-// One Btrieve data file, read whole into memory at open and never written. It answers the
+// One Btrieve data file, mapped read-only (or read whole) at open and never written. It answers the
 // file's facts (record and page sizes, keys, collating sequences) and turns the file's own
 // page references and record addresses into bytes, checking each against the file so that
 // a damaged file yields a status instead of a wild read.
@@ -73,6 +73,7 @@ class BtrieveFile {
   static OpenResult Open(const std::string& path);
   // Parses bytes already in memory (tests and the fuzz target).
   static OpenResult FromBytes(std::vector<std::uint8_t> bytes);
+  ~BtrieveFile();
 
   const FileFacts& facts() const { return facts_; }
 
@@ -94,6 +95,8 @@ class BtrieveFile {
 
  private:
   BtrieveFile() = default;
+  BtrieveFile(const BtrieveFile&) = delete;
+  BtrieveFile& operator=(const BtrieveFile&) = delete;
 
   std::int16_t Parse(std::string* reason);
   std::int16_t ParseV5(std::string* reason);
@@ -103,12 +106,20 @@ class BtrieveFile {
   // The bytes of logical page `page`, checked to carry `type` (v6) and its own number;
   // nullptr otherwise. v5 files ignore `type`.
   const std::uint8_t* PageOf(std::uint32_t page, std::uint8_t type) const;
+  void FindDataPages();
 
-  std::vector<std::uint8_t> bytes_;
+  // The file's bytes: mapped read-only from the file, or owned (FromBytes).
+  std::vector<std::uint8_t> owned_;
+  void* map_ = nullptr;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
   FileFacts facts_;
   std::vector<std::uint32_t> physical_of_logical_;  // v6: PAT, index = logical page
   std::vector<std::uint8_t> type_of_logical_;       // v6: page type from the PAT
   std::vector<std::uint32_t> acs_pages_;            // page of each entry of facts_.acs
+  // Per page a reference may name: 1 when it is a checked data page. Looked up for every
+  // record, it spares a read of the page header far from the record.
+  std::vector<std::uint8_t> is_data_page_;
   std::uint64_t slot_capacity_ = 0;
 };
 

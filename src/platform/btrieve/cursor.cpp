@@ -1,5 +1,7 @@
 #include "platform/btrieve/cursor.h"
 
+#include <cstring>
+
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
 #include "platform/btrieve/status.h"
@@ -149,8 +151,8 @@ std::int16_t Cursor::Next() {
 void Cursor::CopyKeyValue(std::uint8_t* out) const {
   const std::uint8_t* record = slot_ + facts_.slot_prefix;
   for (const SegmentDef& segment : def_.segments) {
-    for (std::uint16_t i = 0; i < segment.length; ++i)
-      *out++ = record[segment.position + i];
+    std::memcpy(out, record + segment.position, segment.length);
+    out += segment.length;
   }
 }
 

@@ -40,7 +40,11 @@ class MainWindowTest : public ::testing::Test {
   void Browse(const std::string& dir) {
     WhenModal([this, dir](QWidget* modal) {
       auto* chooser = qobject_cast<PathDialog*>(modal);
-      ASSERT_NE(chooser, nullptr);
+      if (chooser == nullptr) {  // never leave a modal window waiting: the test would hang
+        ADD_FAILURE() << "the modal window is not the chooser";
+        modal->close();
+        return;
+      }
       // A person sees the chooser before pressing anything: it has been painted by then.
       EXPECT_TRUE(QTest::qWaitFor([this] { return host.CurrentPointer() == Pointer::Default; }));
       chooserTitle = chooser->windowTitle();
@@ -48,7 +52,7 @@ class MainWindowTest : public ::testing::Test {
       if (dir.empty()) {
         chooser->ui.cmdCancel->click();
       } else {
-        ASSERT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(dir)));
+        EXPECT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(dir)));
         chooser->ui.cmdOK->click();
       }
     });

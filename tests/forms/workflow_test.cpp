@@ -65,8 +65,12 @@ class WorkflowTest : public ::testing::Test {
   void BrowseAndTest() {
     WhenModal([this](QWidget* modal) {
       auto* chooser = qobject_cast<PathDialog*>(modal);
-      ASSERT_NE(chooser, nullptr);
-      ASSERT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(oldFiles.path())));
+      if (chooser == nullptr) {  // never leave a modal window waiting: the test would hang
+        ADD_FAILURE() << "the modal window is not the chooser";
+        modal->close();
+        return;
+      }
+      EXPECT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(oldFiles.path())));
       chooser->ui.cmdOK->click();
     });
     window->ui.cmdBrowse->click();

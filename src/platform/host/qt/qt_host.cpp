@@ -27,14 +27,18 @@ void QtHost::ShowMessage(std::string_view text, std::string_view title, Icon ico
   QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   // The old texts use a lone carriage return as their line break.
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  // A box raised while a modal window is up (the directory chooser) belongs over that window.
+  QWidget* owner =
+      QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent_;
   QMessageBox box(ToQt(icon), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                  body, QMessageBox::Ok, parent_);
+                  body, QMessageBox::Ok, owner);
   box.exec();
 }
 
 void QtHost::SetPointer(Pointer pointer) {
   // A state, not a stack: drop every override before setting the new one.
-  while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  while (QApplication::overrideCursor() != nullptr)
+    QApplication::restoreOverrideCursor();
   hourglass_ = pointer == Pointer::Hourglass;
   if (hourglass_) QApplication::setOverrideCursor(Qt::WaitCursor);
 }

@@ -1,0 +1,108 @@
+// btrieve-dump, run as users run it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "btrieve_test_support.h"
+
+namespace wl::btrieve {
+namespace {
+
+using fixture::FileSpec;
+using fixture::KeySpec;
+using fixture::SegmentSpec;
+using testing::TempDir;
+
+struct DumpRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+DumpRun Dump(const TempDir& dir, const std::string& arguments) {
+  std::string err_path = dir.File("stderr.txt");
+  std::string command = std::string(WL_BTRIEVE_DUMP) + " " + arguments + " 2>" + err_path;
+  DumpRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    run.out.append(buffer, got);
+  int status = ::pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(err_path);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  return run;
+}
+
+std::string MakeFile(const TempDir& dir, std::vector<std::string>* records) {
+  FileSpec spec;
+  spec.page_size = 512;
+  spec.record_length = 40;
+  spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
+  KeySpec optional{{SegmentSpec{24, 4, KeyType::kInteger}}, true, false, true};
+  spec.keys.push_back(optional);
+  for (int i = 0; i < 50; ++i) {
+    std::string record(40, ' ');
+    record.replace(0, 6, "KEY" + std::to_string(100 + (49 - i) / 2));
+    for (int b = 0; b < 4; ++b)
+      record[24 + b] = static_cast<char>(i % 5 == 0 ? 0 : (i >> (8 * b)) & 0xFF);
+    records->push_back(record);
+  }
+  return testing::WriteFixtureFile(dir, "WL03.TBL", spec, *records,
+                                   {fixture::PhysicalOrder::kShuffled, 2});
+}
+
+TEST(DumpTest, PrintsTheFactsAndHowManyRecordsEachKeyMisses) {
+  TempDir dir;
+  std::vector<std::string> records;
+  std::string path = MakeFile(dir, &records);
+  DumpRun run = Dump(dir, "'" + path + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  for (const char* line :
+       {"Format: 5.x (version word 0x0400)\n", "Page size: 512\n", "Record length: 40\n",
+        "Physical record length: 56\n", "Records: 50\n", "Keys: 2\n",
+        "Key 0 records not reached: 0\n", "Key 1 records not reached: 10\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "in\n" << run.out;
+  }
+  EXPECT_NE(run.out.find("Key 1 segment 0: position 24, length 4, type integer"), std::string::npos)
+      << run.out;
+}
+
+TEST(DumpTest, HexPrintsEveryRecordInKeyZeroOrder) {
+  TempDir dir;
+  std::vector<std::string> records;
+  std::string path = MakeFile(dir, &records);
+  std::stable_sort(records.begin(), records.end(), [](const std::string& a, const std::string& b) {
+    return a.compare(0, 24, b, 0, 24) < 0;
+  });
+  std::string expected;
+  for (const std::string& record : records) {
+    expected += testing::HexLine(std::vector<std::uint8_t>(record.begin(), record.end())) + "\n";
+  }
+  DumpRun run = Dump(dir, "--hex '" + path + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST(DumpTest, FailuresGiveTheStatusOnStderrAndExitOne) {
+  TempDir dir;
+  std::ofstream(dir.File("NOTES.TXT")) << std::string(2048, 'n');
+  DumpRun missing = Dump(dir, "'" + dir.File("NONE.DAT") + "'");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("status 12"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.out.empty());
+  DumpRun foreign = Dump(dir, "--hex '" + dir.File("NOTES.TXT") + "'");
+  EXPECT_EQ(foreign.exit_code, 1);
+  EXPECT_NE(foreign.err.find("status 30"), std::string::npos) << foreign.err;
+}
+
+}  // namespace
+}  // namespace wl::btrieve

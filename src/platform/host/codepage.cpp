@@ -66,6 +66,14 @@ void CodePage::SetEntry(unsigned char byte, char32_t codePoint) {
   if (n > longest_) longest_ = n;
 }
 
+void CodePage::FinishTable() {
+  asciiAsIs_ = true;
+  for (int b = 0; b < 0x80; ++b) {
+    const Entry& entry = table_[static_cast<std::size_t>(b)];
+    if (entry.length != 1 || entry.bytes[0] != static_cast<char>(b)) asciiAsIs_ = false;
+  }
+}
+
 CodePage CodePage::Windows1252() {
   CodePage page;
   page.name_ = std::string(kDefaultName);
@@ -73,6 +81,7 @@ CodePage CodePage::Windows1252() {
     char32_t high = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : 0;
     page.SetEntry(static_cast<unsigned char>(b), high != 0 ? high : static_cast<char32_t>(b));
   }
+  page.FinishTable();
   return page;
 }
 
@@ -110,10 +119,20 @@ OpenedCodePage CodePage::Open(std::string_view name) {
     }
     if (entry.length > page.longest_) page.longest_ = entry.length;
   }
+  page.FinishTable();
   return {std::move(page), {}};
 }
 
 void CodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
+  if (asciiAsIs_) {
+    unsigned char high = 0;
+    for (char c : bytes)
+      high |= static_cast<unsigned char>(c);
+    if (high < 0x80) {
+      out.append(bytes);  // the common case: plain ASCII text
+      return;
+    }
+  }
   std::size_t start = out.size();
   out.resize(start + bytes.size() * longest_);
   char* p = out.data() + start;

@@ -44,10 +44,12 @@ class CodePage {
 
   CodePage() = default;
   void SetEntry(unsigned char byte, char32_t codePoint);
+  void FinishTable();
 
   std::string name_;
   std::array<Entry, 256> table_{};
   std::size_t longest_ = 1;  // the longest entry, to size the buffer once per text
+  bool asciiAsIs_ = false;   // bytes below 0x80 are their own UTF-8 (nearly every code page)
 };
 
 // Either a code page or the reason there is none.

@@ -63,6 +63,9 @@ TEST(CodePageTest, OtherCodePagesByName) {
   EXPECT_EQ(Open("CP850").ToUtf8("\x9B"), "\u00F8");
   EXPECT_EQ(Open("ISO-8859-1").ToUtf8("\x81\xE9"), "\u0081\u00E9");
   EXPECT_EQ(Open("windows-1252").name(), "windows-1252");
+  // EBCDIC: plain ASCII bytes are not their own characters there.
+  EXPECT_EQ(Open("IBM037").ToUtf8("\xC1\xC2"), "AB");
+  EXPECT_EQ(Open("IBM037").ToUtf8("A"), "\u00A0");
 }
 
 TEST(CodePageTest, UnknownOrMultiByteEncodingsAreErrors) {

@@ -117,8 +117,26 @@ void Key0Walk(benchmark::State& state) {
   BTRCALL(kOpStop, stop.data(), data.data(), &length, key.data(), 128, 0);
 }
 
+// Open alone (what the walk pays before its first record), then Stop.
+void OpenOnly(benchmark::State& state) {
+  const std::string& path = FilePath(state.range(0) != 0);
+  std::vector<std::uint8_t> block(kPositionBlockSize, 0), data(kRecordLength), key(129, ' ');
+  std::vector<std::uint8_t> open_key(129, ' ');
+  std::copy(path.begin(), path.end(), open_key.begin());
+  for (auto _ : state) {
+    std::int16_t length = kRecordLength;
+    if (BTRCALL(kOpOpen, block.data(), data.data(), &length, open_key.data(), 128, 0) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    std::vector<std::uint8_t> stop(kPositionBlockSize, 0);
+    BTRCALL(kOpStop, stop.data(), data.data(), &length, key.data(), 128, 0);
+  }
+}
+
 BENCHMARK(PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Key0Walk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

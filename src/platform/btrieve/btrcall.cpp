@@ -44,9 +44,11 @@ class Engine {
       case kOpStop: {
         std::lock_guard<std::mutex> lock(mutex_);
         files_.clear();
+        last_ = nullptr;
         return kStatusOk;
       }
       case kOpStat:
+      case kOpGetPosition:
       case kOpGetFirst:
       case kOpGetNext:
       case kOpGetGreaterOrEqual:
@@ -60,15 +62,22 @@ class Engine {
     if (open == nullptr) return kStatusFileNotOpen;
     if (data == nullptr || data_length == nullptr) return kStatusDataBufferLength;
     if (operation == kOpStat) return Stat(*open, data, data_length);
+    if (operation == kOpGetPosition) return GetPosition(*open, data, data_length);
     return Get(*open, operation, data, data_length, key, key_length, key_number);
   }
 
  private:
   OpenFile* Find(const std::uint8_t* block) {
     if (std::memcmp(block, kBlockTag, 4) != 0) return nullptr;
-    auto it = files_.find(ReadU32(block + 4));
-    if (it == files_.end() || it->second.check != ReadU32(block + 8)) return nullptr;
-    return &it->second;
+    std::uint32_t handle = ReadU32(block + 4);
+    // Callers read one file many times in a row; the last hit spares the table lookup.
+    if (last_ == nullptr || last_handle_ != handle) {
+      auto it = files_.find(handle);
+      if (it == files_.end()) return nullptr;
+      last_handle_ = handle;
+      last_ = &it->second;
+    }
+    return last_->check == ReadU32(block + 8) ? last_ : nullptr;
   }
 
   std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t key_length) {
@@ -115,6 +124,15 @@ class Engine {
     // The record count is what callers need; key specifications beyond the buffer are
     // left out, as far as they do not fit.
     return room >= kStatFileSpecSize ? kStatusOk : kStatusDataBufferLength;
+  }
+
+  static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
+                                  std::int16_t* data_length) {
+    if (!open.cursor || !open.cursor->on_record()) return kStatusInvalidPositioning;
+    if (static_cast<std::uint16_t>(*data_length) < 4) return kStatusDataBufferLength;
+    WriteU32(data, open.cursor->address());
+    *data_length = 4;
+    return kStatusOk;
   }
 
   static std::int16_t Get(OpenFile& open, std::int16_t operation, std::uint8_t* data,
@@ -168,6 +186,8 @@ class Engine {
   std::mutex mutex_;
   std::unordered_map<std::uint32_t, OpenFile> files_;
   std::uint32_t next_handle_ = 1;
+  std::uint32_t last_handle_ = 0;
+  OpenFile* last_ = nullptr;  // points into files_ (node-based: stable until erased)
   std::mt19937 random_{std::random_device{}()};
 };
 

@@ -10,6 +10,8 @@ inline constexpr std::int16_t kOpGetNext = 6;
 inline constexpr std::int16_t kOpGetGreaterOrEqual = 9;
 inline constexpr std::int16_t kOpGetFirst = 12;
 inline constexpr std::int16_t kOpStat = 15;
+// Get Position: the current record's 4-byte address into the data buffer; moves nothing.
+inline constexpr std::int16_t kOpGetPosition = 22;
 inline constexpr std::int16_t kOpStop = 25;
 
 inline constexpr int kPositionBlockSize = 128;

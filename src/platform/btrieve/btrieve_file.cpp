@@ -389,6 +389,16 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
 }
 
 void BtrieveFile::FindDataPages() {
+  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t physlen = facts_.physical_record_length;
+  page_shift_ = 0;
+  for (std::uint32_t shift = 9; shift <= 12; ++shift) {
+    if (ps == (1u << shift)) page_shift_ = shift;
+  }
+  is_slot_start_.assign(ps, 0);
+  for (std::uint32_t offset = kPageHeader; offset + physlen <= ps; offset += physlen) {
+    is_slot_start_[offset] = 1;
+  }
   is_data_page_.assign(facts_.page_count, 0);
   for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
     const std::uint8_t* bytes = PageOf(page, kPageTypeData);
@@ -453,11 +463,11 @@ const std::uint8_t* BtrieveFile::IndexPage(std::uint32_t reference, int key) con
 
 const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
   const std::uint32_t ps = facts_.page_size;
-  const std::uint32_t physlen = facts_.physical_record_length;
-  std::uint32_t page_number = address / ps;
-  std::uint32_t offset = address % ps;
-  if (offset < kPageHeader || (offset - kPageHeader) % physlen != 0 || offset + physlen > ps ||
-      page_number >= is_data_page_.size() || !is_data_page_[page_number]) {
+  // Common page sizes are powers of two; the walk asks this once per record.
+  std::uint32_t page_number = page_shift_ ? address >> page_shift_ : address / ps;
+  std::uint32_t offset = page_shift_ ? address & (ps - 1) : address % ps;
+  if (!is_slot_start_[offset] || page_number >= is_data_page_.size() ||
+      !is_data_page_[page_number]) {
     return nullptr;
   }
   const std::uint32_t physical =

@@ -120,6 +120,8 @@ class BtrieveFile {
   // Per page a reference may name: 1 when it is a checked data page. Looked up for every
   // record, it spares a read of the page header far from the record.
   std::vector<std::uint8_t> is_data_page_;
+  std::vector<std::uint8_t> is_slot_start_;  // per offset in a page: 1 where a slot begins
+  std::uint32_t page_shift_ = 0;             // log2 of the page size, 0 when not a power of 2
   std::uint64_t slot_capacity_ = 0;
 };
 

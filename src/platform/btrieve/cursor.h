@@ -26,6 +26,10 @@ class Cursor {
   int key() const { return key_; }
   // The physical slot of the current record. REQUIRES: the last call answered 0.
   const std::uint8_t* slot() const { return slot_; }
+  // True while the cursor stands on a record (the last call answered 0).
+  bool on_record() const { return state_ == State::kOnRecord; }
+  // The current record's address in the file. REQUIRES: on_record().
+  std::uint32_t address() const { return address_; }
   // Copies the current record's key value (the key's segments back to back) to `out`.
   void CopyKeyValue(std::uint8_t* out) const;
 

@@ -197,11 +197,18 @@ TEST_F(ConvertCommandTest, NewDatabaseLeavesAnExistingFileAlone) {
   EXPECT_EQ(ReadFile(Database()), before);
 }
 
-TEST_F(ConvertCommandTest, UnwritableReportIsAUsageErrorBeforeAnythingIsRead) {
+TEST_F(ConvertCommandTest, UnwritableOutputsAreUsageErrorsBeforeAnythingIsRead) {
   WriteSample(1, false);
-  EXPECT_EQ(Run({"--report", dir_ / "no/such/dir/r.json", Old()}), 2);
-  EXPECT_EQ(out_, "");
-  EXPECT_NE(err_.find("nothing was converted"), std::string::npos) << err_;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--report", dir_ / "no/such/dir/r.json", Old()},
+      {"--rejects", dir_ / "no/such/dir/r.jsonl", Old()},
+      {"--db", dir_ / "other-name.db", Old()},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), 2) << args[1];
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("nothing was converted"), std::string::npos) << err_;
+  }
 }
 
 // The program itself, as a script runs it.

@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
       "real Btrieve files, key 0 of each beginning with the vehicle key. The same seed gives "
       "the same files.",
       "wrenlog-sample"};
-  app.add_option("--vehicles", options.vehicles, "Number of vehicles (about 50 events each)")
+  // A vehicle with its events, parts and pictures takes about 100 KB while the files are
+  // built; the cap keeps a mistyped count from exhausting the machine's memory.
+  app.add_option("--vehicles", options.vehicles,
+                 "Number of vehicles (about 50 events each), at most 50000")
       ->capture_default_str()
-      ->check(CLI::Range(0, 1000000));
+      ->check(CLI::Range(0, 50000));
   app.add_option("--seed", options.seed, "Seed of the pseudo-random contents")
       ->capture_default_str();
   app.add_flag("--edge-cases", options.edgeCases,

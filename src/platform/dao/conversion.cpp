@@ -341,6 +341,13 @@ std::optional<double> CellNumber(const Cell& cell) {
   return std::nullopt;
 }
 
+// A value result built in place (moving a Value temporary into a Result trips GCC's
+// maybe-uninitialized warning under the sanitizers).
+template <class T>
+Result<Value> Give(T&& value) {
+  return Result<Value>(std::in_place, std::forward<T>(value));
+}
+
 }  // namespace
 
 ValueView::ValueView(const Value& value) {
@@ -385,22 +392,21 @@ Status StoreValue(const Column& column, const ValueView& value, Cell& cell) {
 }
 
 Result<Value> LoadValue(const Column& column, const Cell& cell) {
-  if (cell.kind == Cell::Kind::kNull) return Value(Null{});
+  if (cell.kind == Cell::Kind::kNull) return Give(Null{});
   switch (column.type) {
     case FieldType::kText:
     case FieldType::kMemo: {
-      if (cell.kind == Cell::Kind::kText) return Value(cell.text);
+      if (cell.kind == Cell::Kind::kText) return Give(cell.text);
       std::array<char, 40> buffer;  // NOLINT: filled before it is read
-      if (cell.kind == Cell::Kind::kReal)
-        return Value(std::string(ShortestText(cell.real, buffer)));
-      return Value(std::string(IntegerText(cell.integer, buffer)));
+      if (cell.kind == Cell::Kind::kReal) return Give(std::string(ShortestText(cell.real, buffer)));
+      return Give(std::string(IntegerText(cell.integer, buffer)));
     }
     case FieldType::kDouble:
     case FieldType::kSingle:
     case FieldType::kCurrency: {
       const std::optional<double> number = CellNumber(cell);
       if (!number) return errors::ConversionError();
-      return Value(*number);
+      return Give(*number);
     }
     case FieldType::kLong:
     case FieldType::kInteger:
@@ -413,45 +419,45 @@ Result<Value> LoadValue(const Column& column, const Cell& cell) {
             rounded > std::numeric_limits<std::int32_t>::max()) {
           return errors::NumericOverflow();
         }
-        return Value(static_cast<std::int32_t>(rounded));
+        return Give(static_cast<std::int32_t>(rounded));
       }
       if (rounded < std::numeric_limits<std::int16_t>::min() ||
           rounded > std::numeric_limits<std::int16_t>::max()) {
         return errors::NumericOverflow();
       }
-      return Value(static_cast<std::int16_t>(rounded));
+      return Give(static_cast<std::int16_t>(rounded));
     }
     case FieldType::kDateTime: {
       if (cell.kind == Cell::Kind::kText) {
         const std::optional<host::Date> date = host::ParseDate(cell.text);
         if (!date) return errors::ConversionError();
-        return Value(*date);
+        return Give(*date);
       }
       const double serial = *CellNumber(cell);
       if (serial < kFirstSerial || serial >= kLastSerial + 1) return errors::ConversionError();
-      return Value(CivilFromDays(static_cast<std::int64_t>(std::floor(serial)) + kSerialEpoch));
+      return Give(CivilFromDays(static_cast<std::int64_t>(std::floor(serial)) + kSerialEpoch));
     }
     case FieldType::kYesNo: {
       const std::optional<double> number = CellNumber(cell);
       if (!number) return errors::ConversionError();
-      return Value(*number != 0);
+      return Give(*number != 0);
     }
     case FieldType::kVariant:
       break;
   }
   switch (cell.kind) {
     case Cell::Kind::kText:
-      return Value(cell.text);
+      return Give(cell.text);
     case Cell::Kind::kReal:
-      return Value(cell.real);
+      return Give(cell.real);
     default:
       break;
   }
   if (cell.integer >= std::numeric_limits<std::int32_t>::min() &&
       cell.integer <= std::numeric_limits<std::int32_t>::max()) {
-    return Value(static_cast<std::int32_t>(cell.integer));
+    return Give(static_cast<std::int32_t>(cell.integer));
   }
-  return Value(static_cast<double>(cell.integer));
+  return Give(static_cast<double>(cell.integer));
 }
 
 FieldType TypeOfDeclaration(std::string_view declared, int& size) {

@@ -69,6 +69,10 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}           // NOLINT
   Result(Status failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
+  // Builds the value where it will live.
+  template <class... Args>
+  explicit Result(std::in_place_t, Args&&... args)
+      : state_(std::in_place_index<0>, std::forward<Args>(args)...) {}
 
   bool ok() const { return state_.index() == 0; }
   // The failure, or Status::Ok() when there is a value.

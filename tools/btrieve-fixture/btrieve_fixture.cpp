@@ -19,6 +19,10 @@ constexpr std::uint32_t kPageHeader = 6;
 constexpr std::uint32_t kVariableHeader = 0x0C;
 constexpr std::uint16_t kPageCounter = 1;            // every page was "written" once
 constexpr std::uint32_t kMaxFragmentsPerPage = 255;  // a fragment number is one byte
+constexpr std::uint8_t kPageTypeAcs = 'A';
+constexpr std::uint8_t kPageTypeData = 'D';
+constexpr std::uint8_t kPageTypeVariable = 'V';
+constexpr std::uint8_t kPageTypeIndex = 0x80;  // plus the key number
 
 // One index entry before it is placed: the key value and the record(s) it leads to.
 struct IndexEntry {
@@ -31,7 +35,12 @@ class Builder {
  public:
   Builder(const FileSpec& spec, const std::vector<std::string>& records,
           const WriteOptions& options)
-      : spec_(spec), records_(records), options_(options), ps_(spec.page_size) {}
+      : spec_(spec),
+        records_(records),
+        options_(options),
+        ps_(spec.page_size),
+        v6_(options.format == FileFormat::kV6),
+        prefix_(v6_ ? 2 : 0) {}
 
   FixtureStatus Build(std::vector<std::uint8_t>* out);
 
@@ -46,11 +55,24 @@ class Builder {
   std::uint32_t BuildTree(std::size_t k, const std::vector<IndexEntry>& entries, std::size_t lo,
                           std::size_t hi, std::uint32_t page);
   void WriteControlRecord();
+  void WriteKeyDescriptors(std::uint8_t* fcr);
+  // Writes a page's own number (5.x) or its own typed reference (6.x) into its header.
+  void Stamp(std::uint32_t page, std::uint8_t type);
+  // How a page of key `k`'s index is named in pointers.
+  std::uint32_t IndexReference(std::size_t k, std::uint32_t page) const {
+    return v6_ ? ((std::uint32_t{kPageTypeIndex} + static_cast<std::uint32_t>(k)) << 24) | page
+               : page;
+  }
+  // 6.x: places the logical pages built so far behind control records and allocation tables.
+  std::vector<std::uint8_t> LayOutV6();
 
   const FileSpec& spec_;
   const std::vector<std::string>& records_;
   const WriteOptions& options_;
   const std::uint32_t ps_;
+  const bool v6_;
+  const std::uint32_t prefix_;           // 6.x slots begin with a 2-byte usage count
+  std::vector<std::uint8_t> page_type_;  // per page built: its type for the 6.x allocation table
 
   FileFacts facts_;  // the keys as the reader sees them, for collation
   std::vector<std::uint16_t> entry_size_;
@@ -112,7 +134,10 @@ FixtureStatus Builder::Validate() {
   std::uint32_t linked = 0;
   for (const KeySpec& key : spec_.keys)
     linked += key.duplicates ? 1 : 0;
-  physlen_ = spec_.record_length + (spec_.variable_length ? 4 : 0) + 8 * linked;
+  physlen_ = prefix_ + spec_.record_length + (spec_.variable_length ? 4 : 0) + 8 * linked;
+  if (v6_ && kFirstSegment + segments * kSegmentSize + 2 * spec_.keys.size() > ps_) {
+    return FixtureStatus::Error("too many key segments for the page size");
+  }
   if (physlen_ + kPageHeader > ps_)
     return FixtureStatus::Error("records too long for the page size");
   if (records_.size() > 0xFFFFFFFFull / physlen_) return FixtureStatus::Error("too many records");
@@ -127,7 +152,7 @@ void Builder::DescribeKeys() {
     table.map = spec_.acs->table;
     facts_.acs.push_back(table);
   }
-  std::uint32_t dup_offset = spec_.record_length + (spec_.variable_length ? 4 : 0);
+  std::uint32_t dup_offset = prefix_ + spec_.record_length + (spec_.variable_length ? 4 : 0);
   for (const KeySpec& key : spec_.keys) {
     KeyDef def;
     std::uint16_t key_flags = kKeyExtendedType;
@@ -164,7 +189,14 @@ void Builder::DescribeKeys() {
 std::uint32_t Builder::NewPage() {
   std::uint32_t page = static_cast<std::uint32_t>(bytes_.size() / ps_);
   bytes_.resize(bytes_.size() + ps_, 0);
+  page_type_.push_back(0);
   return page;
+}
+
+void Builder::Stamp(std::uint32_t page, std::uint8_t type) {
+  if (page >= page_type_.size()) page_type_.resize(page + 1, 0);
+  page_type_[page] = type;
+  WriteSwapped32(Page(page), v6_ ? (std::uint32_t{type} << 24) | page : page);
 }
 
 void Builder::PlaceRecords() {
@@ -188,9 +220,8 @@ void Builder::PlaceRecords() {
   bytes_.resize(bytes_.size() + std::size_t{data_pages_} * ps_, 0);
   address_.assign(n, 0);
   for (std::uint32_t d = 0; d < data_pages_; ++d) {
-    std::uint8_t* page = Page(first_data_page_ + d);
-    WriteSwapped32(page, first_data_page_ + d);
-    WriteU16(page + 4, 0x8000 | kPageCounter);
+    Stamp(first_data_page_ + d, kPageTypeData);
+    WriteU16(Page(first_data_page_ + d) + 4, 0x8000 | kPageCounter);
   }
   for (std::size_t position = 0; position < n; ++position) {
     std::uint32_t record = order[position];
@@ -198,7 +229,8 @@ void Builder::PlaceRecords() {
     std::uint32_t offset =
         kPageHeader + static_cast<std::uint32_t>(position % slots_per_page_) * physlen_;
     address_[record] = page * ps_ + offset;
-    std::memcpy(Page(page) + offset, records_[record].data(), spec_.record_length);
+    if (v6_) WriteU16(Page(page) + offset, kPageCounter);  // a live slot
+    std::memcpy(Page(page) + offset + prefix_, records_[record].data(), spec_.record_length);
   }
   if (spec_.variable_length) {
     for (std::uint32_t record = 0; record < n; ++record) {
@@ -206,7 +238,7 @@ void Builder::PlaceRecords() {
       // Fragments may add pages, so the slot is found again after each record.
       std::vector<std::uint8_t> pointer(4, 0xFF);
       WriteVariablePart(record, pointer.data());
-      std::memcpy(bytes_.data() + address + spec_.record_length, pointer.data(), 4);
+      std::memcpy(bytes_.data() + address + prefix_ + spec_.record_length, pointer.data(), 4);
     }
   }
 }
@@ -229,19 +261,21 @@ void Builder::WriteVariablePart(std::uint32_t record, std::uint8_t* pointer_in_s
       variable_page_ = NewPage();
       last_variable_page_ = variable_page_;
       std::uint8_t* page = Page(variable_page_);
-      WriteSwapped32(page, variable_page_);
+      Stamp(variable_page_, kPageTypeVariable);
       WriteU16(page + 4, kPageCounter);
       WriteU32(page + 6, 0xFFFFFFFFu);
       variable_used_ = kVariableHeader;
       continue;
     }
-    bool last = static_cast<std::size_t>(room) >= left;
+    // 6.x fragments all begin with the pointer to the next one; 5.x only those that go on.
+    bool last = static_cast<std::size_t>(room) >= left + (v6_ ? 4 : 0);
     std::size_t take = last ? left : static_cast<std::size_t>(room) - 4;
     std::uint8_t* page = Page(variable_page_);
     std::uint32_t start = variable_used_;
-    WriteU16(page + ps_ - 2 * (count + 1), static_cast<std::uint16_t>(start | (last ? 0 : 0x8000)));
+    WriteU16(page + ps_ - 2 * (count + 1),
+             static_cast<std::uint16_t>(start | (last || v6_ ? 0 : 0x8000)));
     std::uint32_t body = start;
-    if (!last) {
+    if (!last || v6_) {
       WriteU32(page + body, 0xFFFFFFFFu);  // patched when the next piece is placed
       body += 4;
     }
@@ -360,20 +394,24 @@ std::uint32_t Builder::BuildTree(std::size_t k, const std::vector<IndexEntry>& e
       separators.push_back(i);
   }
 
-  std::uint8_t* bytes = Page(page);  // after the children: they may have grown the file
-  WriteSwapped32(bytes, page);
+  // After the children: they may have grown the file.
+  Stamp(page, static_cast<std::uint8_t>(kPageTypeIndex + k));
+  std::uint8_t* bytes = Page(page);
   WriteU16(bytes + 4, kPageCounter);
   WriteU16(bytes + 6, static_cast<std::uint16_t>(separators.size()));
-  WriteSwapped32(bytes + 0x08, children.empty() ? kNoPointer : children.back());
-  WriteSwapped32(bytes + 0x0C, children.empty() ? kNoPointer : children.front());
+  WriteSwapped32(bytes + 0x08, children.empty() ? kNoPointer : IndexReference(k, children.back()));
+  // An empty 6.x root names page 0 on its left, as the engine leaves it.
+  std::uint32_t left = v6_ && count == 0 ? 0 : kNoPointer;
+  WriteSwapped32(bytes + 0x0C, children.empty() ? left : IndexReference(k, children.front()));
   for (std::size_t i = 0; i < separators.size(); ++i) {
     const IndexEntry& entry = entries[separators[i]];
     std::uint8_t* out = bytes + 0x10 + i * size;
     std::memcpy(out, entry.key, def.length);
     WriteSwapped32(out + def.length, entry.first);
     if (def.linked_duplicates) WriteSwapped32(out + def.length + 4, entry.last);
-    std::uint32_t right =
-        i + 1 < separators.size() ? (children.empty() ? kNoPointer : children[i + 1]) : 0;
+    std::uint32_t right = i + 1 < separators.size()
+                              ? (children.empty() ? kNoPointer : IndexReference(k, children[i + 1]))
+                              : 0;
     WriteSwapped32(out + size - 4, right);
   }
   return page;
@@ -405,14 +443,20 @@ void Builder::WriteControlRecord() {
     fcr[0x3B] = static_cast<std::uint8_t>(last_variable_page_ >> 8);
     WriteU16(fcr + 0x106, 0x0001);
   }
+  WriteKeyDescriptors(fcr);
+}
+
+void Builder::WriteKeyDescriptors(std::uint8_t* fcr) {
   std::uint8_t* out = fcr + kFirstSegment;
+  std::vector<std::uint16_t> first_segment;
   for (std::size_t k = 0; k < facts_.keys.size(); ++k) {
     const KeyDef& def = facts_.keys[k];
+    first_segment.push_back(static_cast<std::uint16_t>(out - fcr));
     for (std::size_t s = 0; s < def.segments.size(); ++s, out += kSegmentSize) {
       const SegmentDef& segment = def.segments[s];
       if (s == 0) {
         std::uint16_t max = static_cast<std::uint16_t>((ps_ - 12) / entry_size_[k]);
-        WriteSwapped32(out + 0x00, root_page_[k]);
+        WriteSwapped32(out + 0x00, IndexReference(k, root_page_[k]));
         WriteSwapped32(out + 0x04, entry_count_[k]);
         WriteU16(out + 0x0A, def.length);
         WriteU16(out + 0x0C, entry_size_[k]);
@@ -421,13 +465,100 @@ void Builder::WriteControlRecord() {
         WriteU16(out + 0x12, dup_offset_[k]);
       }
       WriteU16(out + 0x08, segment.flags);
-      WriteU16(out + 0x14, segment.position);
+      WriteU16(out + 0x14, static_cast<std::uint16_t>(segment.position + prefix_));
       WriteU16(out + 0x16, segment.length);
+      if (v6_) out[0x18] = static_cast<std::uint8_t>(kPageTypeIndex + k);
       if (segment.acs >= 0) WriteU16(out + 0x1A, 1);  // the sequence lives on page 1
       out[0x1C] = segment.raw_type;
       out[0x1D] = segment.null_value;
     }
   }
+  if (v6_) {
+    // The key table: where each key's first segment descriptor sits.
+    std::uint16_t table = static_cast<std::uint16_t>(out - fcr);
+    WriteU16(fcr + 0x78, table);
+    for (std::size_t k = 0; k < first_segment.size(); ++k) {
+      WriteU16(fcr + table + 2 * k, first_segment[k]);
+    }
+  }
+}
+
+std::vector<std::uint8_t> Builder::LayOutV6() {
+  const std::uint32_t logical_pages = static_cast<std::uint32_t>(bytes_.size() / ps_);
+  const std::uint32_t per_table = ps_ / 4 - 2;
+  const std::uint32_t groups = (logical_pages - 1 + per_table - 1) / per_table;
+  auto physical_of = [&](std::uint32_t logical) {
+    std::uint32_t group = (logical - 1) / per_table;
+    return 2 + group * (ps_ / 4) + 2 + (logical - 1 - group * per_table);
+  };
+  std::uint32_t physical_pages = logical_pages > 1 ? physical_of(logical_pages - 1) + 1 : 4;
+  std::vector<std::uint8_t> file(std::size_t{physical_pages} * ps_, 0);
+  auto at = [&](std::uint32_t physical) { return file.data() + std::size_t{physical} * ps_; };
+
+  // Two copies of the control record; the second, with the larger count, is the one in force.
+  std::uint8_t* fcr = Page(0);
+  fcr[0] = 'F';
+  fcr[1] = 'C';
+  WriteU16(fcr + 0x06, 0);
+  WriteU16(fcr + 0x08, static_cast<std::uint16_t>(ps_));
+  WriteU32(fcr + 0x0C, 0xFFFFFFFFu);
+  WriteSwapped32(fcr + 0x10, kNoPointer);
+  WriteU16(fcr + 0x14, static_cast<std::uint16_t>(spec_.keys.size()));
+  WriteU16(fcr + 0x16, spec_.record_length);
+  WriteU16(fcr + 0x18, static_cast<std::uint16_t>(physlen_));
+  WriteSwapped32(fcr + 0x1A, static_cast<std::uint32_t>(records_.size()));
+  WriteU16(fcr + 0x22, 0xFFFF);
+  WriteU16(fcr + 0x24, 1);
+  WriteSwapped32(fcr + 0x26, logical_pages);
+  if (spec_.variable_length) {
+    std::memset(fcr + 0x38, 0xFF, 4);
+    WriteU16(fcr + 0x106, 0x0001);
+  }
+  if (spec_.acs) {
+    std::memset(fcr + 0x3C, ' ', 8);
+    std::memcpy(fcr + 0x3C, spec_.acs->name.data(), spec_.acs->name.size());
+  }
+  WriteU16(fcr + 0x4A, 0x0600);
+  std::uint16_t linked = 0;
+  std::uint16_t first_pair = 0;
+  std::size_t segments = 0;
+  for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
+    segments += spec_.keys[k].segments.size();
+    if (!spec_.keys[k].duplicates) continue;
+    if (linked++ == 0) first_pair = dup_offset_[k];
+  }
+  WriteU16(fcr + 0x72, first_pair);
+  WriteU16(fcr + 0x74, linked);
+  fcr[0x76] = static_cast<std::uint8_t>(spec_.keys.size());
+  fcr[0x77] = static_cast<std::uint8_t>(segments);
+  WriteKeyDescriptors(fcr);
+  std::memcpy(at(0), fcr, ps_);
+  WriteU32(at(0) + 0x04, 1);
+  WriteU16(at(0) + 0x0A, 0x4000);  // what the engine leaves in the copy not in force
+  std::memcpy(at(1), fcr, ps_);
+  WriteU32(at(1) + 0x04, 2);
+
+  for (std::uint32_t group = 0; group < groups; ++group) {
+    std::uint8_t* table = at(2 + group * (ps_ / 4));
+    table[0] = 'P';
+    table[1] = 'P';
+    WriteU16(table + 2, 1);
+    WriteU32(table + 4, 2);
+    for (std::uint32_t j = 1; j <= per_table; ++j) {
+      std::uint32_t logical = group * per_table + j;
+      if (logical >= logical_pages) break;
+      std::uint32_t physical = physical_of(logical);
+      std::uint8_t* entry = table + 4 + 4 * j;
+      entry[0] = static_cast<std::uint8_t>(physical >> 16);
+      entry[1] = page_type_[logical];
+      entry[2] = static_cast<std::uint8_t>(physical);
+      entry[3] = static_cast<std::uint8_t>(physical >> 8);
+      std::memcpy(at(physical), Page(logical), ps_);
+    }
+    std::memcpy(table + ps_, table, ps_);  // the second copy, older
+    WriteU32(table + ps_ + 4, 1);
+  }
+  return file;
 }
 
 FixtureStatus Builder::Build(std::vector<std::uint8_t>* out) {
@@ -437,8 +568,8 @@ FixtureStatus Builder::Build(std::vector<std::uint8_t>* out) {
   NewPage();  // the file control record
   if (spec_.acs) {
     std::uint32_t page = NewPage();
+    Stamp(page, kPageTypeAcs);
     std::uint8_t* acs = Page(page);
-    WriteSwapped32(acs, page);
     acs[6] = 0xAC;
     std::memset(acs + 7, ' ', 8);
     std::memcpy(acs + 7, spec_.acs->name.data(), spec_.acs->name.size());
@@ -452,8 +583,12 @@ FixtureStatus Builder::Build(std::vector<std::uint8_t>* out) {
     status = BuildKey(k);
     if (!status.ok) return status;
   }
-  WriteControlRecord();
-  *out = std::move(bytes_);
+  if (v6_) {
+    *out = LayOutV6();
+  } else {
+    WriteControlRecord();
+    *out = std::move(bytes_);
+  }
   return FixtureStatus::Ok();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Writes small (or very large) Btrieve 5.x-format data files for tests, seeds and sample data.
+// Writes small (or very large) Btrieve data files for tests, seeds and sample data: 5.x
+// format by default, 6.x on request (WriteOptions::format).
 // The files carry a real B-tree per key (multi-level when the keys do not fit one page), linked
 // duplicate chains in insertion order, and optionally records placed physically in another
 // order than key order, so a reader cannot pass by scanning pages.
@@ -57,9 +58,15 @@ enum class PhysicalOrder {
   kReversed,   // last record first
 };
 
+enum class FileFormat {
+  kV5,  // one control record, physical page numbers (the layout every reader agrees on)
+  kV6,  // "FC" control record in two copies, page allocation table, logical pages
+};
+
 struct WriteOptions {
   PhysicalOrder order = PhysicalOrder::kInsertion;
   std::uint32_t seed = 1;
+  FileFormat format = FileFormat::kV5;
 };
 
 // The outcome of building or writing a fixture: ok, or a message saying what was wrong.

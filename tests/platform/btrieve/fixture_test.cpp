@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "btrieve_test_support.h"
+#include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/cursor.h"
 #include "platform/btrieve/status.h"
 
 namespace wl::btrieve {
@@ -66,6 +68,88 @@ TEST(FixtureTest, WritesTheSameBytesAsTheEngineForTheSameRecords) {
     listing += line;
   }
   EXPECT_TRUE(differences.empty()) << differences.size() << " bytes differ:\n" << listing;
+}
+
+}  // namespace
+}  // namespace wl::btrieve
+
+namespace wl::btrieve {
+namespace {
+
+// Every key's records, in that key's order, read through the cursor.
+std::vector<std::vector<std::string>> ReadAllKeys(std::vector<std::uint8_t> bytes,
+                                                  std::int16_t* status) {
+  std::vector<std::vector<std::string>> out;
+  BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
+  *status = opened.status;
+  if (opened.status != kStatusOk) return out;
+  for (std::size_t k = 0; k < opened.file->facts().keys.size(); ++k) {
+    out.emplace_back();
+    Cursor cursor(*opened.file, static_cast<int>(k));
+    std::vector<std::uint8_t> record;
+    std::int16_t s = cursor.First();
+    while (s == kStatusOk) {
+      record.clear();
+      s = opened.file->ReadRecord(cursor.slot(), &record);
+      if (s != kStatusOk) break;
+      out.back().emplace_back(record.begin(), record.end());
+      s = cursor.Next();
+    }
+    if (s != kStatusEndOfFile) *status = s;
+  }
+  return out;
+}
+
+TEST(FixtureTest, SixXFilesReadBackAsTheFiveXFileOfTheSameRecords) {
+  fixture::AcsSpec upper{"UPPER", {}};
+  for (int i = 0; i < 256; ++i)
+    upper.table[i] = static_cast<std::uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  KeySpec text{{SegmentSpec{0, 12, KeyType::kString}}, true, false, false};
+  KeySpec number{{SegmentSpec{12, 4, KeyType::kInteger}}, false, false, false};
+  KeySpec folded{{SegmentSpec{0, 6, KeyType::kZstring, false, false, true},
+                  SegmentSpec{12, 4, KeyType::kUnsignedBinary, true}},
+                 true,
+                 false,
+                 true};
+  struct Shape {
+    const char* name;
+    FileSpec spec;
+    int records;
+  };
+  const Shape shapes[] = {
+      {"empty", FileSpec{4096, 158, {text, number}, false, {}}, 0},
+      {"many tables", FileSpec{512, 158, {text, number}, false, {}}, 2000},
+      {"variable", FileSpec{1024, 16, {number, text}, true, {}}, 300},
+      {"collating sequence", FileSpec{2048, 40, {text, folded}, false, upper}, 500},
+  };
+  for (const Shape& shape : shapes) {
+    std::vector<std::string> records;
+    for (int i = 0; i < shape.records; ++i) {
+      std::string record(shape.spec.record_length, ' ');
+      std::string value = (i % 3 ? "veh" : "VEH") + std::to_string(100 + (i * 7) % 97);
+      record.replace(0, value.size(), value);
+      for (int b = 0; b < 4; ++b)
+        record[12 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
+      if (shape.spec.variable_length)
+        record.append(static_cast<std::size_t>((i * 53) % 2500), static_cast<char>('a' + i % 26));
+      records.push_back(record);
+    }
+    std::vector<std::uint8_t> v5, v6;
+    ASSERT_TRUE(
+        fixture::BuildFixture(shape.spec, records, {fixture::PhysicalOrder::kShuffled, 4}, &v5).ok);
+    fixture::FixtureStatus built = fixture::BuildFixture(
+        shape.spec, records, {fixture::PhysicalOrder::kShuffled, 4, fixture::FileFormat::kV6}, &v6);
+    ASSERT_TRUE(built.ok) << shape.name << ": " << built.message;
+    ASSERT_EQ(v6[0], 'F') << shape.name;
+
+    std::int16_t v5_status = 0, v6_status = 0;
+    auto expected = ReadAllKeys(v5, &v5_status);
+    auto actual = ReadAllKeys(v6, &v6_status);
+    ASSERT_EQ(v5_status, kStatusOk) << shape.name;
+    ASSERT_EQ(v6_status, kStatusOk) << shape.name;
+    EXPECT_EQ(actual, expected) << shape.name;
+    EXPECT_EQ(expected[0].size(), records.size()) << shape.name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/host/recording_host.h"
@@ -173,6 +174,26 @@ TEST(ValueRulesTest, CounterTextHasAtLeastSevenDigits) {
   EXPECT_EQ(CounterText(10000000), "10000000");
   EXPECT_EQ(CounterText(-5), "-0000005");
   EXPECT_EQ(CounterText(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+}
+
+// No content of an old field makes a rule fail, hang or read outside the field.
+TEST(ValueRulesTest, AnyBytesYieldAValue) {
+  host::RecordingHost host;
+  std::mt19937 random(7);
+  const std::string alphabet = " \t\n0123456789+-.,:/&HhOoEeDdAaPpMmJjNnrc\x80\xFF";
+  for (int round = 0; round < 20000; ++round) {
+    std::string field(random() % 40, ' ');
+    for (char& c : field) {
+      c = random() % 4 == 0 ? static_cast<char>(random() % 256)
+                            : alphabet[random() % alphabet.size()];
+    }
+    EXPECT_FALSE(std::isnan(LeadingNumber(field)));
+    EXPECT_EQ(DateOrToday(field, host).size(), 10u);
+    std::string key = MonthKey(field);
+    EXPECT_TRUE(key.empty() || key.size() == 6u);
+    EXPECT_EQ(MonthName(field).empty(), key.empty());
+    SequenceIfBlank(field, round);
+  }
 }
 
 }  // namespace

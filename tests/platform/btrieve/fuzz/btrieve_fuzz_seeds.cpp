@@ -66,11 +66,13 @@ int main(int argc, char** argv) {
   };
   int failures = 0;
   for (const Seed& seed : seeds) {
-    FixtureStatus status =
-        WriteFixture(dir + "/" + seed.name + ".dat", seed.spec, seed.records, {seed.order, 11});
-    if (!status.ok) {
-      std::fprintf(stderr, "btrieve_fuzz_seeds: %s: %s\n", seed.name, status.message.c_str());
-      ++failures;
+    for (FileFormat format : {FileFormat::kV5, FileFormat::kV6}) {
+      std::string path = dir + "/" + seed.name + (format == FileFormat::kV6 ? "-v6" : "") + ".dat";
+      FixtureStatus status = WriteFixture(path, seed.spec, seed.records, {seed.order, 11, format});
+      if (!status.ok) {
+        std::fprintf(stderr, "btrieve_fuzz_seeds: %s: %s\n", path.c_str(), status.message.c_str());
+        ++failures;
+      }
     }
   }
   return failures == 0 ? 0 : 1;

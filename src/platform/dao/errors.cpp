@@ -15,7 +15,13 @@ namespace errors {
 namespace {
 
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "'" + std::string(...).
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 // The text SQLite puts after the colon of a constraint message: "vehicle.VEHICLE_KEY".

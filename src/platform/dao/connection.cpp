@@ -131,19 +131,17 @@ Status Connection::BeginRowLocked() {
     return errors::FromSqlite(db_, rc);
   }
   in_transaction_ = true;
-  if (!committer_.joinable() && !stopping_) committer_ = std::thread([this] { CommitLoop(); });
+  // The clock starts with the transaction, not with its first stored row: a transaction whose
+  // rows were all refused still holds the file's write lock and must end as well.
+  transaction_start_ = std::chrono::steady_clock::now();
+  if (!committer_.joinable()) committer_ = std::thread([this] { CommitLoop(); });
+  wake_.notify_one();
   return Status::Ok();
 }
 
 void Connection::RowStoredLocked() {
-  if (!has_rows_) {
-    has_rows_ = true;
-    first_row_time_ = std::chrono::steady_clock::now();
-    wake_.notify_one();
-    return;
-  }
   // The committing thread may be slow to get a core while rows keep coming: commit here then.
-  if (std::chrono::steady_clock::now() - first_row_time_ >= kCommitDelay) {
+  if (std::chrono::steady_clock::now() - transaction_start_ >= kCommitDelay) {
     if (Status status = CommitNowLocked(); !status.ok()) background_failure_ = status;
   }
 }
@@ -160,19 +158,15 @@ Status Connection::CommitNowLocked() {
     Status failure = errors::FromSqlite(db_, rc);
     NoteFailureLocked();
     // Still open (a lock, say): try again after another delay rather than at once.
-    first_row_time_ = std::chrono::steady_clock::now();
+    transaction_start_ = std::chrono::steady_clock::now();
     return failure;
   }
   in_transaction_ = false;
-  has_rows_ = false;
   return Status::Ok();
 }
 
 void Connection::NoteFailureLocked() {
-  if (in_transaction_ && sqlite3_get_autocommit(db_) != 0) {
-    in_transaction_ = false;
-    has_rows_ = false;
-  }
+  if (in_transaction_ && sqlite3_get_autocommit(db_) != 0) in_transaction_ = false;
 }
 
 Status Connection::Flush() {
@@ -183,11 +177,11 @@ Status Connection::Flush() {
 void Connection::CommitLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
-    if (!has_rows_) {
+    if (!in_transaction_) {
       wake_.wait(lock);
       continue;
     }
-    const auto due = first_row_time_ + kCommitDelay;
+    const auto due = transaction_start_ + kCommitDelay;
     if (std::chrono::steady_clock::now() < due) {
       wake_.wait_until(lock, due);
       continue;

@@ -18,10 +18,10 @@ namespace wl::dao {
 // record sets opened through it; closed when the last of them is released.
 //
 // Durability: stored rows are grouped into one write transaction. A background thread commits
-// it kCommitDelay after its first row, so a row is durable (WAL, synchronous=FULL: the log is
-// synced at each commit) well within 100 ms of its Update; Flush() and the destructor commit
-// at once. A failed row never touches the transaction: SQLite backs out a failing INSERT
-// alone.
+// it kCommitDelay after it began (at the first row after the last commit), so a row is durable
+// (WAL, synchronous=FULL: the log is synced at each commit) well within 100 ms of its Update;
+// Flush() and the destructor commit at once. A failed row never touches the transaction: SQLite
+// backs out a failing INSERT alone.
 //
 // Thread-safety: the handle is opened without SQLite's own mutex; every use of it, from the
 // caller's thread or the committing thread, holds Lock().
@@ -51,7 +51,8 @@ class Connection {
 
   // REQUIRES: Lock() held. Opens the write transaction unless one is open.
   Status BeginRowLocked();
-  // REQUIRES: Lock() held. Called after a row was stored in the open transaction.
+  // REQUIRES: Lock() held. Called after a row was stored in the open transaction; commits
+  // when the transaction is due.
   void RowStoredLocked();
   // REQUIRES: Lock() held. Commits the open transaction, if any. Also reports a commit of the
   // background thread that failed since the last call.
@@ -75,8 +76,7 @@ class Connection {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool in_transaction_ = false;
-  bool has_rows_ = false;
-  std::chrono::steady_clock::time_point first_row_time_;
+  std::chrono::steady_clock::time_point transaction_start_;
   Status background_failure_;
   std::thread committer_;
 };

@@ -77,6 +77,8 @@ class Peek {
     sqlite3_finalize(stmt);
     return result;
   }
+  // How long a statement waits for a lock another connection holds.
+  void WaitForLocks(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
   int Exec(const std::string& sql) {
     return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   }

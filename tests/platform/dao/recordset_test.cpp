@@ -75,6 +75,18 @@ TEST_F(RecordsetTest, AddNewStartsAFreshRowAfterARefusedOne) {
   EXPECT_EQ(peek.Text("SELECT quote(v) FROM t WHERE k = 'c'"), "NULL");
 }
 
+TEST_F(RecordsetTest, ARefusedRowDoesNotKeepTheFileLockedForOtherWriters) {
+  auto recordset = Open("select * from t");
+  ASSERT_TRUE(AddRow(*recordset, "a", 1).ok());
+  ASSERT_TRUE(database_->Flush().ok());
+  // The refused row opens a write transaction that stores nothing; it must end all the same.
+  ASSERT_EQ(AddRow(*recordset, "a", 2).number(), kDuplicateKey);
+
+  Peek other(path_);
+  other.WaitForLocks(3000);
+  EXPECT_EQ(other.Exec("INSERT INTO few VALUES ('x', 1)"), SQLITE_OK);
+}
+
 TEST_F(RecordsetTest, ColumnsNeverSetTakeTheirDefaults) {
   auto recordset = Open("select * from t");
   ASSERT_TRUE(recordset->AddNew().ok());

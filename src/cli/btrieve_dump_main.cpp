@@ -147,7 +147,12 @@ int main(int argc, char** argv) {
   std::string path;
   app.add_flag("--hex", hex, "print every record in key-0 order as lower-case hex");
   app.add_option("FILE", path, "the data file")->required();
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help answers 0; every usage error answers 1, like a failed dump.
+    return app.exit(error) == 0 ? 0 : 1;
+  }
 
   BtrieveFile::OpenResult opened = BtrieveFile::Open(path);
   if (opened.status != wl::btrieve::kStatusOk) return Fail(opened.status, opened.reason);

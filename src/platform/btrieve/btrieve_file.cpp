@@ -60,7 +60,8 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   std::int16_t status = ResolvePath(path, &resolved);
   if (status != kStatusOk) return Failure(status, "cannot find \"" + path + "\"");
 
-  FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a path naming a pipe answers a status instead of waiting forever.
+  FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     int error = errno;
     if (error == EACCES || error == EPERM) {

@@ -55,6 +55,7 @@ TEST(OpenTest, BadPathsAndForeignFilesAnswerTheirStatus) {
   v7[0x08] = 0x00, v7[0x09] = 0x10, v7[0x4A] = 0x00, v7[0x4B] = 0x07;
   WriteBytes(dir.File("V7.DAT"), v7);
   std::filesystem::create_directory(dir.File("SUBDIR"));
+  ASSERT_EQ(::mkfifo(dir.File("PIPE.DAT").c_str(), 0600), 0);
 
   const struct {
     std::string path;
@@ -65,6 +66,7 @@ TEST(OpenTest, BadPathsAndForeignFilesAnswerTheirStatus) {
       {"", kStatusInvalidFileName},
       {"      ", kStatusInvalidFileName},
       {dir.File("SUBDIR"), kStatusFileNotFound},
+      {dir.File("PIPE.DAT"), kStatusFileNotFound},
       {dir.File("EMPTY.DAT"), kStatusNotBtrieveFile},
       {dir.File("TEXT.DAT"), kStatusNotBtrieveFile},
       {dir.File("V7.DAT"), kStatusNotBtrieveFile},

@@ -35,9 +35,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       ->capture_default_str()
       ->check(CLI::Validator(
           [](std::string& name) {
-            return IsKnownEncoding(name) ? std::string()
-                                         : "unknown encoding '" + name +
-                                               "' (not a single-byte code page iconv knows)";
+            return IsKnownEncoding(name)
+                       ? std::string()
+                       : fmt::format(
+                             "unknown encoding '{}' (not a single-byte code page iconv "
+                             "knows)",
+                             name);
           },
           "ENCODING"));
   app.add_flag("--test-only", o.testOnly,

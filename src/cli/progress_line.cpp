@@ -16,7 +16,7 @@ void ProgressLine::Update(const ProgressCounts& counts) {
   lastDraw_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   // "\x1b[K" clears what a longer earlier line left to the right.
-  const std::string line = "\r" + Format(counts, vehiclesTotal_, seconds) + "\x1b[K";
+  const std::string line = fmt::format("\r{}\x1b[K", Format(counts, vehiclesTotal_, seconds));
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);
   ++redraws_;

@@ -81,7 +81,7 @@ class Generator {
     if (Edge() && random_.Chance(oddChance)) {
       if (dollars >= 1000 && random_.Chance(0.5))
         return fmt::format("{},{:03}.{:02}", dollars / 1000, dollars % 1000, cents);
-      return "$" + Money(dollars, cents);
+      return fmt::format("${}.{:02}", dollars, cents);
     }
     return Money(dollars, cents);
   }
@@ -146,7 +146,7 @@ class Generator {
     v.SetField(26, fmt::format("{}", mm.cylinders == 2 ? 0 : random_.Between(2, 5)));
     v.SetField(27, fmt::format("{}", random_.Between(11, 35)));
     v.SetField(28, random_.Pick(words::kFuels));
-    v.SetField(29, fmt::format("Plate exp {:02}/{}", random_.Between(1, 12), 1999));
+    v.SetField(29, fmt::format("Exp {:02}/{}", random_.Between(1, 12), 1999));
     v.SetField(30, boughtNew ? "First National Bank" : "");
     v.SetField(31, boughtNew ? fmt::format("Loan {:08}", random_.Between(0, 99999999)) : "");
     v.SetField(32, Person());
@@ -167,7 +167,7 @@ class Generator {
     v.SetField(46, random_.Chance(0.5) ? "Full-size spare" : "Compact spare");
     v.SetField(47,
                DateText(Day::FromCivil(1999, random_.Between(1, 12), random_.Between(1, 28)), 0.1));
-    v.SetField(48, fmt::format("{} Emissions", random_.Pick(words::kStreets)));
+    v.SetField(48, fmt::format("Emissions station {:03}", random_.Between(1, 250)));
     // Some dates were kept with the time of day they were entered.
     Day insured = Day::FromCivil(1999, random_.Between(1, 12), random_.Between(1, 28));
     v.SetField(49, random_.Chance(0.2) ? fmt::format("{} {:02}:{:02}", insured.Text(),
@@ -303,7 +303,8 @@ class Generator {
     std::string padded = of.key;
     padded.resize(24, '\0');
     const std::string keys[] = {
-        " " + of.key, AsciiUpper(of.key) == of.key ? "x" + of.key : AsciiUpper(of.key), padded};
+        fmt::format(" {}", of.key),
+        AsciiUpper(of.key) == of.key ? fmt::format("x{}", of.key) : AsciiUpper(of.key), padded};
     for (const auto& orphanKey : keys) {
       MaintenanceBuffer m;
       m.LayOut({});
@@ -364,9 +365,10 @@ btrieve::fixture::FixtureStatus WriteSampleSet(const std::string& dir, const Sam
                         {"WL03.TBL", 158, &set.parts},
                         {"WL04.TBL", 102, &set.images}};
   for (const File& f : files) {
-    const std::string path = dir + "/" + f.name;
+    const std::string path = fmt::format("{}/{}", dir, f.name);
     auto status = btrieve::fixture::WriteFixture(path, SpecFor(f.length), *f.records);
-    if (!status.ok) return btrieve::fixture::FixtureStatus::Error(path + ": " + status.message);
+    if (!status.ok)
+      return btrieve::fixture::FixtureStatus::Error(fmt::format("{}: {}", path, status.message));
   }
   return btrieve::fixture::FixtureStatus::Ok();
 }

@@ -61,8 +61,8 @@ inline constexpr std::string_view kColors[] = {
 };
 
 inline constexpr std::string_view kBodies[] = {
-    "Sedan 4-door", "Coupe 2-door",  "Pickup regular cab", "Pickup extended cab", "Station wagon",
-    "Minivan",      "Sport utility", "Convertible",        "Motorcycle",
+    "Sedan 4-door",  "Coupe 2-door", "Pickup regular cab", "Pickup extended cab",
+    "Station wagon", "Minivan",      "Sport utility",      "Convertible",
 };
 
 inline constexpr std::string_view kTransmissions[] = {

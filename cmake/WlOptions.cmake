@@ -1,5 +1,10 @@
 # Compiler settings shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wpedantic)
+# GCC 12 reports false -Wrestrict and -Wstringop-* diagnostics inside libstdc++'s string and
+# vector code once it inlines deeply (-O3, sanitizers): GCC bugs 105329, 105651 and 106199.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict -Wno-stringop-overread -Wno-stringop-overflow)
+endif()
 if(WL_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -261,5 +261,48 @@ TEST(GetTest, ShortDataBufferIsFilledAsFarAsItGoesAndAnswers22) {
   EXPECT_EQ(caller.data[100], 0xCD);
 }
 
+TEST(GetTest, GetPositionNamesTheCurrentRecordAndMovesNothing) {
+  TempDir dir;
+  std::vector<std::string> records;
+  for (int i = 0; i < 600; ++i)
+    records.push_back(PartRecord(Vehicle(i % 40), "", i));
+  std::string path =
+      WriteFixtureFile(dir, "POS.DAT", PartSpec(true), records, {PhysicalOrder::kShuffled, 3});
+  Caller caller;
+  ASSERT_EQ(caller.Open(path), kStatusOk);
+  EXPECT_EQ(caller.Get(kOpGetPosition), kStatusInvalidPositioning);
+
+  // Every record of the walk has its own address, and asking for it does not move the walk.
+  std::vector<std::string> walked;
+  std::vector<std::vector<std::uint8_t>> addresses;
+  std::int16_t status = caller.Get(kOpGetFirst);
+  while (status == kStatusOk) {
+    walked.push_back(std::string(caller.record.begin(), caller.record.end()));
+    ASSERT_EQ(caller.Get(kOpGetPosition), kStatusOk);
+    ASSERT_EQ(caller.data_length, 4);
+    addresses.push_back(caller.record);
+    status = caller.Get(kOpGetNext);
+  }
+  EXPECT_EQ(status, kStatusEndOfFile);
+  EXPECT_EQ(walked, SortedByKey0(records));
+  std::vector<std::vector<std::uint8_t>> unique = addresses;
+  std::sort(unique.begin(), unique.end());
+  EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end());
+  EXPECT_EQ(caller.Get(kOpGetPosition), kStatusInvalidPositioning);  // past the end
+
+  // A record reached by Get Greater or Equal has the address the walk saw for it.
+  caller.key.assign(255, ' ');
+  std::string wanted = Vehicle(17);
+  std::copy(wanted.begin(), wanted.end(), caller.key.begin());
+  ASSERT_EQ(caller.Get(kOpGetGreaterOrEqual), kStatusOk);
+  auto at = std::find(walked.begin(), walked.end(),
+                      std::string(caller.record.begin(), caller.record.end()));
+  ASSERT_NE(at, walked.end());
+  ASSERT_EQ(caller.Get(kOpGetPosition), kStatusOk);
+  EXPECT_EQ(caller.record, addresses[static_cast<std::size_t>(at - walked.begin())]);
+
+  EXPECT_EQ(caller.Get(kOpGetPosition, 0, 3), kStatusDataBufferLength);
+}
+
 }  // namespace
 }  // namespace wl::btrieve

@@ -1,0 +1,219 @@
+#include "conversion/fast_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "conversion/key_ordered_file.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::conversion {
+namespace {
+
+using legacy::kImageFile;
+using legacy::kMaintenanceFile;
+using legacy::kPartFile;
+using legacy::kVehicleFile;
+
+constexpr std::size_t kKeyWidth = 24;
+// VehicleKey and EventDate lie back to back at the head of a part; an image continues them
+// with its EventNumber.
+constexpr std::size_t kPartLinkWidth = 34;
+constexpr std::size_t kImageLinkWidth = 50;
+constexpr std::size_t kEventNumberOffset = 106;  // in the maintenance record
+constexpr std::size_t kEventNumberWidth = 16;
+
+constexpr std::size_t kToTheEnd = KeyOrderedFile::kNoPlace;
+
+// A part or image file as the fast walk keeps it between scans.
+struct ScannedFile {
+  enum class Mode { kNotLoaded, kIndexed, kLiteral };
+
+  ScannedFile(int index, std::size_t width) : fileIndex(index), linkWidth(width) {}
+
+  int fileIndex;
+  std::size_t linkWidth;
+  Mode mode = Mode::kNotLoaded;
+  KeyOrderedFile records;
+
+  // Where the engine's Get Greater or Equal on `seekKey` landed.
+  bool seekKnown = false;
+  std::array<char, kKeyWidth> seekKey{};
+  std::int16_t seekStatus = 0;
+  std::size_t seekPlace = 0;
+
+  // The engine stands where that Get Greater or Equal left it, while the literal walk would
+  // have read on to `lagTarget` (a place, or the end of the file).
+  bool lagging = false;
+  std::size_t lagTarget = kToTheEnd;
+};
+
+class FastWalker {
+ public:
+  FastWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
+      : g_(gateway), run_(run), sink_(sink) {}
+
+  bool Vehicles() {
+    const bool finished = WalkVehicles();
+    CatchUp(parts_);
+    CatchUp(images_);
+    return finished;
+  }
+
+ private:
+  bool WalkVehicles() {
+    g_.fileKeyBuffers[kVehicleFile].Fill(' ');
+    run_.vehicleStatus = Read(btrieve::kOpGetFirst, kVehicleFile);
+    while (run_.vehicleStatus == 0) {
+      sink_.WriteVehicleRow();
+      if (sink_.StopRequested()) return false;
+      if (!MaintenanceOfVehicle()) return false;
+      run_.vehicleStatus = Read(btrieve::kOpGetNext, kVehicleFile);
+    }
+    return true;
+  }
+
+  bool MaintenanceOfVehicle() {
+    g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
+    run_.maintenanceStatus = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
+    while (run_.maintenanceStatus == 0) {
+      if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
+      sink_.WriteMaintenanceRow();
+      if (sink_.StopRequested()) return false;
+
+      // The links as WriteMaintenanceRow left the buffer; no writer changes it afterwards.
+      const auto m = g_.MaintenanceRecord.Image();
+      std::array<char, kImageLinkWidth> link;
+      std::memcpy(link.data(), m.data(), kPartLinkWidth);
+      std::memcpy(link.data() + kPartLinkWidth, m.data() + kEventNumberOffset, kEventNumberWidth);
+      if (!Scan(parts_, {link.data(), kPartLinkWidth}, run_.partStatus, &RowSink::WritePartRow) ||
+          !Scan(images_, {link.data(), kImageLinkWidth}, run_.imageStatus,
+                &RowSink::WriteImageRow)) {
+        return false;
+      }
+      run_.maintenanceStatus = Read(btrieve::kOpGetNext, kMaintenanceFile);
+    }
+    return true;
+  }
+
+  // One part or image scan: what the literal walk does from Get Greater or Equal on the
+  // event's VehicleKey to the end of the file, writing the records whose link equals `link`.
+  bool Scan(ScannedFile& file, std::string_view link, std::int16_t& status,
+            void (RowSink::*write)()) {
+    if (file.mode == ScannedFile::Mode::kNotLoaded) {
+      file.mode = file.records.Load(g_, file.fileIndex, file.linkWidth)
+                      ? ScannedFile::Mode::kIndexed
+                      : ScannedFile::Mode::kLiteral;
+    }
+    const std::string_view key = link.substr(0, kKeyWidth);
+    if (file.mode == ScannedFile::Mode::kLiteral) {
+      status = Seek(file, key);
+      return ScanLiterally(file, link, status, write);
+    }
+
+    if (!file.seekKnown || key != std::string_view(file.seekKey.data(), kKeyWidth)) {
+      // The literal walk's own read, made once per key: the engine now stands where the
+      // literal walk stands, and says where that is.
+      status = Seek(file, key);
+      file.seekKnown = false;
+      if (status == 0) {
+        file.seekPlace = file.records.CurrentPlace(g_, file.fileIndex);
+        if (file.seekPlace == KeyOrderedFile::kNoPlace) {
+          file.mode = ScannedFile::Mode::kLiteral;
+          return ScanLiterally(file, link, status, write);
+        }
+      }
+      file.seekKnown = true;
+      std::copy(key.begin(), key.end(), file.seekKey.begin());
+      file.seekStatus = status;
+    }
+    status = file.seekStatus;
+    // A Get Greater or Equal that found nothing changed no buffer, now as the first time.
+    if (status != 0) return true;
+
+    const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
+    const auto candidates = file.records.Candidates(link);
+    auto it = std::lower_bound(candidates.begin(), candidates.end(), file.seekPlace,
+                               [](const KeyOrderedFile::LinkEntry& entry, std::size_t place) {
+                                 return entry.place < place;
+                               });
+    for (; it != candidates.end(); ++it) {
+      const std::span<const char> record = file.records.Record(it->place);
+      if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
+      std::memcpy(buffer.data(), record.data(), record.size());
+      status = 0;
+      (sink_.*write)();
+      if (sink_.StopRequested()) {
+        file.lagging = true;
+        file.lagTarget = it->place;
+        return false;
+      }
+    }
+    // The literal scan read on to the last record and then met the end of the file.
+    const std::span<const char> last = file.records.Record(file.records.Size() - 1);
+    std::memcpy(buffer.data(), last.data(), last.size());
+    status = btrieve::kStatusEndOfFile;
+    file.lagging = true;
+    file.lagTarget = kToTheEnd;
+    return true;
+  }
+
+  std::int16_t Seek(ScannedFile& file, std::string_view key) {
+    file.lagging = false;
+    g_.fileKeyBuffers[file.fileIndex].Assign(key);
+    return Read(btrieve::kOpGetGreaterOrEqual, file.fileIndex);
+  }
+
+  // The literal scan from a Get Greater or Equal that answered `status`.
+  bool ScanLiterally(ScannedFile& file, std::string_view link, std::int16_t& status,
+                     void (RowSink::*write)()) {
+    const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
+    while (status == 0) {
+      if (std::memcmp(buffer.data(), link.data(), link.size()) == 0) {
+        (sink_.*write)();
+        if (sink_.StopRequested()) return false;
+      }
+      status = Read(btrieve::kOpGetNext, file.fileIndex);
+    }
+    return true;
+  }
+
+  // Brings the engine, the key buffer and the record buffer of a file to where the literal
+  // walk left them: its last Get Greater or Equal again, then Get Next up to the place it
+  // reached. Runs once per file when the walk ends.
+  void CatchUp(ScannedFile& file) {
+    if (!file.lagging) return;
+    file.lagging = false;
+    g_.fileKeyBuffers[file.fileIndex].Assign({file.seekKey.data(), kKeyWidth});
+    if (g_.Read(btrieve::kOpGetGreaterOrEqual, file.fileIndex) != 0) return;
+    if (file.lagTarget == kToTheEnd) {
+      while (g_.Read(btrieve::kOpGetNext, file.fileIndex) == 0) {
+      }
+      return;
+    }
+    for (std::size_t place = file.seekPlace; place < file.lagTarget; ++place) {
+      if (g_.Read(btrieve::kOpGetNext, file.fileIndex) != 0) return;
+    }
+  }
+
+  std::int16_t Read(std::int16_t operation, int fileIndex) {
+    std::int16_t status = g_.Read(operation, fileIndex);
+    if (status == legacy::kStatusCallNotMade) sink_.ReadNotMade(fileIndex, operation);
+    return status;
+  }
+
+  legacy::Gateway& g_;
+  ConversionRun& run_;
+  RowSink& sink_;
+  ScannedFile parts_{kPartFile, kPartLinkWidth};
+  ScannedFile images_{kImageFile, kImageLinkWidth};
+};
+
+}  // namespace
+
+bool FastWalk(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink) {
+  return FastWalker(gateway, run, sink).Vehicles();
+}
+
+}  // namespace wl::conversion

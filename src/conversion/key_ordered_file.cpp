@@ -1,0 +1,151 @@
+#include "conversion/key_ordered_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "platform/btrieve/btrcall.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::conversion {
+namespace {
+
+std::uint64_t LinkHash(std::string_view link) {
+  return std::hash<std::string_view>{}(link);
+}
+
+// Get Position on the file's own position block; false when the engine names no address.
+bool CurrentAddress(legacy::Gateway& gateway, int fileIndex, std::uint32_t* address) {
+  const btrieve::BtrCallFn entry = gateway.EntryPoint();
+  if (entry == nullptr || fileIndex < 0 || fileIndex >= legacy::kFileCount) return false;
+  std::array<std::uint8_t, 4> bytes{};
+  std::array<char, legacy::kKeyLength + 1> key;
+  key.fill(' ');
+  std::int16_t length = bytes.size();
+  if (entry(btrieve::kOpGetPosition,
+            gateway.positionBlocks[static_cast<std::size_t>(fileIndex)].data(), bytes.data(),
+            &length, key.data(), static_cast<std::int16_t>(legacy::kKeyLength),
+            gateway.keyNumber) != 0 ||
+      length != 4) {
+    return false;
+  }
+  *address = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+             std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+  return true;
+}
+
+}  // namespace
+
+void KeyOrderedFile::Clear() {
+  size_ = 0;
+  chunks_.clear();
+  addresses_.clear();
+  byLink_.clear();
+}
+
+char* KeyOrderedFile::Append() {
+  const std::size_t slot = size_ % kRecordsPerChunk;
+  if (slot == 0) chunks_.push_back(std::make_unique<char[]>(kRecordsPerChunk * recordLength_));
+  ++size_;
+  return chunks_.back().get() + slot * recordLength_;
+}
+
+std::span<const char> KeyOrderedFile::Record(std::size_t place) const {
+  return {chunks_[place / kRecordsPerChunk].get() + (place % kRecordsPerChunk) * recordLength_,
+          recordLength_};
+}
+
+bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength) {
+  Clear();
+  const btrieve::BtrCallFn entry = gateway.EntryPoint();
+  const std::span<std::byte> buffer = gateway.RecordImage(fileIndex);
+  if (entry == nullptr || buffer.empty() || linkLength == 0 || linkLength > buffer.size() ||
+      buffer.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    return false;
+  }
+  recordLength_ = buffer.size();
+  linkLength_ = linkLength;
+
+  // One byte more than the record buffer: a longer record then shows by the length it comes
+  // back with instead of filling the buffer exactly.
+  const auto room = static_cast<std::int16_t>(recordLength_ + 1);
+  std::vector<char> data(recordLength_ + 1);
+  std::array<char, legacy::kKeyLength + 1> key;
+  key.fill(' ');
+  legacy::PositionBlock& block = gateway.positionBlocks[static_cast<std::size_t>(fileIndex)];
+  const auto keyLength = static_cast<std::int16_t>(legacy::kKeyLength);
+  const std::int16_t keyNumber = gateway.keyNumber;
+
+  std::int16_t length = room;
+  std::int16_t status = entry(btrieve::kOpGetFirst, block.data(), data.data(), &length, key.data(),
+                              keyLength, keyNumber);
+  while (status == 0) {
+    if (static_cast<std::size_t>(length) != recordLength_ ||
+        size_ >= std::numeric_limits<std::uint32_t>::max()) {
+      Clear();
+      return false;
+    }
+    std::memcpy(Append(), data.data(), recordLength_);
+    std::uint32_t address = 0;
+    if (!CurrentAddress(gateway, fileIndex, &address)) {
+      Clear();
+      return false;
+    }
+    addresses_.emplace_back(address, static_cast<std::uint32_t>(size_ - 1));
+    length = room;
+    status = entry(btrieve::kOpGetNext, block.data(), data.data(), &length, key.data(), keyLength,
+                   keyNumber);
+  }
+  if (status != btrieve::kStatusEndOfFile) {  // anything but end of file: the literal scan would
+                                              // stop short there too
+    Clear();
+    return false;
+  }
+
+  // A record met twice on one walk means the tree is damaged; where a Get Greater or Equal
+  // lands would then not name one place.
+  std::sort(addresses_.begin(), addresses_.end());
+  const bool unique =
+      std::adjacent_find(addresses_.begin(), addresses_.end(), [](const auto& a, const auto& b) {
+        return a.first == b.first;
+      }) == addresses_.end();
+  if (!unique) {
+    Clear();
+    return false;
+  }
+
+  byLink_.reserve(size_);
+  for (std::size_t place = 0; place < size_; ++place) {
+    const std::span<const char> record = Record(place);
+    byLink_.push_back({LinkHash({record.data(), linkLength_}), static_cast<std::uint32_t>(place)});
+  }
+  std::sort(byLink_.begin(), byLink_.end(), [](const LinkEntry& a, const LinkEntry& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
+  });
+  return true;
+}
+
+std::size_t KeyOrderedFile::PlaceOfAddress(std::uint32_t address) const {
+  auto it = std::lower_bound(addresses_.begin(), addresses_.end(),
+                             std::pair<std::uint32_t, std::uint32_t>{address, 0});
+  if (it == addresses_.end() || it->first != address) return kNoPlace;
+  return it->second;
+}
+
+std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, int fileIndex) const {
+  std::uint32_t address = 0;
+  if (!CurrentAddress(gateway, fileIndex, &address)) return kNoPlace;
+  return PlaceOfAddress(address);
+}
+
+std::span<const KeyOrderedFile::LinkEntry> KeyOrderedFile::Candidates(std::string_view link) const {
+  const std::uint64_t hash = LinkHash(link);
+  auto [first, last] =
+      std::equal_range(byLink_.begin(), byLink_.end(), LinkEntry{hash, 0},
+                       [](const LinkEntry& a, const LinkEntry& b) { return a.hash < b.hash; });
+  return {first, last};
+}
+
+}  // namespace wl::conversion

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "legacy/gateway.h"
+
+namespace wl::conversion {
+
+// One old file read once in key-0 order: every record's bytes, its address in the file, and an
+// index from the record's leading linking bytes to its places in that order. It lets the fast
+// walk answer "which records of this file, at or after place s, carry these linking bytes"
+// without reading the file again.
+//
+// A file is only taken in when reading it the way the conversion does would deliver every
+// record whole: each read fills exactly the record buffer, every record has its own address,
+// and the walk ends on end of file. Anything else (records of another length, a damaged tree,
+// an engine without Get Position) leaves the file to the literal scan.
+class KeyOrderedFile {
+ public:
+  static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
+  // Reads file `fileIndex` from Get First to its end through the gateway's entry point, with
+  // the file's own position block but buffers of its own, so the gateway's record and key
+  // buffers are left as they were. `linkLength` is how many leading bytes the index keys on.
+  // Answers false (and holds nothing) when the file cannot be taken in as described above.
+  bool Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength);
+
+  std::size_t Size() const { return size_; }
+  std::size_t RecordLength() const { return recordLength_; }
+  // REQUIRES: place < Size().
+  std::span<const char> Record(std::size_t place) const;
+
+  // The place of the record at this address, or kNoPlace.
+  std::size_t PlaceOfAddress(std::uint32_t address) const;
+  // The place of the record the engine's position in file `fileIndex` stands on (Get Position),
+  // or kNoPlace when the engine names none or one this file did not meet.
+  std::size_t CurrentPlace(legacy::Gateway& gateway, int fileIndex) const;
+
+  // One entry of the link index: a hash of a record's linking bytes and its place.
+  struct LinkEntry {
+    std::uint64_t hash;
+    std::uint32_t place;
+  };
+
+  // In ascending order of place, every record whose first linkLength bytes equal `link`, and
+  // perhaps a few others whose bytes hash alike: the caller compares the bytes itself.
+  // REQUIRES: link.size() == linkLength.
+  std::span<const LinkEntry> Candidates(std::string_view link) const;
+
+ private:
+  static constexpr std::size_t kRecordsPerChunk = 4096;
+
+  char* Append();
+  void Clear();
+
+  std::size_t recordLength_ = 0;
+  std::size_t linkLength_ = 0;
+  std::size_t size_ = 0;
+  // Fixed-size chunks, so a large file never needs a copy while it grows.
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  // (address, place), sorted by address.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> addresses_;
+  // Sorted by hash, then by place.
+  std::vector<LinkEntry> byLink_;
+};
+
+}  // namespace wl::conversion

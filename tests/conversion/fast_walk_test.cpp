@@ -1,0 +1,386 @@
+// FastWalk against LiteralWalk: the same sink calls with the same buffers, on many small random
+// sets of old files built to catch every way the two could part.
+
+#include "conversion/fast_walk.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/walk.h"
+#include "legacy/gateway.h"
+#include "platform/btrieve/btrcall.h"
+#include "platform/btrieve/status.h"
+#include "tools/btrieve-fixture/btrieve_fixture.h"
+
+namespace wl::conversion {
+namespace {
+
+namespace fx = btrieve::fixture;
+using legacy::Gateway;
+
+// Counts the reads each walk makes, per file (told apart by the record length asked for).
+std::array<long, 4> g_nextReads{};
+std::int16_t CountingEntry(std::int16_t op, void* block, void* data, std::int16_t* length,
+                           void* key, std::int16_t keyLength, std::int16_t keyNumber) {
+  if (op == btrieve::kOpGetNext) {
+    switch (*length) {
+      case 158:
+      case 159:  // the fast walk asks for one byte more when it reads a file whole
+        ++g_nextReads[2];
+        break;
+      case 102:
+      case 103:
+        ++g_nextReads[3];
+        break;
+      default:
+        break;
+    }
+  }
+  return btrieve::BTRCALL(op, block, data, length, key, keyLength, keyNumber);
+}
+
+// Records every sink call with the four record buffers and the status words as they stand,
+// numbers blank events as WriteMaintenanceRow does, and asks to stop after a given call.
+class RecordingSink : public RowSink {
+ public:
+  RecordingSink(Gateway& gateway, ConversionRun& run, int stopAfter)
+      : g_(gateway), run_(run), stopAfter_(stopAfter) {}
+
+  void WriteVehicleRow() override { Record('V'); }
+  void WriteMaintenanceRow() override {
+    ++maintenanceCount_;
+    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos)
+      g_.MaintenanceRecord.SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
+    Record('M');
+  }
+  void WritePartRow() override { Record('P'); }
+  void WriteImageRow() override { Record('I'); }
+  bool StopRequested() override {
+    return stopAfter_ > 0 && static_cast<int>(calls.size()) >= stopAfter_;
+  }
+  void ReadNotMade(int fileIndex, std::int16_t operation) override {
+    calls.push_back(fmt::format("not made {} {}", fileIndex, operation));
+  }
+
+  std::vector<std::string> calls;
+
+ private:
+  void Record(char kind) {
+    std::string s(1, kind);
+    auto add = [&s](auto image) { s.append(image.data(), image.size()); };
+    add(g_.VehicleRecord.Image());
+    add(g_.MaintenanceRecord.Image());
+    add(g_.PartRecord.Image());
+    add(g_.ImageRecord.Image());
+    s += fmt::format("|{} {} {} {}", run_.vehicleStatus, run_.maintenanceStatus, run_.partStatus,
+                     run_.imageStatus);
+    calls.push_back(std::move(s));
+  }
+
+  Gateway& g_;
+  ConversionRun& run_;
+  int stopAfter_;
+  int maintenanceCount_ = 0;
+};
+
+// Everything a walk leaves behind that a later read could see.
+std::string FinalState(Gateway& g, const ConversionRun& run) {
+  std::string s = fmt::format("{} {} {} {}|", run.vehicleStatus, run.maintenanceStatus,
+                              run.partStatus, run.imageStatus);
+  for (int file = 0; file < legacy::kFileCount; ++file) {
+    auto image = g.RecordImage(file);
+    s.append(reinterpret_cast<const char*>(image.data()), image.size());
+    s += g.fileKeyBuffers[static_cast<std::size_t>(file)].View();
+  }
+  // Where the engine stands in each file: what one more Get Next brings.
+  for (int file = 1; file < legacy::kFileCount; ++file) {
+    std::int16_t status = g.Read(btrieve::kOpGetNext, file);
+    auto image = g.RecordImage(file);
+    s += fmt::format("|{}:", status);
+    s.append(reinterpret_cast<const char*>(image.data()), image.size());
+  }
+  return s;
+}
+
+struct Shape {
+  // Key 0 of the maintenance, part and image files, each drawn on its own: a maintenance
+  // record reached by a 24-byte key can own parts whose longer key sorts them before the
+  // search key.
+  std::array<fx::KeySpec, 3> keys;
+  std::uint16_t partLength = 158;
+  std::uint16_t imageLength = 102;
+  bool caseInsensitiveVehicles = false;
+};
+
+class Trial {
+ public:
+  explicit Trial(std::uint32_t seed) : random_(seed) {}
+
+  std::string Pick(const std::vector<std::string>& pool) {
+    return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random_)];
+  }
+  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+  // Vehicle keys that differ by case, by blanks in front, by a byte below a blank after the
+  // text, and keys filled to their width.
+  std::string Key() {
+    return Pick({"V1", "v1", " V1", std::string("V1\x1f", 3), std::string("V1\x01Z", 4), "V1 Z",
+                 "V2", "v2", "", "K-FULL-WIDTH-24-CHARS-AB", "k-full-width-24-chars-ab"});
+  }
+  std::string Date() {
+    // A date that begins below a blank sorts before the blank-filled search key when key 0
+    // runs on into EventDate.
+    return Pick({"01/02/1999", "01/02/1999", "02/03/2000", "", "01/02/199", "1/2/1999",
+                 std::string("\t1/02/1999", 10)});
+  }
+  std::string EventNumber(bool image) {
+    if (image) return Pick({"", "E1", "  E1", "0000001", "0000002", "0000003", "0000004"});
+    return Pick({"", "", "E1", "  E1", "0000002"});
+  }
+
+  static std::string Laid(std::size_t length,
+                          std::initializer_list<std::pair<std::size_t, std::string>> fields) {
+    std::string r(length, ' ');
+    for (const auto& [offset, text] : fields)
+      r.replace(offset, std::min(text.size(), length - offset), text.substr(0, length - offset));
+    return r;
+  }
+
+  fx::KeySpec MakeKey() {
+    fx::KeySpec key;
+    fx::SegmentSpec segment{0, 24};
+    switch (Below(6)) {
+      case 0:
+        segment.case_insensitive = true;
+        break;
+      case 1: {
+        segment.use_acs = true;  // folds lower case onto upper case, like a case-blind ACS
+        break;
+      }
+      case 2:
+        segment.length = 34;  // VehicleKey and EventDate together
+        break;
+      case 3:
+        segment.descending = true;
+        break;
+      default:
+        break;
+    }
+    key.segments.push_back(segment);
+    key.duplicates = true;
+    return key;
+  }
+
+  Shape MakeShape() {
+    Shape shape;
+    for (fx::KeySpec& key : shape.keys)
+      key = MakeKey();
+    if (Below(12) == 0) shape.partLength = Below(2) ? 150 : 170;
+    if (Below(12) == 0) shape.imageLength = 90;
+    shape.caseInsensitiveVehicles = Below(4) == 0;
+    return shape;
+  }
+
+  fx::FileSpec Spec(const Shape& shape, int file, std::uint16_t length) {
+    const bool vehicles = file == 0;
+    fx::FileSpec spec;
+    // Small pages, so even small files have several levels; a vehicle needs a larger one.
+    spec.page_size = vehicles ? 4096 : 512;
+    spec.record_length = length;
+    if (vehicles) {
+      fx::KeySpec key;
+      key.segments.push_back({52, 24});
+      key.segments[0].case_insensitive = shape.caseInsensitiveVehicles;
+      key.duplicates = true;
+      spec.keys.push_back(key);
+    } else {
+      spec.keys.push_back(shape.keys[static_cast<std::size_t>(file - 1)]);
+    }
+    if (!vehicles && spec.keys[0].segments[0].use_acs) {
+      fx::AcsSpec acs;
+      acs.name = "UPPER";
+      for (int i = 0; i < 256; ++i)
+        acs.table[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
+      spec.acs = acs;
+    }
+    return spec;
+  }
+
+  // Writes the four files into `dir`.
+  void Write(const std::string& dir, int scale) {
+    Shape shape = MakeShape();
+    std::vector<std::string> vehicles, maintenance, parts, images;
+    int serial = 0;
+    auto tag = [&serial] { return fmt::format("#{}", ++serial); };
+    for (int i = Below(4 + scale); i > 0; --i)
+      vehicles.push_back(Laid(2069, {{52, Key()}, {100, tag()}}));
+    for (int i = Below(6 + 3 * scale); i > 0; --i)
+      maintenance.push_back(
+          Laid(395, {{0, Key()}, {24, Date()}, {106, EventNumber(false)}, {140, tag()}}));
+    for (int i = Below(8 + 8 * scale); i > 0; --i)
+      parts.push_back(Laid(shape.partLength, {{0, Key()}, {24, Date()}, {120, tag()}}));
+    for (int i = Below(6 + 4 * scale); i > 0; --i)
+      images.push_back(Laid(shape.imageLength,
+                            {{0, Key()}, {24, Date()}, {34, EventNumber(true)}, {62, tag()}}));
+
+    fx::WriteOptions order{static_cast<fx::PhysicalOrder>(Below(3)), 7};
+    const std::pair<const char*, std::pair<std::uint16_t, const std::vector<std::string>*>>
+        files[] = {{"WL01.TBL", {2069, &vehicles}},
+                   {"WL02.TBL", {395, &maintenance}},
+                   {"WL03.TBL", {shape.partLength, &parts}},
+                   {"WL04.TBL", {shape.imageLength, &images}}};
+    for (int i = 0; i < 4; ++i) {
+      const auto& [name, file] = files[i];
+      auto status =
+          fx::WriteFixture(dir + "/" + name, Spec(shape, i, file.first), *file.second, order);
+      ASSERT_TRUE(status.ok) << status.message;
+    }
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+class FastWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/wl-fastwalk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  static void Open(Gateway& g, const std::string& dir) {
+    for (int file = 0; file < legacy::kFileCount; ++file) {
+      g.openKeyBuffer.Assign(fmt::format("{}/WL0{}.TBL", dir, file + 1));
+      ASSERT_EQ(g.Call(btrieve::kOpOpen, g.positionBlocks[static_cast<std::size_t>(file)],
+                       g.RecordImage(file), g.openKeyBuffer),
+                0);
+    }
+  }
+
+  struct Outcome {
+    bool finished;
+    std::vector<std::string> calls;
+    std::string final;
+  };
+
+  static Outcome Run(Walk walk, Gateway& g, int stopAfter) {
+    for (int file = 0; file < legacy::kFileCount; ++file) {
+      auto image = g.RecordImage(file);
+      std::fill(image.begin(), image.end(), std::byte{0});
+      g.fileKeyBuffers[static_cast<std::size_t>(file)].Fill('\0');
+    }
+    ConversionRun run;
+    RecordingSink sink(g, run, stopAfter);
+    g.keyNumber = 0;
+    Outcome outcome;
+    outcome.finished = walk(g, run, sink);
+    outcome.calls = std::move(sink.calls);
+    outcome.final = FinalState(g, run);
+    return outcome;
+  }
+
+  static void ExpectSame(const Outcome& literal, const Outcome& fast, const std::string& what) {
+    EXPECT_EQ(literal.finished, fast.finished) << what;
+    ASSERT_EQ(literal.calls.size(), fast.calls.size()) << what;
+    for (std::size_t i = 0; i < literal.calls.size(); ++i)
+      ASSERT_EQ(literal.calls[i], fast.calls[i]) << what << ", call " << i;
+    EXPECT_EQ(literal.final, fast.final) << what << ", after the walk";
+  }
+
+  std::string root_;
+  Gateway literal_;
+  Gateway fast_;
+};
+
+TEST_F(FastWalkTest, MakesTheLiteralWalksCallsOnManyRandomSets) {
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    const std::string dir = fmt::format("{}/{}", root_, seed);
+    std::filesystem::create_directory(dir);
+    Trial trial(seed);
+    trial.Write(dir, 1 + static_cast<int>(seed % 4));
+    if (HasFatalFailure()) return;
+    Open(literal_, dir);
+    Open(fast_, dir);
+    if (HasFatalFailure()) return;
+
+    const Outcome literal = Run(&LiteralWalk, literal_, 0);
+    ExpectSame(literal, Run(&FastWalk, fast_, 0), fmt::format("seed {}", seed));
+    // Stopped part way, the engine and the buffers must stand where the literal walk left them.
+    if (!literal.calls.empty()) {
+      const int stopAfter = 1 + trial.Below(static_cast<int>(literal.calls.size()));
+      ExpectSame(Run(&LiteralWalk, literal_, stopAfter), Run(&FastWalk, fast_, stopAfter),
+                 fmt::format("seed {}, stopped after {} calls", seed, stopAfter));
+    }
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {
+  // 30 vehicles with 10 events each, each event with 2 parts and a picture.
+  std::vector<std::string> vehicles, maintenance, parts, images;
+  for (int v = 0; v < 30; ++v) {
+    const std::string key = fmt::format("VEH{:03d}", v);
+    vehicles.push_back(Trial::Laid(2069, {{52, key}}));
+    for (int e = 0; e < 10; ++e) {
+      const std::string date = fmt::format("01/{:02d}/1999", e + 1);
+      const std::string number = fmt::format("E{}", e);
+      maintenance.push_back(Trial::Laid(395, {{0, key}, {24, date}, {106, number}}));
+      parts.push_back(Trial::Laid(158, {{0, key}, {24, date}, {120, "a"}}));
+      parts.push_back(Trial::Laid(158, {{0, key}, {24, date}, {120, "b"}}));
+      images.push_back(Trial::Laid(102, {{0, key}, {24, date}, {34, number}}));
+    }
+  }
+  const std::pair<const char*, std::pair<std::uint16_t, const std::vector<std::string>*>> files[] =
+      {{"WL01.TBL", {2069, &vehicles}},
+       {"WL02.TBL", {395, &maintenance}},
+       {"WL03.TBL", {158, &parts}},
+       {"WL04.TBL", {102, &images}}};
+  for (const auto& [name, file] : files) {
+    fx::FileSpec spec;
+    spec.record_length = file.first;
+    spec.keys.push_back({});
+    spec.keys[0].segments.push_back({static_cast<std::uint16_t>(file.first == 2069 ? 52 : 0), 24});
+    spec.keys[0].duplicates = true;
+    ASSERT_TRUE(fx::WriteFixture(root_ + "/" + name, spec, *file.second).ok);
+  }
+  literal_.BindEntryPoint(&CountingEntry);
+  fast_.BindEntryPoint(&CountingEntry);
+  Open(literal_, root_);
+  Open(fast_, root_);
+
+  g_nextReads = {};
+  const Outcome literal = Run(&LiteralWalk, literal_, 0);
+  const std::array<long, 4> literalReads = g_nextReads;
+  g_nextReads = {};
+  const Outcome fast = Run(&FastWalk, fast_, 0);
+  ExpectSame(literal, fast, "counted");
+
+  EXPECT_EQ(std::count_if(fast.calls.begin(), fast.calls.end(),
+                          [](const std::string& c) { return c[0] == 'P'; }),
+            600);
+  // The literal walk rereads the tail of the part file for each of the 300 events; the fast
+  // walk reads the file once, the tail of the last vehicle again at the end, and one more
+  // Get Next for FinalState.
+  EXPECT_GT(literalReads[2], 300 * 30);
+  EXPECT_LE(g_nextReads[2], 600 + 20 + 1);
+  EXPECT_LE(g_nextReads[3], 300 + 10 + 1);
+}
+
+TEST_F(FastWalkTest, AnUnreachableRecordManagerEndsTheWalkAsTheLiteralWalkDoes) {
+  literal_.BindEntryPoint(nullptr);
+  fast_.BindEntryPoint(nullptr);
+  ExpectSame(Run(&LiteralWalk, literal_, 0), Run(&FastWalk, fast_, 0), "no record manager");
+}
+
+}  // namespace
+}  // namespace wl::conversion

@@ -68,8 +68,9 @@ void DirectoryList::Fill() {
   }
   QTreeWidgetItem* current = item;
 
-  const QStringList children = QDir(path_).entryList(
-      QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+  const QStringList children =
+      QDir(path_).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
   const QString prefix = path_ == QStringLiteral("/") ? QString() : path_;
   for (const QString& name : children) {
     auto* child = new QTreeWidgetItem(current, QStringList(name));

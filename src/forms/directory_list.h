@@ -6,8 +6,9 @@
 namespace wl::forms {
 
 // The chooser's directory list: the folders from the top of the tree down to the current
-// directory, opened, and below it the current directory's own subfolders (hidden ones left
-// out), sorted without regard to letter case. Activating an entry (double click or Enter)
+// directory, opened, and below it the current directory's own subfolders, sorted without
+// regard to letter case. Hidden folders are listed too: old Windows data on Linux usually
+// sits in a Wine prefix such as ~/.wine/drive_c. Activating an entry (double click or Enter)
 // makes it the current directory.
 class DirectoryList : public QTreeWidget {
   Q_OBJECT

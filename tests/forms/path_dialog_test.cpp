@@ -120,6 +120,28 @@ TEST_F(PathDialogTest, ChangingTheDirectoryShowsItAtOnce) {
   EXPECT_EQ(dialog->ui.Dir1->path().toStdString(), data);
 }
 
+TEST_F(PathDialogTest, TheDirectoryListShowsTheChainAndTheSubfoldersInNameOrder) {
+  dir.MakeDir("beta");
+  dir.MakeDir("Alpha");
+  dir.MakeDir(".wine");
+  dir.Touch("WL01.TBL");
+  DirectoryList list;
+  ASSERT_TRUE(list.SetPath(QString::fromStdString(dir.path() + "/beta/..")));
+  EXPECT_EQ(list.path().toStdString(), dir.path());
+  QTreeWidgetItem* current = list.currentItem();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->text(0).toStdString(), std::filesystem::path(dir.path()).filename().string());
+  QStringList children;
+  for (int i = 0; i < current->childCount(); ++i)
+    children << current->child(i)->text(0);
+  EXPECT_EQ(children, (QStringList{".wine", "Alpha", "beta"}));
+  // The chain above starts at the root.
+  QTreeWidgetItem* top = current;
+  while (top->parent() != nullptr)
+    top = top->parent();
+  EXPECT_EQ(top->text(0), "/");
+}
+
 TEST_F(PathDialogTest, OkWritesTheNormalisedDirectoryAndUnloads) {
   struct Case {
     std::string chosen;

@@ -110,8 +110,6 @@ class DatabaseDirectoryHost : public CliHost {
   std::string directory_;
 };
 
-// Opens a file for the report before anything is read or written, so that a path that cannot
-// be written is found while nothing has changed yet.
 bool CreateReportFile(const CommandIo& io, const std::string& path, std::FILE*& file) {
   file = std::fopen(path.c_str(), "w");
   if (file != nullptr) return true;
@@ -125,22 +123,26 @@ class Command {
   Command(const Options& options, const CommandIo& io) : o_(options), io_(io) {}
 
   int Run() {
-    if (!o_.newDatabasePath.empty() && !CreateDatabase())
-      return ToInt(ExitStatus::kOutputNotOpened);
-    if (o_.sourceDir.empty()) return ToInt(ExitStatus::kConverted);  // --new-db alone
     const std::string database = DatabasePath();
-    if ((!o_.databasePath.empty() || !o_.newDatabasePath.empty()) &&
+    const bool converts = !o_.sourceDir.empty() && !o_.testOnly;
+    if (converts && (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) &&
         std::filesystem::path(database).filename() != output::kOutputFileName) {
-      Error(io_, fmt::format("{}: the output database must be named {}; nothing was converted",
+      Error(io_, fmt::format("{}: the output database must be named {}; nothing was created or "
+                             "converted",
                              database, output::kOutputFileName));
       return ToInt(ExitStatus::kUsage);
     }
+    if (!o_.newDatabasePath.empty() && !CreateDatabase())
+      return ToInt(ExitStatus::kOutputNotOpened);
+    if (o_.sourceDir.empty()) return ToInt(ExitStatus::kConverted);  // --new-db alone
 
+    // The files a run writes are created before anything is read, so that a path that cannot
+    // be written is found while nothing has changed yet. A test alone writes neither.
     std::FILE* reportFile = nullptr;
-    if (!o_.reportPath.empty() && !CreateReportFile(io_, o_.reportPath, reportFile))
+    if (converts && !o_.reportPath.empty() && !CreateReportFile(io_, o_.reportPath, reportFile))
       return ToInt(ExitStatus::kUsage);
     RejectLog rejects;
-    if (!o_.rejectsPath.empty()) {
+    if (converts && !o_.rejectsPath.empty()) {
       std::string why;
       if (!rejects.Open(o_.rejectsPath, why)) {
         Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",

@@ -135,7 +135,8 @@ TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
 TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
   WriteSample(2, false);
   CreateDatabase();
-  EXPECT_EQ(Run({"--test-only", "--db", Database(), Old()}), 0);
+  EXPECT_EQ(Run({"--test-only", "--db", Database(), "--report", dir_ / "r.json", Old()}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.json")) << "a test alone writes no report";
   EXPECT_EQ(out_, fmt::format("Vehicle Records: 0000002\nMaintenance Records: {:07}\n"
                               "Parts Records: {:07}\nImage Records: {:07}\n",
                               set_.maintenance.size(), set_.parts.size(), set_.images.size()));
@@ -203,12 +204,15 @@ TEST_F(ConvertCommandTest, UnwritableOutputsAreUsageErrorsBeforeAnythingIsRead) 
       {"--report", dir_ / "no/such/dir/r.json", Old()},
       {"--rejects", dir_ / "no/such/dir/r.jsonl", Old()},
       {"--db", dir_ / "other-name.db", Old()},
+      {"--new-db", dir_ / "other-name.db", Old()},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << args[1];
     EXPECT_EQ(out_, "");
-    EXPECT_NE(err_.find("nothing was converted"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("; nothing was "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("converted\n"), std::string::npos) << err_;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other-name.db"));
 }
 
 // The program itself, as a script runs it.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "conversion/conversion_run.h"
+#include "conversion/fast_walk.h"
 #include "conversion/observers.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
@@ -40,7 +41,7 @@ class Converter {
   const host::CodePage& CodePage() const { return codePage_; }
   void SetProgress(ProgressDisplay* progress) { progress_ = progress; }
   void SetFailureObserver(FailureObserver* observer) { observer_ = observer; }
-  // How the old files are walked; LiteralWalk until set.
+  // How the old files are walked; FastWalk until set (LiteralWalk is the reference).
   void SetWalk(Walk walk) { walk_ = walk; }
   // Also asked after every row; true stops the run as RequestStop does.
   void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
@@ -69,7 +70,7 @@ class Converter {
   host::CodePage codePage_;
   ProgressDisplay* progress_ = nullptr;
   FailureObserver* observer_ = nullptr;
-  Walk walk_ = &LiteralWalk;
+  Walk walk_ = &FastWalk;
   std::function<bool()> stopCheck_;
   std::function<bool(output::OutputConnection&, host::Host&)> openOutput_;
   std::atomic<bool> stop_{false};

@@ -1,0 +1,226 @@
+// One command for the fleet figures: generates a sample set, converts it with wrenlog-convert,
+// then stores the very same rows into a fresh database with nothing but a prepared INSERT in
+// one transaction: the floor any conversion of these rows has to stand on. Prints both times,
+// their ratio, the conversion's rows per second and its peak memory.
+//
+//   fleet_bench [--vehicles N] [--dir DIR] [--keep]
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/new_database.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr const char* kTables[] = {"vehicle", "maintenance", "parts", "images"};
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  long peakKb = 0;
+};
+
+// Runs a program to its end; its wall time and its peak resident memory.
+ChildRun RunChild(std::vector<std::string> args) {
+  ChildRun result;
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return result;
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.peakKb = usage.ru_maxrss;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+// One table's rows, read back from the converted database: per value a type byte, then an
+// 8-byte number or a 4-byte length and the bytes.
+struct TableRows {
+  int columns = 0;
+  long rows = 0;
+  std::vector<char> values;
+};
+
+template <typename T>
+void Put(std::vector<char>& out, T value) {
+  const char* p = reinterpret_cast<const char*>(&value);
+  out.insert(out.end(), p, p + sizeof value);
+}
+template <typename T>
+T Take(const char*& p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  p += sizeof value;
+  return value;
+}
+
+bool ReadTable(sqlite3* db, const char* table, TableRows* out) {
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
+  out->columns = sqlite3_column_count(stmt);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    ++out->rows;
+    for (int c = 0; c < out->columns; ++c) {
+      const int type = sqlite3_column_type(stmt, c);
+      out->values.push_back(static_cast<char>(type));
+      if (type == SQLITE_INTEGER) {
+        Put<std::int64_t>(out->values, sqlite3_column_int64(stmt, c));
+      } else if (type == SQLITE_FLOAT) {
+        Put<double>(out->values, sqlite3_column_double(stmt, c));
+      } else if (type != SQLITE_NULL) {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        const auto size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, c));
+        Put<std::uint32_t>(out->values, size);
+        out->values.insert(out->values.end(), bytes, bytes + size);
+      }
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE;
+}
+
+// The floor: every row through one prepared INSERT per table, in one transaction.
+bool Reload(sqlite3* db, const char* table, const TableRows& rows) {
+  std::string sql = std::string("INSERT INTO ") + table + " VALUES (";
+  for (int c = 0; c < rows.columns; ++c)
+    sql += c == 0 ? "?" : ",?";
+  sql += ")";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
+  const char* p = rows.values.data();
+  bool ok = true;
+  for (long r = 0; r < rows.rows && ok; ++r) {
+    for (int c = 1; c <= rows.columns; ++c) {
+      const int type = static_cast<unsigned char>(*p++);
+      if (type == SQLITE_INTEGER) {
+        sqlite3_bind_int64(stmt, c, Take<std::int64_t>(p));
+      } else if (type == SQLITE_FLOAT) {
+        sqlite3_bind_double(stmt, c, Take<double>(p));
+      } else if (type == SQLITE_NULL) {
+        sqlite3_bind_null(stmt, c);
+      } else {
+        const auto size = Take<std::uint32_t>(p);
+        if (type == SQLITE_TEXT) {
+          sqlite3_bind_text(stmt, c, p, static_cast<int>(size), SQLITE_STATIC);
+        } else {
+          sqlite3_bind_blob(stmt, c, p, static_cast<int>(size), SQLITE_STATIC);
+        }
+        p += size;
+      }
+    }
+    ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+  }
+  if (!ok) std::fprintf(stderr, "fleet_bench: %s: %s\n", table, sqlite3_errmsg(db));
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "fleet_bench: %s\n", what.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int vehicles = 10000;
+  std::string dir;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--vehicles" && i + 1 < argc) {
+      vehicles = std::atoi(argv[++i]);
+    } else if (arg == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else if (arg == "--keep") {
+      keep = true;
+    } else {
+      std::fprintf(stderr, "usage: fleet_bench [--vehicles N] [--dir DIR] [--keep]\n");
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    char pattern[] = "/tmp/wl-fleet-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return Fail("cannot make a scratch directory");
+    dir = pattern;
+  } else if (fs::exists(dir) && !fs::is_empty(dir)) {
+    return Fail(dir + " is not empty");
+  }
+  const std::string oldDir = dir + "/old";
+  const std::string converted = dir + "/converted/Wrenlog.DB";
+  const std::string reloaded = dir + "/reloaded/Wrenlog.DB";
+  fs::create_directories(dir + "/converted");
+  fs::create_directories(dir + "/reloaded");
+
+  std::printf("sample set: %d vehicles in %s\n", vehicles, oldDir.c_str());
+  std::fflush(stdout);
+  if (!RunChild({WL_SAMPLE_PROGRAM, "--vehicles", std::to_string(vehicles), oldDir}).ok)
+    return Fail("wrenlog-sample failed");
+
+  const ChildRun conversion = RunChild({WL_CONVERT_PROGRAM, "-q", "--new-db", converted, oldDir});
+  if (!conversion.ok) return Fail("wrenlog-convert failed");
+
+  sqlite3* source = nullptr;
+  if (sqlite3_open_v2(converted.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return Fail("cannot read " + converted);
+  std::vector<TableRows> tables(std::size(kTables));
+  long rows = 0;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    if (!ReadTable(source, kTables[t], &tables[t])) return Fail("cannot read its rows");
+    rows += tables[t].rows;
+  }
+  sqlite3_close(source);
+
+  if (!wl::output::CreateEmptyOutputDatabase(reloaded).ok())
+    return Fail("cannot create " + reloaded);
+  sqlite3* target = nullptr;
+  if (sqlite3_open_v2(reloaded.c_str(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return Fail("cannot open " + reloaded);
+  const auto start = Clock::now();
+  bool ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (std::size_t t = 0; t < tables.size() && ok; ++t)
+    ok = Reload(target, kTables[t], tables[t]);
+  ok = ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  const double reload = std::chrono::duration<double>(Clock::now() - start).count();
+  sqlite3_close(target);
+  if (!ok) return Fail("the reload failed");
+
+  std::printf("rows:            %ld (vehicle %ld, maintenance %ld, parts %ld, images %ld)\n", rows,
+              tables[0].rows, tables[1].rows, tables[2].rows, tables[3].rows);
+  std::printf("conversion:      %.2f s (wrenlog-convert, whole process)\n", conversion.seconds);
+  std::printf("reload:          %.2f s (prepared INSERT, one transaction)\n", reload);
+  std::printf("ratio:           %.2f\n", conversion.seconds / reload);
+  std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion.seconds,
+              rows / reload);
+  std::printf("peak memory:     %.0f MiB (wrenlog-convert)\n", conversion.peakKb / 1024.0);
+  if (!keep) fs::remove_all(dir);
+  return 0;
+}

@@ -26,6 +26,12 @@ OutputConnection& ModuleOutputConnection() {
 }
 
 bool OpenOutputDatabase(OutputConnection& connection, host::Host& host) {
+  // The separator is always added, whatever the directory text ends with.
+  return OpenOutputDatabaseAt(connection,
+                              host.ProgramDirectory() + "/" + std::string(kOutputFileName));
+}
+
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
   connection.last_failure = dao::Status::Ok();
   if (!connection.engine) connection.engine = dao::DBEngine::Create();
   dao::DBEngine& engine = *connection.engine;
@@ -37,8 +43,7 @@ bool OpenOutputDatabase(OutputConnection& connection, host::Host& host) {
   connection.workspace = std::move(workspace).value();
   if (!Step(connection, engine.Workspaces().Append(connection.workspace))) return false;
 
-  // The separator is always added, whatever the directory text ends with.
-  connection.output_path = host.ProgramDirectory() + "/" + std::string(kOutputFileName);
+  connection.output_path = std::string(path);
 
   auto database = connection.workspace->OpenDatabase(connection.output_path, false, false, "");
   if (!Step(connection, database.status())) return false;

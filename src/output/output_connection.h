@@ -46,6 +46,9 @@ inline constexpr std::string_view kOutputFileName = "Wrenlog.DB";
 // result is false. Shows no message.
 bool OpenOutputDatabase(OutputConnection& connection, host::Host& host);
 
+// The same open sequence on a database file named by the caller (the command line's --db).
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path);
+
 // Opens a dynaset for `query_text` and files it under `table_name`, compared exactly
 // ("vehicle", "maintenance", "parts", "fuel", "images"); under any other name the record set
 // is released. The failure of either DAO call is returned.

@@ -135,18 +135,19 @@ class FastWalker {
     const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
     const auto candidates = file.records.Candidates(link);
     auto it = std::lower_bound(candidates.begin(), candidates.end(), file.seekPlace,
-                               [](const KeyOrderedFile::LinkEntry& entry, std::size_t place) {
-                                 return entry.place < place;
+                               [](KeyOrderedFile::LinkEntry entry, std::size_t place) {
+                                 return KeyOrderedFile::PlaceOf(entry) < place;
                                });
     for (; it != candidates.end(); ++it) {
-      const std::span<const char> record = file.records.Record(it->place);
+      const std::size_t place = KeyOrderedFile::PlaceOf(*it);
+      const std::span<const char> record = file.records.Record(place);
       if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
       std::memcpy(buffer.data(), record.data(), record.size());
       status = 0;
       (sink_.*write)();
       if (sink_.StopRequested()) {
         file.lagging = true;
-        file.lagTarget = it->place;
+        file.lagTarget = place;
         return false;
       }
     }

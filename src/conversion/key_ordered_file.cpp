@@ -13,7 +13,7 @@ namespace wl::conversion {
 namespace {
 
 std::uint64_t LinkHash(std::string_view link) {
-  return std::hash<std::string_view>{}(link);
+  return std::hash<std::string_view>{}(link) & ~std::uint64_t{0xFFFFFFFFu};
 }
 
 // Get Position on the file's own position block; false when the engine names no address.
@@ -93,7 +93,7 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
       Clear();
       return false;
     }
-    addresses_.emplace_back(address, static_cast<std::uint32_t>(size_ - 1));
+    addresses_.push_back(std::uint64_t{address} << 32 | (size_ - 1));
     length = room;
     status = entry(btrieve::kOpGetNext, block.data(), data.data(), &length, key.data(), keyLength,
                    keyNumber);
@@ -107,10 +107,10 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
   // A record met twice on one walk means the tree is damaged; where a Get Greater or Equal
   // lands would then not name one place.
   std::sort(addresses_.begin(), addresses_.end());
-  const bool unique =
-      std::adjacent_find(addresses_.begin(), addresses_.end(), [](const auto& a, const auto& b) {
-        return a.first == b.first;
-      }) == addresses_.end();
+  const bool unique = std::adjacent_find(addresses_.begin(), addresses_.end(),
+                                         [](std::uint64_t a, std::uint64_t b) {
+                                           return a >> 32 == b >> 32;
+                                         }) == addresses_.end();
   if (!unique) {
     Clear();
     return false;
@@ -119,19 +119,16 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
   byLink_.reserve(size_);
   for (std::size_t place = 0; place < size_; ++place) {
     const std::span<const char> record = Record(place);
-    byLink_.push_back({LinkHash({record.data(), linkLength_}), static_cast<std::uint32_t>(place)});
+    byLink_.push_back(LinkHash({record.data(), linkLength_}) | place);
   }
-  std::sort(byLink_.begin(), byLink_.end(), [](const LinkEntry& a, const LinkEntry& b) {
-    return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
-  });
+  std::sort(byLink_.begin(), byLink_.end());
   return true;
 }
 
 std::size_t KeyOrderedFile::PlaceOfAddress(std::uint32_t address) const {
-  auto it = std::lower_bound(addresses_.begin(), addresses_.end(),
-                             std::pair<std::uint32_t, std::uint32_t>{address, 0});
-  if (it == addresses_.end() || it->first != address) return kNoPlace;
-  return it->second;
+  auto it = std::lower_bound(addresses_.begin(), addresses_.end(), std::uint64_t{address} << 32);
+  if (it == addresses_.end() || *it >> 32 != address) return kNoPlace;
+  return *it & 0xFFFFFFFFu;
 }
 
 std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, int fileIndex) const {
@@ -142,9 +139,8 @@ std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, int fileIndex
 
 std::span<const KeyOrderedFile::LinkEntry> KeyOrderedFile::Candidates(std::string_view link) const {
   const std::uint64_t hash = LinkHash(link);
-  auto [first, last] =
-      std::equal_range(byLink_.begin(), byLink_.end(), LinkEntry{hash, 0},
-                       [](const LinkEntry& a, const LinkEntry& b) { return a.hash < b.hash; });
+  auto first = std::lower_bound(byLink_.begin(), byLink_.end(), hash);
+  auto last = std::upper_bound(first, byLink_.end(), hash | 0xFFFFFFFFu);
   return {first, last};
 }
 

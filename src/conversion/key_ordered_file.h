@@ -41,11 +41,10 @@ class KeyOrderedFile {
   // or kNoPlace when the engine names none or one this file did not meet.
   std::size_t CurrentPlace(legacy::Gateway& gateway, int fileIndex) const;
 
-  // One entry of the link index: a hash of a record's linking bytes and its place.
-  struct LinkEntry {
-    std::uint64_t hash;
-    std::uint32_t place;
-  };
+  // One entry of the link index: the upper 32 bits hash a record's linking bytes, the lower
+  // 32 bits are its place, so plain integer order is by hash, then by place.
+  using LinkEntry = std::uint64_t;
+  static std::size_t PlaceOf(LinkEntry entry) { return entry & 0xFFFFFFFFu; }
 
   // In ascending order of place, every record whose first linkLength bytes equal `link`, and
   // perhaps a few others whose bytes hash alike: the caller compares the bytes itself.
@@ -63,8 +62,8 @@ class KeyOrderedFile {
   std::size_t size_ = 0;
   // Fixed-size chunks, so a large file never needs a copy while it grows.
   std::vector<std::unique_ptr<char[]>> chunks_;
-  // (address, place), sorted by address.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> addresses_;
+  // Address in the upper 32 bits, place in the lower; sorted.
+  std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.
   std::vector<LinkEntry> byLink_;
 };

@@ -96,20 +96,6 @@ class RejectWriter : public conversion::FailureObserver {
   RejectLog& log_;
 };
 
-// A host that places the output database where --db says: the output connection opens
-// Wrenlog.DB in the program directory, so the directory of the given path stands in for it.
-class DatabaseDirectoryHost : public CliHost {
- public:
-  DatabaseDirectoryHost(std::FILE* out, std::FILE* err, std::string directory)
-      : CliHost(out, err), directory_(std::move(directory)) {}
-  std::string ProgramDirectory() override {
-    return directory_.empty() ? CliHost::ProgramDirectory() : directory_;
-  }
-
- private:
-  std::string directory_;
-};
-
 bool CreateReportFile(const CommandIo& io, const std::string& path, std::FILE*& file) {
   file = std::fopen(path.c_str(), "w");
   if (file != nullptr) return true;
@@ -125,13 +111,6 @@ class Command {
   int Run() {
     const std::string database = DatabasePath();
     const bool converts = !o_.sourceDir.empty() && !o_.testOnly;
-    if (converts && (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) &&
-        std::filesystem::path(database).filename() != output::kOutputFileName) {
-      Error(io_, fmt::format("{}: the output database must be named {}; nothing was created or "
-                             "converted",
-                             database, output::kOutputFileName));
-      return ToInt(ExitStatus::kUsage);
-    }
     if (!o_.newDatabasePath.empty() && !CreateDatabase())
       return ToInt(ExitStatus::kOutputNotOpened);
     if (o_.sourceDir.empty()) return ToInt(ExitStatus::kConverted);  // --new-db alone
@@ -181,18 +160,8 @@ class Command {
     return (std::filesystem::path(host::ExecutableDirectory()) / output::kOutputFileName).string();
   }
 
-  // The directory the output connection is to look in; empty for the program's own.
-  std::string DatabaseDirectory(const std::string& database) const {
-    if (o_.databasePath.empty() && o_.newDatabasePath.empty()) return {};
-    const std::filesystem::path parent = std::filesystem::path(database).parent_path();
-    if (!parent.empty()) return parent.string();
-    std::error_code ec;
-    const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::string(1, '.') : cwd.string();
-  }
-
   int TestAndConvert(const std::string& database, std::FILE* reportFile, RejectLog& rejects) {
-    DatabaseDirectoryHost host(io_.out, io_.err, DatabaseDirectory(database));
+    CliHost host(io_.out, io_.err);
     legacy::Gateway gateway;
     legacy::LegacyFileSet files(gateway, host);
     files.sourceDir = o_.sourceDir;
@@ -238,6 +207,12 @@ class Command {
 
     output::OutputConnection& connection = output::ModuleOutputConnection();
     conversion::Converter converter(gateway, connection, host);
+    if (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) {
+      // The same open sequence as the window's, on the file the user named.
+      converter.SetOutputOpener([database](output::OutputConnection& c, host::Host&) {
+        return output::OpenOutputDatabaseAt(c, database);
+      });
+    }
     converter.SetCodePage(std::move(*codePage.codePage));
     ProgressLine line(io_.err, io_.errIsTerminal && !o_.quiet, counts_[0]);
     CliProgress progress(line);

@@ -100,6 +100,14 @@ TEST_F(ConvertCommandTest, GoodRunPrintsCountsSummaryAndReportAndExitsZero) {
       << json;
 }
 
+TEST_F(ConvertCommandTest, DatabaseOfAnyNameIsConvertedInto) {
+  WriteSample(2, false);
+  const std::string database = dir_ / "fleet-2026.sqlite";
+  ASSERT_EQ(Run({"--new-db", database, Old()}), 0) << err_;
+  EXPECT_EQ(RowCount(database, "vehicle"), 2);
+  EXPECT_FALSE(std::filesystem::exists(Database()));
+}
+
 TEST_F(ConvertCommandTest, MissingVehicleFileExitsThreeAndOpensNothing) {
   std::filesystem::create_directory(Old());
   EXPECT_EQ(Run({"--db", Database(), Old()}), 3);
@@ -203,8 +211,6 @@ TEST_F(ConvertCommandTest, UnwritableOutputsAreUsageErrorsBeforeAnythingIsRead) 
   const std::vector<std::vector<std::string>> cases = {
       {"--report", dir_ / "no/such/dir/r.json", Old()},
       {"--rejects", dir_ / "no/such/dir/r.jsonl", Old()},
-      {"--db", dir_ / "other-name.db", Old()},
-      {"--new-db", dir_ / "other-name.db", Old()},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << args[1];
@@ -212,7 +218,6 @@ TEST_F(ConvertCommandTest, UnwritableOutputsAreUsageErrorsBeforeAnythingIsRead) 
     EXPECT_NE(err_.find("; nothing was "), std::string::npos) << err_;
     EXPECT_NE(err_.find("converted\n"), std::string::npos) << err_;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "other-name.db"));
 }
 
 // The program itself, as a script runs it.

@@ -17,7 +17,9 @@ std::string ExecutableDirectory() {
   return exe.parent_path().string();
 }
 
-Version BuildVersion() { return {WL_VERSION_MAJOR, WL_VERSION_MINOR, WL_VERSION_PATCH}; }
+Version BuildVersion() {
+  return {WL_VERSION_MAJOR, WL_VERSION_MINOR, WL_VERSION_PATCH};
+}
 
 Date LocalToday() {
   std::time_t now = std::time(nullptr);

@@ -27,7 +27,9 @@ class RecordingHost : public Host {
     return {Kind::Message, std::move(text), std::move(title), icon, host::Pointer::Default};
   }
   static Call PointerCall(host::Pointer p) { return {Kind::Pointer, {}, {}, Icon::Information, p}; }
-  static Call YieldCall() { return {Kind::Yield, {}, {}, Icon::Information, host::Pointer::Default}; }
+  static Call YieldCall() {
+    return {Kind::Yield, {}, {}, Icon::Information, host::Pointer::Default};
+  }
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(host::Pointer pointer) override;

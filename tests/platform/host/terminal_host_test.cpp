@@ -16,7 +16,8 @@ std::string Shown(std::string_view text, std::string_view title) {
   std::string out;
   char buf[256];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    out.append(buf, n);
   std::fclose(f);
   return out;
 }

@@ -100,6 +100,9 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
                    "PRAGMA journal_size_limit=67108864")) != SQLITE_OK) {
       return fail(rc);
     }
+    // Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
+    // one are pushed out by the others' and read back for nearly every row.
+    if ((rc = Exec(db, "PRAGMA cache_size=-65536")) != SQLITE_OK) return fail(rc);
     // A database open for writing must be writable now: another writer holding the file
     // fails the open after the lock timeout rather than every row later.
     if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(rc);

@@ -219,7 +219,9 @@ Status StoreText(const Column& column, const ValueView::Variant& value, Cell& ce
     std::copy(formatted.begin(), formatted.end(), buffer.begin());
     text = std::string_view(buffer.data(), formatted.size());
   }
-  if (column.type == FieldType::kText && CountCharacters(text) > std::size_t(column.size)) {
+  // A text has no more characters than bytes: only a long one needs counting.
+  if (column.type == FieldType::kText && text.size() > std::size_t(column.size) &&
+      CountCharacters(text) > std::size_t(column.size)) {
     return errors::FieldTooSmall();
   }
   cell.SetText(text);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "conversion/value_rules.h"
+#include "platform/host/date_parser.h"
 
 namespace wl::conversion {
 namespace {
@@ -176,8 +177,10 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
         if (!value.ok()) return value.status();
         return set(MonthOf(*value, column.rule));
       }
-      return set(column.rule == Rule::kMonthKey ? MonthKey(SourceField(column))
-                                                : MonthName(SourceField(column)));
+      if (const auto& date = SourceDate(SourceField(column)); date) {
+        return set(column.rule == Rule::kMonthKey ? MonthKey(*date) : MonthName(*date));
+      }
+      return set(std::string_view());
   }
   return dao::Status::Error(dao::kInvalidArgument, "unknown rule");
 }
@@ -202,6 +205,15 @@ std::string_view RowWriters::SourceField(const ColumnMapping& column) const {
       break;
   }
   return {};
+}
+
+const std::optional<host::Date>& RowWriters::SourceDate(std::string_view field) {
+  if (!dateKnown_ || field != dateField_) {
+    dateField_.assign(field.data(), field.size());
+    date_ = host::ParseDate(field);
+    dateKnown_ = true;
+  }
+  return date_;
 }
 
 std::string_view RowWriters::Utf8(std::string_view bytes) {

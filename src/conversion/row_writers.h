@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class RowWriters final : public RowSink {
   std::string_view SourceField(const ColumnMapping& column) const;
   // The field's bytes in UTF-8, in a buffer reused from row to row.
   std::string_view Utf8(std::string_view bytes);
+  // The date a source field reads as. The parts of one event all read its date: the last
+  // field read and its date are kept, so each event's date is parsed once.
+  const std::optional<host::Date>& SourceDate(std::string_view field);
 
   legacy::Gateway& g_;
   output::OutputConnection& output_;
@@ -60,6 +64,9 @@ class RowWriters final : public RowSink {
   ProgressDisplay* progress_;
   std::function<bool()> stopRequested_;
   std::string text_;
+  std::string dateField_;
+  std::optional<host::Date> date_;
+  bool dateKnown_ = false;
 };
 
 }  // namespace wl::conversion

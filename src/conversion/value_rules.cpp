@@ -54,15 +54,10 @@ double RadixInteger(ValReader& in, int radix) {
 }  // namespace
 
 std::string_view TrimmedText(std::string_view field) {
-  // Plain loops: find_first_not_of goes through a character search per byte, and this runs
-  // for most columns of every row.
-  std::size_t first = 0;
-  while (first < field.size() && field[first] == ' ')
-    ++first;
-  std::size_t end = field.size();
-  while (end > first && field[end - 1] == ' ')
-    --end;
-  return field.substr(first, end - first);
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return field.substr(0, 0);
+  std::size_t last = field.find_last_not_of(' ');
+  return field.substr(first, last - first + 1);
 }
 
 std::string_view FullWidthText(std::string_view field) {

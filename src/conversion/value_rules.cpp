@@ -145,8 +145,18 @@ std::string TodayDate(host::Host& host) {
 }
 
 std::string MonthKey(const host::Date& date) {
-  std::string mdy = host::FormatDate(date);  // mm/dd/yyyy
-  return mdy.substr(6, 4) + mdy.substr(0, 2);
+  // The year and month as FormatDate writes them (mm/dd/yyyy), put straight into place: this
+  // runs for every part row, and the six characters fit the string without an allocation.
+  char text[6];
+  auto year = static_cast<unsigned>(date.year);
+  for (int i = 3; i >= 0; --i) {
+    text[i] = static_cast<char>('0' + year % 10);
+    year /= 10;
+  }
+  auto month = static_cast<unsigned>(date.month);
+  text[5] = static_cast<char>('0' + month % 10);
+  text[4] = static_cast<char>('0' + month / 10 % 10);
+  return std::string(text, sizeof text);
 }
 
 std::string MonthKey(std::string_view source) {

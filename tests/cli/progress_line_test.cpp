@@ -5,30 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "cli_test_support.h"
+
 namespace wl::cli {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A memory stream the line writes into, read back as text.
-class Capture {
- public:
-  Capture() : file_(open_memstream(&data_, &size_)) {}
-  ~Capture() {
-    std::fclose(file_);
-    std::free(data_);
-  }
-  std::FILE* file() { return file_; }
-  std::string Text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
+using testing::Capture;
 
 struct FakeClock {
   std::chrono::steady_clock::time_point now{};

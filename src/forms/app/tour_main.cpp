@@ -14,14 +14,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "conversion/converter.h"
-#include "forms/converter_step.h"
+#include "forms/converter_app.h"
 #include "forms/directory_list.h"
 #include "forms/main_window.h"
 #include "forms/path_dialog.h"
-#include "legacy/gateway.h"
-#include "legacy/legacy_file_set.h"
-#include "output/output_connection.h"
 #include "platform/host/qt/qt_host.h"
 
 namespace {
@@ -141,16 +137,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(pictures);
 
   TourHost host(QDir(QString::fromLocal8Bit(argv[3])).absolutePath().toStdString());
-  wl::legacy::Gateway gateway;
-  wl::legacy::LegacyFileSet files(gateway, host);
-  wl::output::OutputConnection& output = wl::output::ModuleOutputConnection();
-  wl::conversion::Converter converter(gateway, output, host);
-  wl::forms::ConverterStep step(converter, output);
-
-  wl::forms::MainWindow window(host, files, step);
-  host.SetParentWindow(&window);
-  window.show();
-  Tour tour(window, oldFiles, pictures);
+  wl::forms::ConverterApp converter(host);
+  Tour tour(converter.window, oldFiles, pictures);
   app.exec();
-  return tour.ok() && window.unloaded() ? 0 : 1;
+  return tour.ok() && converter.window.unloaded() ? 0 : 1;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "conversion/converter.h"
+#include "forms/converter_step.h"
+#include "forms/main_window.h"
+#include "legacy/gateway.h"
+#include "legacy/legacy_file_set.h"
+#include "output/output_connection.h"
+#include "platform/host/qt/qt_host.h"
+
+namespace wl::forms {
+
+// The desktop program's objects, alive for the whole run: the record manager's state, the old
+// file set, the conversion bound to the program's output connection, and the main window
+// (shown, with message boxes parented to it). The program and the screenshot tour both build
+// exactly this, so the tour shows the real thing.
+//
+// REQUIRES: a QApplication exists; host outlives the app.
+struct ConverterApp {
+  explicit ConverterApp(host::QtHost& host)
+      : files(gateway, host),
+        converter(gateway, output::ModuleOutputConnection(), host),
+        step(converter, output::ModuleOutputConnection()),
+        window(host, files, step) {
+    host.SetParentWindow(&window);
+    window.show();
+  }
+
+  legacy::Gateway gateway;
+  legacy::LegacyFileSet files;
+  conversion::Converter converter;
+  ConverterStep step;
+  MainWindow window;
+};
+
+}  // namespace wl::forms

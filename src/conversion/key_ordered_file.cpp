@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -43,11 +44,16 @@ void KeyOrderedFile::Clear() {
   chunks_.clear();
   addresses_.clear();
   byLink_.clear();
+  directory_.clear();
+  directoryBits_ = 0;
 }
 
 char* KeyOrderedFile::Append() {
   const std::size_t slot = size_ % kRecordsPerChunk;
-  if (slot == 0) chunks_.push_back(std::make_unique<char[]>(kRecordsPerChunk * recordLength_));
+  if (slot == 0) {
+    // Every byte is written before it is read: no need to clear the chunk first.
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kRecordsPerChunk * recordLength_));
+  }
   ++size_;
   return chunks_.back().get() + slot * recordLength_;
 }
@@ -122,6 +128,16 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
     byLink_.push_back(LinkHash({record.data(), linkLength_}) | place);
   }
   std::sort(byLink_.begin(), byLink_.end());
+
+  // About one or two entries per bucket.
+  directoryBits_ = std::clamp(static_cast<int>(std::bit_width(size_)) - 1, 1, 24);
+  directory_.assign((std::size_t{1} << directoryBits_) + 1, 0);
+  std::size_t next = 0;
+  for (std::size_t bucket = 0; bucket < directory_.size(); ++bucket) {
+    while (next < byLink_.size() && Bucket(byLink_[next]) < bucket)
+      ++next;
+    directory_[bucket] = static_cast<std::uint32_t>(next);
+  }
   return true;
 }
 
@@ -138,9 +154,13 @@ std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, int fileIndex
 }
 
 std::span<const KeyOrderedFile::LinkEntry> KeyOrderedFile::Candidates(std::string_view link) const {
+  if (directory_.empty()) return {};
   const std::uint64_t hash = LinkHash(link);
-  auto first = std::lower_bound(byLink_.begin(), byLink_.end(), hash);
-  auto last = std::upper_bound(first, byLink_.end(), hash | 0xFFFFFFFFu);
+  const std::size_t bucket = Bucket(hash);
+  const auto begin = byLink_.begin() + directory_[bucket];
+  const auto end = byLink_.begin() + directory_[bucket + 1];
+  auto first = std::lower_bound(begin, end, hash);
+  auto last = std::upper_bound(first, end, hash | 0xFFFFFFFFu);
   return {first, last};
 }
 

@@ -56,6 +56,9 @@ class KeyOrderedFile {
 
   char* Append();
   void Clear();
+  std::size_t Bucket(std::uint64_t hashOrEntry) const {
+    return static_cast<std::size_t>(hashOrEntry >> (64 - directoryBits_));
+  }
 
   std::size_t recordLength_ = 0;
   std::size_t linkLength_ = 0;
@@ -66,6 +69,11 @@ class KeyOrderedFile {
   std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.
   std::vector<LinkEntry> byLink_;
+  // Where each run of hashes with the same top `directoryBits_` bits begins in byLink_, plus one
+  // end entry: a lookup then searches a handful of entries instead of the whole index, whose
+  // every step would be a cache miss on a large file.
+  int directoryBits_ = 0;
+  std::vector<std::uint32_t> directory_;
 };
 
 }  // namespace wl::conversion

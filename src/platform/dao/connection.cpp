@@ -45,6 +45,19 @@ Status OpenFailure(sqlite3* db, int rc, const std::string& path) {
   }
 }
 
+// A second connection to the same file that only ever checkpoints; null when it cannot be had.
+sqlite3* OpenCheckpointer(const std::string& sqlite_name) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(sqlite_name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      Exec(db, "PRAGMA schema_version") != SQLITE_OK) {  // opens the log
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return db;
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
@@ -75,6 +88,7 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   const int flags =
       (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   sqlite3* db = nullptr;
+  sqlite3* checkpoint_db = nullptr;
   int rc = sqlite3_open_v2(sqlite_name.c_str(), &db, flags, nullptr);
   auto fail = [&](int code) {
     Status failure = OpenFailure(db, code, path);
@@ -93,13 +107,8 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
       return fail(rc);
     }
     if ((rc = Exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
-    // FULL syncs the log at every commit; commits are grouped, so this costs little. The log
-    // is checkpointed automatically every 1000 pages and kept at most 64 MB on disk.
-    if ((rc = Exec(db,
-                   "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000;"
-                   "PRAGMA journal_size_limit=67108864")) != SQLITE_OK) {
-      return fail(rc);
-    }
+    // The log is kept at most 64 MB on disk between transactions.
+    if ((rc = Exec(db, "PRAGMA journal_size_limit=67108864")) != SQLITE_OK) return fail(rc);
     // Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
     // one are pushed out by the others' and read back for nearly every row.
     if ((rc = Exec(db, "PRAGMA cache_size=-65536")) != SQLITE_OK) return fail(rc);
@@ -107,12 +116,23 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
     // fails the open after the lock timeout rather than every row later.
     if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(rc);
     if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(rc);
+    checkpoint_db = options.exclusive ? nullptr : OpenCheckpointer(sqlite_name);
+    // Without a checkpointing connection every commit syncs the log itself.
+    if ((rc = Exec(db, checkpoint_db != nullptr
+                           ? "PRAGMA synchronous=NORMAL"
+                           : "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000")) !=
+        SQLITE_OK) {
+      sqlite3_close_v2(checkpoint_db);
+      return fail(rc);
+    }
   }
-  return std::shared_ptr<Connection>(new Connection(db, path, options.read_only));
+  return std::shared_ptr<Connection>(new Connection(db, checkpoint_db, path, options.read_only));
 }
 
-Connection::Connection(sqlite3* db, std::string path, bool read_only)
-    : db_(db), path_(std::move(path)), read_only_(read_only) {}
+Connection::Connection(sqlite3* db, sqlite3* checkpoint_db, std::string path, bool read_only)
+    : db_(db), checkpoint_db_(checkpoint_db), path_(std::move(path)), read_only_(read_only) {
+  if (checkpoint_db_ != nullptr) sqlite3_wal_hook(db_, &Connection::OnLogWritten, this);
+}
 
 Connection::~Connection() {
   {
@@ -122,9 +142,17 @@ Connection::~Connection() {
   wake_.notify_all();
   if (committer_.joinable()) committer_.join();
   {
+    std::lock_guard<std::mutex> lock(signal_mutex_);
+    stopping_checkpoints_ = true;
+  }
+  checkpoint_wake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  {
     std::lock_guard<std::mutex> lock(mutex_);
     (void)CommitLocked();
   }
+  // The storing connection closes last: closing, it checkpoints and syncs the whole log.
+  sqlite3_close_v2(checkpoint_db_);
   sqlite3_close_v2(db_);
 }
 
@@ -138,6 +166,9 @@ Status Connection::BeginRowLocked() {
   // rows were all refused still holds the file's write lock and must end as well.
   transaction_start_ = std::chrono::steady_clock::now();
   if (!committer_.joinable()) committer_ = std::thread([this] { CommitLoop(); });
+  if (checkpoint_db_ != nullptr && !checkpointer_.joinable()) {
+    checkpointer_ = std::thread([this] { CheckpointLoop(); });
+  }
   wake_.notify_one();
   return Status::Ok();
 }
@@ -165,7 +196,28 @@ Status Connection::CommitNowLocked() {
     return failure;
   }
   in_transaction_ = false;
+  if (checkpoint_db_ == nullptr) return Status::Ok();
+  committed_since_checkpoint_ = true;
+  if (log_pages_ < kLogRestartPages) return Status::Ok();
+  return CheckpointLocked();
+}
+
+Status Connection::CheckpointLocked() {
+  if (checkpoint_db_ == nullptr || in_transaction_) return Status::Ok();
+  std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
+  // Another process checkpointing (busy) has the same effect.
+  if (const int rc =
+          sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
+    return errors::FromSqlite(db_, rc);
+  }
+  log_pages_ = 0;
   return Status::Ok();
+}
+
+int Connection::OnLogWritten(void* self, sqlite3*, const char*, int pages) {
+  static_cast<Connection*>(self)->log_pages_ = pages;
+  return SQLITE_OK;
 }
 
 void Connection::NoteFailureLocked() {
@@ -174,7 +226,9 @@ void Connection::NoteFailureLocked() {
 
 Status Connection::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return CommitLocked();
+  Status commit = CommitLocked();
+  Status checkpoint = CheckpointLocked();
+  return commit.ok() ? checkpoint : commit;
 }
 
 void Connection::CommitLoop() {
@@ -190,6 +244,28 @@ void Connection::CommitLoop() {
       continue;
     }
     if (Status status = CommitNowLocked(); !status.ok()) background_failure_ = status;
+  }
+}
+
+void Connection::CheckpointLoop() {
+  std::unique_lock<std::mutex> signal(signal_mutex_);
+  while (!stopping_checkpoints_) {
+    checkpoint_wake_.wait_for(signal, kCommitDelay);
+    if (stopping_checkpoints_ || !committed_since_checkpoint_.exchange(false)) continue;
+    signal.unlock();
+    int rc;
+    {
+      std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
+      rc = sqlite3_wal_checkpoint_v2(checkpoint_db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                     nullptr);
+    }
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
+      // The rows are still in the log; the next Flush or commit reports that they may not be
+      // on the disk yet.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (background_failure_.ok()) background_failure_ = errors::FromSqlite(checkpoint_db_, rc);
+    }
+    signal.lock();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -17,17 +18,26 @@ namespace wl::dao {
 // One open SQLite database and its write transaction, shared by the Database object and the
 // record sets opened through it; closed when the last of them is released.
 //
-// Durability: stored rows are grouped into one write transaction. A background thread commits
-// it kCommitDelay after it began (at the first row after the last commit), so a row is durable
-// (WAL, synchronous=FULL: the log is synced at each commit) well within 100 ms of its Update;
-// Flush() and the destructor commit at once. A failed row never touches the transaction: SQLite
-// backs out a failing INSERT alone.
+// Durability: stored rows are grouped into one write transaction, committed kCommitDelay after
+// it began (at the first row after the last commit) by the caller's thread or, when no rows
+// come, by a background thread. A commit only appends to the write-ahead log; a second
+// connection on its own thread then checkpoints the log every kCommitDelay, which first syncs
+// the log. So a row survives a crash of the process once committed and a power loss once that
+// checkpoint ran, well within 100 ms of its Update, while the syncs and the copying into the
+// database file stay off the thread that stores the rows. Flush() and the destructor commit and
+// sync at once. A failed row never touches the transaction: SQLite backs out a failing INSERT
+// alone. An exclusive connection, which no second connection may open, syncs the log at every
+// commit and checkpoints it itself.
 //
 // Thread-safety: the handle is opened without SQLite's own mutex; every use of it, from the
-// caller's thread or the committing thread, holds Lock().
+// caller's thread or the committing thread, holds Lock(). The checkpointing connection is used
+// under checkpoint_mutex_ only, never while Lock() is waited for.
 class Connection {
  public:
   static constexpr std::chrono::milliseconds kCommitDelay{40};
+  // Once the log holds this many pages, the storing thread checkpoints the rest of it after a
+  // commit, so the next transaction writes the log from its start again: the log stays small.
+  static constexpr int kLogRestartPages = 16384;
 
   struct Options {
     std::string path;
@@ -64,11 +74,17 @@ class Connection {
   Status Flush();
 
  private:
-  Connection(sqlite3* db, std::string path, bool read_only);
+  Connection(sqlite3* db, sqlite3* checkpoint_db, std::string path, bool read_only);
   Status CommitNowLocked();
+  // Checkpoints on the storing connection, which no transaction holds now: the log is then
+  // wholly in the database file and synced.
+  Status CheckpointLocked();
   void CommitLoop();
+  void CheckpointLoop();
+  static int OnLogWritten(void* self, sqlite3* db, const char* name, int pages);
 
   sqlite3* db_;
+  sqlite3* checkpoint_db_;  // null: the storing connection checkpoints and syncs by itself
   std::string path_;
   bool read_only_;
 
@@ -79,6 +95,14 @@ class Connection {
   std::chrono::steady_clock::time_point transaction_start_;
   Status background_failure_;
   std::thread committer_;
+
+  int log_pages_ = 0;            // in the log after the last commit
+  std::mutex checkpoint_mutex_;  // held by whichever thread checkpoints
+  std::mutex signal_mutex_;      // only for waking the checkpointing thread
+  std::condition_variable checkpoint_wake_;
+  std::atomic<bool> committed_since_checkpoint_{false};
+  std::atomic<bool> stopping_checkpoints_{false};
+  std::thread checkpointer_;
 };
 
 }  // namespace wl::dao

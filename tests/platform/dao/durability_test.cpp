@@ -1,5 +1,6 @@
 // A writer killed without warning: the database stays sound and keeps every row that was
-// stored more than 100 ms before the kill.
+// stored more than 100 ms before the kill. Stored rows reach the database file itself within
+// 100 ms, and the write-ahead log stays small however many rows are stored.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -99,6 +102,63 @@ TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms
   EXPECT_LE(kept, stored + 1);  // the kill may fall between Update and the log entry
   // The rows kept are the first ones, without gaps.
   EXPECT_EQ(peek.Text("SELECT coalesce(max(n) + 1, 0) FROM t"), std::to_string(kept));
+}
+
+// Stores `count` rows with keys from `first` on, each with `pad` as its long text.
+void StoreRows(Recordset& rows, int first, int count, const std::string& pad) {
+  for (int i = first; i < first + count; ++i) {
+    ASSERT_TRUE(rows.AddNew().ok());
+    ASSERT_TRUE(rows.Fields().Item(0)->SetValue("row" + std::to_string(i)).ok());
+    ASSERT_TRUE(rows.Fields().Item(1)->SetValue(static_cast<std::int32_t>(i)).ok());
+    ASSERT_TRUE(rows.Fields().Item(2)->SetValue(pad).ok());
+    ASSERT_TRUE(rows.Update().ok());
+  }
+}
+
+TEST(DurabilityTest, StoredRowsReachTheDatabaseFileWithoutAFlush) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)");
+  auto database = testing::AdminWorkspace()->OpenDatabase(path);
+  ASSERT_TRUE(database.ok());
+  auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+  ASSERT_TRUE(recordset.ok());
+  StoreRows(*recordset.value(), 0, 500, std::string(100, 'p'));
+
+  // Long enough for a commit and the checkpoint after it, with room for a slow machine.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The database file alone, as a power loss would leave it if the log had not been synced.
+  const std::string copy = dir.File("copy.db");
+  std::filesystem::copy_file(path, copy);
+  Peek peek(copy);
+  EXPECT_EQ(peek.Text("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(peek.Text("SELECT count(*) FROM t"), "500");
+}
+
+TEST(DurabilityTest, TheLogStaysSmallOverALongRun) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)");
+  auto database = testing::AdminWorkspace()->OpenDatabase(path);
+  ASSERT_TRUE(database.ok());
+  auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+  ASSERT_TRUE(recordset.ok());
+  // About three times the log's limit, in rows of about one page each. The log may pass the
+  // limit by what one transaction writes: up to 40 ms of rows.
+  constexpr std::uintmax_t kLogLimit = 64u << 20;
+  const std::string pad(3500, 'p');
+  std::uintmax_t largest = 0;
+  for (int batch = 0; batch < 50; ++batch) {
+    StoreRows(*recordset.value(), batch * 1000, 1000, pad);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path + "-wal", error);
+    if (!error) largest = std::max(largest, size);
+  }
+  EXPECT_GT(largest, 0u);
+  EXPECT_LT(largest, kLogLimit + (48u << 20));
+  ASSERT_TRUE(database.value()->Flush().ok());
+  Peek peek(path);
+  EXPECT_EQ(peek.Text("SELECT count(*) FROM t"), "50000");
 }
 
 }  // namespace

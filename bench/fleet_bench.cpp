@@ -3,13 +3,18 @@
 // one transaction: the floor any conversion of these rows has to stand on. Prints both times,
 // their ratio, the conversion's rows per second and its peak memory.
 //
-//   fleet_bench [--vehicles N] [--dir DIR] [--keep]
+//   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]
+//
+// --old converts a set made earlier instead of generating one. --runs repeats the conversion
+// and the reload, in turn, and prints the medians: on a shared machine single timings wander.
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +50,8 @@ ChildRun RunChild(std::vector<std::string> args) {
   const pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {
+    // The programs' own reports would bury the figures; their errors still show.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDOUT_FILENO);
     execv(argv[0], argv.data());
     std::perror(argv[0]);
     _exit(127);
@@ -143,6 +150,45 @@ bool Reload(sqlite3* db, const char* table, const TableRows& rows) {
   return ok;
 }
 
+// Reads every table of the converted database, then times the reload into a fresh one.
+bool ReadAndReload(const std::string& converted, const std::string& reloaded,
+                   std::vector<TableRows>& tables, double* seconds) {
+  sqlite3* source = nullptr;
+  if (sqlite3_open_v2(converted.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(source);
+    return false;
+  }
+  tables.assign(std::size(kTables), TableRows{});
+  bool ok = true;
+  for (std::size_t t = 0; t < tables.size() && ok; ++t)
+    ok = ReadTable(source, kTables[t], &tables[t]);
+  sqlite3_close(source);
+  if (!ok) return false;
+
+  std::error_code ignored;
+  fs::remove(reloaded, ignored);
+  if (!wl::output::CreateEmptyOutputDatabase(reloaded).ok()) return false;
+  sqlite3* target = nullptr;
+  if (sqlite3_open_v2(reloaded.c_str(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(target);
+    return false;
+  }
+  const auto start = Clock::now();
+  ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (std::size_t t = 0; t < tables.size() && ok; ++t)
+    ok = Reload(target, kTables[t], tables[t]);
+  ok = ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  sqlite3_close(target);
+  return ok;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 int Fail(const std::string& what) {
   std::fprintf(stderr, "fleet_bench: %s\n", what.c_str());
   return 1;
@@ -152,21 +198,30 @@ int Fail(const std::string& what) {
 
 int main(int argc, char** argv) {
   int vehicles = 10000;
+  int runs = 1;
   std::string dir;
+  std::string oldDir;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--vehicles" && i + 1 < argc) {
       vehicles = std::atoi(argv[++i]);
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (arg == "--old" && i + 1 < argc) {
+      oldDir = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
     } else if (arg == "--keep") {
       keep = true;
     } else {
-      std::fprintf(stderr, "usage: fleet_bench [--vehicles N] [--dir DIR] [--keep]\n");
+      std::fprintf(
+          stderr,
+          "usage: fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]\n");
       return 2;
     }
   }
+  if (vehicles < 1 || runs < 1) return Fail("--vehicles and --runs take a positive number");
   if (dir.empty()) {
     char pattern[] = "/tmp/wl-fleet-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return Fail("cannot make a scratch directory");
@@ -174,53 +229,64 @@ int main(int argc, char** argv) {
   } else if (fs::exists(dir) && !fs::is_empty(dir)) {
     return Fail(dir + " is not empty");
   }
-  const std::string oldDir = dir + "/old";
   const std::string converted = dir + "/converted/Wrenlog.DB";
   const std::string reloaded = dir + "/reloaded/Wrenlog.DB";
   fs::create_directories(dir + "/converted");
   fs::create_directories(dir + "/reloaded");
 
-  std::printf("sample set: %d vehicles in %s\n", vehicles, oldDir.c_str());
-  std::fflush(stdout);
-  if (!RunChild({WL_SAMPLE_PROGRAM, "--vehicles", std::to_string(vehicles), oldDir}).ok)
-    return Fail("wrenlog-sample failed");
-
-  const ChildRun conversion = RunChild({WL_CONVERT_PROGRAM, "-q", "--new-db", converted, oldDir});
-  if (!conversion.ok) return Fail("wrenlog-convert failed");
-
-  sqlite3* source = nullptr;
-  if (sqlite3_open_v2(converted.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return Fail("cannot read " + converted);
-  std::vector<TableRows> tables(std::size(kTables));
-  long rows = 0;
-  for (std::size_t t = 0; t < tables.size(); ++t) {
-    if (!ReadTable(source, kTables[t], &tables[t])) return Fail("cannot read its rows");
-    rows += tables[t].rows;
+  if (oldDir.empty()) {
+    oldDir = dir + "/old";
+    std::printf("sample set: %d vehicles in %s\n", vehicles, oldDir.c_str());
+    std::fflush(stdout);
+    if (!RunChild({WL_SAMPLE_PROGRAM, "--vehicles", std::to_string(vehicles), oldDir}).ok)
+      return Fail("wrenlog-sample failed");
+  } else {
+    std::printf("sample set: %s\n", oldDir.c_str());
   }
-  sqlite3_close(source);
 
-  if (!wl::output::CreateEmptyOutputDatabase(reloaded).ok())
-    return Fail("cannot create " + reloaded);
-  sqlite3* target = nullptr;
-  if (sqlite3_open_v2(reloaded.c_str(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-    return Fail("cannot open " + reloaded);
-  const auto start = Clock::now();
-  bool ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-  for (std::size_t t = 0; t < tables.size() && ok; ++t)
-    ok = Reload(target, kTables[t], tables[t]);
-  ok = ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-  const double reload = std::chrono::duration<double>(Clock::now() - start).count();
-  sqlite3_close(target);
-  if (!ok) return Fail("the reload failed");
+  std::vector<double> conversions, reloads, ratios;
+  long peakKb = 0;
+  std::vector<TableRows> tables;
+  for (int run = 1; run <= runs; ++run) {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"})
+      fs::remove(converted + suffix, ignored);
+    const ChildRun conversion = RunChild({WL_CONVERT_PROGRAM, "-q", "--new-db", converted, oldDir});
+    if (!conversion.ok) return Fail("wrenlog-convert failed");
+    double reload = 0;
+    if (!ReadAndReload(converted, reloaded, tables, &reload)) return Fail("the reload failed");
+    conversions.push_back(conversion.seconds);
+    reloads.push_back(reload);
+    ratios.push_back(conversion.seconds / reload);
+    peakKb = std::max(peakKb, conversion.peakKb);
+    if (runs > 1) {
+      std::printf("run %d: conversion %.2f s, reload %.2f s, ratio %.2f\n", run, conversion.seconds,
+                  reload, conversion.seconds / reload);
+      std::fflush(stdout);
+    }
+  }
 
+  long rows = 0;
+  for (const TableRows& table : tables)
+    rows += table.rows;
+  const double conversion = Median(conversions);
+  const double reload = Median(reloads);
+  const char* of = runs > 1 ? ", median" : "";
   std::printf("rows:            %ld (vehicle %ld, maintenance %ld, parts %ld, images %ld)\n", rows,
               tables[0].rows, tables[1].rows, tables[2].rows, tables[3].rows);
-  std::printf("conversion:      %.2f s (wrenlog-convert, whole process)\n", conversion.seconds);
-  std::printf("reload:          %.2f s (prepared INSERT, one transaction)\n", reload);
-  std::printf("ratio:           %.2f\n", conversion.seconds / reload);
-  std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion.seconds,
+  std::printf("conversion:      %.2f s (wrenlog-convert, whole process%s)\n", conversion, of);
+  std::printf("reload:          %.2f s (prepared INSERT, one transaction%s)\n", reload, of);
+  std::printf("ratio:           %.2f%s\n", Median(ratios), runs > 1 ? " (median of the runs)" : "");
+  std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion,
               rows / reload);
-  std::printf("peak memory:     %.0f MiB (wrenlog-convert)\n", conversion.peakKb / 1024.0);
-  if (!keep) fs::remove_all(dir);
+  std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", peakKb / 1024.0,
+              runs > 1 ? ", highest" : "");
+  if (!keep) {
+    std::error_code ignored;
+    fs::remove_all(dir + "/converted", ignored);
+    fs::remove_all(dir + "/reloaded", ignored);
+    if (oldDir == dir + "/old") fs::remove_all(oldDir, ignored);
+    fs::remove(dir, ignored);
+  }
   return 0;
 }

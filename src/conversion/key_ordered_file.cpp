@@ -49,17 +49,17 @@ void KeyOrderedFile::Clear() {
 }
 
 char* KeyOrderedFile::Append() {
-  const std::size_t slot = size_ % kRecordsPerChunk;
+  const std::size_t slot = size_ % recordsPerChunk_;
   if (slot == 0) {
     // Every byte is written before it is read: no need to clear the chunk first.
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kRecordsPerChunk * recordLength_));
+    chunks_.emplace_back(static_cast<char*>(AllocateLarge(recordsPerChunk_ * recordLength_)));
   }
   ++size_;
   return chunks_.back().get() + slot * recordLength_;
 }
 
 std::span<const char> KeyOrderedFile::Record(std::size_t place) const {
-  return {chunks_[place / kRecordsPerChunk].get() + (place % kRecordsPerChunk) * recordLength_,
+  return {chunks_[place / recordsPerChunk_].get() + (place % recordsPerChunk_) * recordLength_,
           recordLength_};
 }
 
@@ -72,6 +72,7 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
     return false;
   }
   recordLength_ = buffer.size();
+  recordsPerChunk_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
   linkLength_ = linkLength;
 
   // One byte more than the record buffer: a longer record then shows by the length it comes

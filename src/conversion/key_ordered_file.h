@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/huge_pages.h"
 #include "legacy/gateway.h"
 
 namespace wl::conversion {
@@ -52,7 +53,7 @@ class KeyOrderedFile {
   std::span<const LinkEntry> Candidates(std::string_view link) const;
 
  private:
-  static constexpr std::size_t kRecordsPerChunk = 4096;
+  static constexpr std::size_t kChunkBytes = 2 * kHugePageBytes;
 
   char* Append();
   void Clear();
@@ -64,16 +65,17 @@ class KeyOrderedFile {
   std::size_t linkLength_ = 0;
   std::size_t size_ = 0;
   // Fixed-size chunks, so a large file never needs a copy while it grows.
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t recordsPerChunk_ = 1;
+  std::vector<std::unique_ptr<char[], FreeLarge>> chunks_;
   // Address in the upper 32 bits, place in the lower; sorted.
   std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.
-  std::vector<LinkEntry> byLink_;
+  std::vector<LinkEntry, HugePageAllocator<LinkEntry>> byLink_;
   // Where each run of hashes with the same top `directoryBits_` bits begins in byLink_, plus one
   // end entry: a lookup then searches a handful of entries instead of the whole index, whose
   // every step would be a cache miss on a large file.
   int directoryBits_ = 0;
-  std::vector<std::uint32_t> directory_;
+  std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> directory_;
 };
 
 }  // namespace wl::conversion

@@ -45,6 +45,17 @@ Status OpenFailure(sqlite3* db, int rc, const std::string& path) {
   }
 }
 
+// Once, before the first connection. SQLite's tally of the memory it holds takes a
+// process-wide mutex at every allocation, several times for each stored row; nothing here
+// reads that tally. Where SQLite was already in use the call is refused, which is harmless.
+void ConfigureSqliteOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 // A second connection to the same file that only ever checkpoints; null when it cannot be had.
 sqlite3* OpenCheckpointer(const std::string& sqlite_name) {
   sqlite3* db = nullptr;
@@ -82,6 +93,7 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
     }
   }
 
+  ConfigureSqliteOnce();
   // SQLite reads a name that starts with "file:" as a URI; a plain file must stay a file.
   std::string sqlite_name = path;
   if (sqlite_name.rfind("file:", 0) == 0) sqlite_name = "./" + sqlite_name;

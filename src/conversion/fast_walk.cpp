@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "conversion/key_ordered_file.h"
@@ -49,6 +50,15 @@ struct ScannedFile {
   std::size_t lagTarget = kToTheEnd;
 };
 
+// A part's link (VehicleKey and EventDate), continued by the EventNumber for an image.
+std::array<char, kImageLinkWidth> LinksOf(std::span<const char> maintenance) {
+  std::array<char, kImageLinkWidth> link;
+  std::memcpy(link.data(), maintenance.data(), kPartLinkWidth);
+  std::memcpy(link.data() + kPartLinkWidth, maintenance.data() + kEventNumberOffset,
+              kEventNumberWidth);
+  return link;
+}
+
 class FastWalker {
  public:
   FastWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
@@ -79,14 +89,18 @@ class FastWalker {
     run_.maintenanceStatus = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
     while (run_.maintenanceStatus == 0) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
+      // The lookups of the two scans below miss the cache on a large file; started now, they
+      // overlap with storing the row. Before the row the event number may still be blank.
+      std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord.Image());
+      parts_.records.PrefetchDirectory({link.data(), kPartLinkWidth});
+      images_.records.PrefetchDirectory({link.data(), kImageLinkWidth});
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
 
       // The links as WriteMaintenanceRow left the buffer; no writer changes it afterwards.
-      const auto m = g_.MaintenanceRecord.Image();
-      std::array<char, kImageLinkWidth> link;
-      std::memcpy(link.data(), m.data(), kPartLinkWidth);
-      std::memcpy(link.data() + kPartLinkWidth, m.data() + kEventNumberOffset, kEventNumberWidth);
+      link = LinksOf(g_.MaintenanceRecord.Image());
+      parts_.records.PrefetchEntries({link.data(), kPartLinkWidth});
+      images_.records.PrefetchEntries({link.data(), kImageLinkWidth});
       if (!Scan(parts_, {link.data(), kPartLinkWidth}, run_.partStatus, &RowSink::WritePartRow) ||
           !Scan(images_, {link.data(), kImageLinkWidth}, run_.imageStatus,
                 &RowSink::WriteImageRow)) {

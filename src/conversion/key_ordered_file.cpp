@@ -165,4 +165,15 @@ std::span<const KeyOrderedFile::LinkEntry> KeyOrderedFile::Candidates(std::strin
   return {first, last};
 }
 
+void KeyOrderedFile::PrefetchDirectory(std::string_view link) const {
+  if (directory_.empty()) return;
+  __builtin_prefetch(&directory_[Bucket(LinkHash(link))]);
+}
+
+void KeyOrderedFile::PrefetchEntries(std::string_view link) const {
+  if (directory_.empty()) return;
+  const std::size_t first = directory_[Bucket(LinkHash(link))];
+  if (first < byLink_.size()) __builtin_prefetch(&byLink_[first]);
+}
+
 }  // namespace wl::conversion

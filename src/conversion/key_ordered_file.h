@@ -52,6 +52,12 @@ class KeyOrderedFile {
   // REQUIRES: link.size() == linkLength.
   std::span<const LinkEntry> Candidates(std::string_view link) const;
 
+  // Hints that Candidates(link) comes soon, so the memory it reads is on its way meanwhile:
+  // first the directory entry, then (best once that has arrived) the first index entries.
+  // They change nothing; any link may be given, also one that is not asked for after all.
+  void PrefetchDirectory(std::string_view link) const;
+  void PrefetchEntries(std::string_view link) const;
+
  private:
   static constexpr std::size_t kChunkBytes = 2 * kHugePageBytes;
 

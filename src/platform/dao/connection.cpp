@@ -209,7 +209,11 @@ Status Connection::CommitNowLocked() {
   }
   in_transaction_ = false;
   if (checkpoint_db_ == nullptr) return Status::Ok();
-  committed_since_checkpoint_ = true;
+  {
+    std::lock_guard<std::mutex> signal(signal_mutex_);
+    committed_since_checkpoint_ = true;
+  }
+  checkpoint_wake_.notify_one();
   if (log_pages_ < kLogRestartPages) return Status::Ok();
   return CheckpointLocked();
 }
@@ -261,9 +265,12 @@ void Connection::CommitLoop() {
 
 void Connection::CheckpointLoop() {
   std::unique_lock<std::mutex> signal(signal_mutex_);
-  while (!stopping_checkpoints_) {
-    checkpoint_wake_.wait_for(signal, kCommitDelay);
-    if (stopping_checkpoints_ || !committed_since_checkpoint_.exchange(false)) continue;
+  for (;;) {
+    // Commits come at most every kCommitDelay, so one checkpoint per wake-up is enough.
+    checkpoint_wake_.wait(signal,
+                          [this] { return stopping_checkpoints_ || committed_since_checkpoint_; });
+    if (stopping_checkpoints_) return;
+    committed_since_checkpoint_ = false;
     signal.unlock();
     int rc;
     {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -21,7 +20,7 @@ namespace wl::dao {
 // Durability: stored rows are grouped into one write transaction, committed kCommitDelay after
 // it began (at the first row after the last commit) by the caller's thread or, when no rows
 // come, by a background thread. A commit only appends to the write-ahead log; a second
-// connection on its own thread then checkpoints the log every kCommitDelay, which first syncs
+// connection on its own thread then checkpoints the log after each commit, which first syncs
 // the log. So a row survives a crash of the process once committed and a power loss once that
 // checkpoint ran, well within 100 ms of its Update, while the syncs and the copying into the
 // database file stay off the thread that stores the rows. Flush() and the destructor commit and
@@ -98,10 +97,11 @@ class Connection {
 
   int log_pages_ = 0;            // in the log after the last commit
   std::mutex checkpoint_mutex_;  // held by whichever thread checkpoints
-  std::mutex signal_mutex_;      // only for waking the checkpointing thread
+  // Only for waking the checkpointing thread; never held while waiting for another lock.
+  std::mutex signal_mutex_;
   std::condition_variable checkpoint_wake_;
-  std::atomic<bool> committed_since_checkpoint_{false};
-  std::atomic<bool> stopping_checkpoints_{false};
+  bool committed_since_checkpoint_ = false;  // guarded by signal_mutex_
+  bool stopping_checkpoints_ = false;        // guarded by signal_mutex_
   std::thread checkpointer_;
 };
 

@@ -143,22 +143,22 @@ TEST(DurabilityTest, TheLogStaysSmallOverALongRun) {
   ASSERT_TRUE(database.ok());
   auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
   ASSERT_TRUE(recordset.ok());
-  // About three times the log's limit, in rows of about one page each. The log may pass the
-  // limit by what one transaction writes: up to 40 ms of rows.
+  // About three times the log's limit in all. The log may pass the limit by what one
+  // transaction writes: 40 ms of rows, tens of thousands of these on a fast machine.
   constexpr std::uintmax_t kLogLimit = 64u << 20;
-  const std::string pad(3500, 'p');
+  const std::string pad(600, 'p');
   std::uintmax_t largest = 0;
-  for (int batch = 0; batch < 50; ++batch) {
-    StoreRows(*recordset.value(), batch * 1000, 1000, pad);
+  for (int batch = 0; batch < 60; ++batch) {
+    StoreRows(*recordset.value(), batch * 5000, 5000, pad);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path + "-wal", error);
     if (!error) largest = std::max(largest, size);
   }
   EXPECT_GT(largest, 0u);
-  EXPECT_LT(largest, kLogLimit + (48u << 20));
+  EXPECT_LT(largest, kLogLimit + (32u << 20));
   ASSERT_TRUE(database.value()->Flush().ok());
   Peek peek(path);
-  EXPECT_EQ(peek.Text("SELECT count(*) FROM t"), "50000");
+  EXPECT_EQ(peek.Text("SELECT count(*) FROM t"), "300000");
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ void ConfigureSqliteOnce() {
   (void)configured;
 }
 
+// Syncs the connection's write-ahead log file.
+int SyncLog(sqlite3* db) {
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+      log == nullptr || log->pMethods == nullptr) {
+    return SQLITE_OK;  // no log open here: nothing to sync
+  }
+  return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+}
+
 // A second connection to the same file that only ever checkpoints; null when it cannot be had.
 sqlite3* OpenCheckpointer(const std::string& sqlite_name) {
   sqlite3* db = nullptr;
@@ -275,8 +285,13 @@ void Connection::CheckpointLoop() {
     int rc;
     {
       std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
-      rc = sqlite3_wal_checkpoint_v2(checkpoint_db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                     nullptr);
+      int log = 0;
+      int copied = 0;
+      rc = sqlite3_wal_checkpoint_v2(checkpoint_db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log,
+                                     &copied);
+      // Another program reading an older state keeps the newest pages in the log; they must
+      // reach the disk all the same.
+      if (rc == SQLITE_OK && copied < log) rc = SyncLog(checkpoint_db_);
     }
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
       // The rows are still in the log; the next Flush or commit reports that they may not be

@@ -107,6 +107,27 @@ TEST(OpenDatabaseTest, AFileAnotherConnectionKeepsLockedFailsAfterTheTimeout) {
   EXPECT_TRUE(testing::AdminWorkspace()->OpenDatabase(path).ok());
 }
 
+TEST(OpenDatabaseTest, AnExclusiveDatabaseKeepsOthersOutAndStoresItsRows) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  {
+    auto database = testing::AdminWorkspace()->OpenDatabase(path, true);
+    ASSERT_TRUE(database.ok()) << database.status().ToString();
+    auto rows = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+    ASSERT_TRUE(rows.ok()) << rows.status().ToString();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(rows.value()->AddNew().ok());
+      ASSERT_TRUE(rows.value()->Fields().Item(0)->SetValue("k" + std::to_string(i)).ok());
+      ASSERT_TRUE(rows.value()->Update().ok());
+    }
+    auto other = testing::AdminWorkspace(std::chrono::milliseconds(100)).get()->OpenDatabase(path);
+    EXPECT_EQ(other.status().number(), kFileInUse);
+  }
+  Peek peek(path);
+  EXPECT_EQ(peek.Text("SELECT group_concat(k) FROM t"), "k0,k1,k2");
+}
+
 TEST(OpenDatabaseTest, AQueryOnAMissingTableFailsAndChangesNothing) {
   TempDir dir;
   const std::string path = dir.File("t.db");

@@ -66,6 +66,18 @@ int SyncLog(sqlite3* db) {
   return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
 }
 
+// A passive checkpoint: copies into the database file what no reader of an older state still
+// needs, syncing the log first. When it cannot copy everything (such a reader, or another
+// program checkpointing at the same time), the log is synced here instead: either way every
+// commit made before is on the disk when this returns SQLITE_OK.
+int CheckpointAndSync(sqlite3* db) {
+  int log = 0;
+  int copied = 0;
+  const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+  if ((rc & 0xff) == SQLITE_BUSY || (rc == SQLITE_OK && copied < log)) return SyncLog(db);
+  return rc;
+}
+
 // A second connection to the same file that only ever checkpoints; null when it cannot be had.
 sqlite3* OpenCheckpointer(const std::string& sqlite_name) {
   sqlite3* db = nullptr;
@@ -171,7 +183,7 @@ Connection::~Connection() {
   if (checkpointer_.joinable()) checkpointer_.join();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    (void)CommitLocked();
+    (void)FlushLocked();
   }
   // The storing connection closes last: closing, it checkpoints and syncs the whole log.
   sqlite3_close_v2(checkpoint_db_);
@@ -231,12 +243,7 @@ Status Connection::CommitNowLocked() {
 Status Connection::CheckpointLocked() {
   if (checkpoint_db_ == nullptr || in_transaction_) return Status::Ok();
   std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
-  // Another process checkpointing (busy) has the same effect.
-  if (const int rc =
-          sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-      rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
-    return errors::FromSqlite(db_, rc);
-  }
+  if (const int rc = CheckpointAndSync(db_); rc != SQLITE_OK) return errors::FromSqlite(db_, rc);
   log_pages_ = 0;
   return Status::Ok();
 }
@@ -252,6 +259,10 @@ void Connection::NoteFailureLocked() {
 
 Status Connection::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
+  return FlushLocked();
+}
+
+Status Connection::FlushLocked() {
   Status commit = CommitLocked();
   Status checkpoint = CheckpointLocked();
   return commit.ok() ? checkpoint : commit;
@@ -285,15 +296,9 @@ void Connection::CheckpointLoop() {
     int rc;
     {
       std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
-      int log = 0;
-      int copied = 0;
-      rc = sqlite3_wal_checkpoint_v2(checkpoint_db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log,
-                                     &copied);
-      // Another program reading an older state keeps the newest pages in the log; they must
-      // reach the disk all the same.
-      if (rc == SQLITE_OK && copied < log) rc = SyncLog(checkpoint_db_);
+      rc = CheckpointAndSync(checkpoint_db_);
     }
-    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
+    if (rc != SQLITE_OK) {
       // The rows are still in the log; the next Flush or commit reports that they may not be
       // on the disk yet.
       std::lock_guard<std::mutex> lock(mutex_);

@@ -75,6 +75,8 @@ class Connection {
  private:
   Connection(sqlite3* db, sqlite3* checkpoint_db, std::string path, bool read_only);
   Status CommitNowLocked();
+  // Commits, and syncs what was committed.
+  Status FlushLocked();
   // Checkpoints on the storing connection, which no transaction holds now: the log is then
   // wholly in the database file and synced.
   Status CheckpointLocked();

@@ -28,6 +28,7 @@ using testing::Peek;
 using testing::TempDir;
 
 constexpr int kMaxRows = 400000;
+constexpr const char* kSchema = "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)";
 
 // Written by the child after each Update returned, read by the parent after the kill.
 struct SharedLog {
@@ -64,7 +65,7 @@ std::int64_t NowNs() {
 TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms) {
   TempDir dir;
   const std::string path = dir.File("t.db");
-  MakeDatabase(path, "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)");
+  MakeDatabase(path, kSchema);
   void* memory =
       ::mmap(nullptr, sizeof(SharedLog), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
@@ -115,48 +116,74 @@ void StoreRows(Recordset& rows, int first, int count, const std::string& pad) {
   }
 }
 
+// A fresh database with table t, open through the layer, with a record set on t.
+struct Writer {
+  explicit Writer(const std::string& path) {
+    MakeDatabase(path, kSchema);
+    database = testing::AdminWorkspace()->OpenDatabase(path).value();
+    rows = database->CreateQueryDef("", "select * from t").value()->OpenRecordset().value();
+  }
+  std::shared_ptr<Database> database;
+  std::shared_ptr<Recordset> rows;
+};
+
+// The rows of t in the database file alone, as a power loss would leave it if the log had not
+// been synced.
+std::string RowsInTheFileAlone(const TempDir& dir, const std::string& path) {
+  const std::string copy = dir.File("copy.db");
+  std::filesystem::remove(copy);
+  std::filesystem::copy_file(path, copy);
+  Peek peek(copy);
+  if (peek.Text("PRAGMA integrity_check") != "ok") return "damaged";
+  return peek.Text("SELECT count(*) FROM t");
+}
+
 TEST(DurabilityTest, StoredRowsReachTheDatabaseFileWithoutAFlush) {
   TempDir dir;
   const std::string path = dir.File("t.db");
-  MakeDatabase(path, "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)");
-  auto database = testing::AdminWorkspace()->OpenDatabase(path);
-  ASSERT_TRUE(database.ok());
-  auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
-  ASSERT_TRUE(recordset.ok());
-  StoreRows(*recordset.value(), 0, 500, std::string(100, 'p'));
-
+  Writer writer(path);
+  StoreRows(*writer.rows, 0, 500, std::string(100, 'p'));
   // Long enough for a commit and the checkpoint after it, with room for a slow machine.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  // The database file alone, as a power loss would leave it if the log had not been synced.
-  const std::string copy = dir.File("copy.db");
-  std::filesystem::copy_file(path, copy);
-  Peek peek(copy);
-  EXPECT_EQ(peek.Text("PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(peek.Text("SELECT count(*) FROM t"), "500");
+  EXPECT_EQ(RowsInTheFileAlone(dir, path), "500");
+}
+
+TEST(DurabilityTest, AReaderOfAnOlderStateHoldsRowsInTheLogButFailsNoFlush) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  Writer writer(path);
+  StoreRows(*writer.rows, 0, 10, "p");
+  ASSERT_TRUE(writer.database->Flush().ok());
+  Peek reader(path);
+  ASSERT_EQ(reader.Exec("BEGIN; SELECT count(*) FROM t"), 0);
+
+  StoreRows(*writer.rows, 10, 10, "p");
+  EXPECT_TRUE(writer.database->Flush().ok());
+  EXPECT_EQ(RowsInTheFileAlone(dir, path), "10");  // the rest waits in the (synced) log
+
+  ASSERT_EQ(reader.Exec("COMMIT"), 0);
+  EXPECT_TRUE(writer.database->Flush().ok());
+  EXPECT_EQ(RowsInTheFileAlone(dir, path), "20");
 }
 
 TEST(DurabilityTest, TheLogStaysSmallOverALongRun) {
   TempDir dir;
   const std::string path = dir.File("t.db");
-  MakeDatabase(path, "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n LONG, pad LONGTEXT)");
-  auto database = testing::AdminWorkspace()->OpenDatabase(path);
-  ASSERT_TRUE(database.ok());
-  auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
-  ASSERT_TRUE(recordset.ok());
+  Writer writer(path);
   // About three times the log's limit in all. The log may pass the limit by what one
   // transaction writes: 40 ms of rows, tens of thousands of these on a fast machine.
   constexpr std::uintmax_t kLogLimit = 64u << 20;
   const std::string pad(600, 'p');
   std::uintmax_t largest = 0;
   for (int batch = 0; batch < 60; ++batch) {
-    StoreRows(*recordset.value(), batch * 5000, 5000, pad);
+    StoreRows(*writer.rows, batch * 5000, 5000, pad);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path + "-wal", error);
     if (!error) largest = std::max(largest, size);
   }
   EXPECT_GT(largest, 0u);
   EXPECT_LT(largest, kLogLimit + (32u << 20));
-  ASSERT_TRUE(database.value()->Flush().ok());
+  ASSERT_TRUE(writer.database->Flush().ok());
   Peek peek(path);
   EXPECT_EQ(peek.Text("SELECT count(*) FROM t"), "300000");
 }

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace wl::dao {
@@ -28,6 +30,23 @@ std::string Quoted(std::string_view text) {
 std::string_view AfterColon(std::string_view message) {
   const auto colon = message.find(": ");
   return colon == std::string_view::npos ? std::string_view{} : message.substr(colon + 2);
+}
+
+// The system's word for an operating-system error behind a failed SQLite call; SQLite's own
+// message says no more than "disk I/O error".
+std::string SystemCause(int error) {
+  return error != 0 ? std::string(std::strerror(error)) : std::string();
+}
+
+bool OutOfSpace(int error) {
+  return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+Status DiskFull(int error) {
+  // A full disk, a full quota and the process's file-size limit all stop the file growing.
+  std::string message = "Not enough space on disk.";
+  if (OutOfSpace(error)) message += " (" + SystemCause(error) + ")";
+  return Status::Error(kDiskFull, std::move(message));
 }
 
 }  // namespace
@@ -131,9 +150,14 @@ Status FromSqlite(sqlite3* db, int rc) {
     case SQLITE_LOCKED:
       return Status::Error(kLocked, "Could not update; currently locked.");
     case SQLITE_FULL:
-      return Status::Error(kDiskFull, "Not enough space on disk.");
-    case SQLITE_IOERR:
-      return Status::Error(kDiskOrNetwork, "Disk or network error. (" + std::string(message) + ")");
+      return DiskFull(db != nullptr ? sqlite3_system_errno(db) : 0);
+    case SQLITE_IOERR: {
+      const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+      if (OutOfSpace(error)) return DiskFull(error);
+      std::string detail(message);
+      if (error != 0) detail += ": " + SystemCause(error);
+      return Status::Error(kDiskOrNetwork, "Disk or network error. (" + detail + ")");
+    }
     case SQLITE_NOMEM:
       return Status::Error(kOutOfMemory, "System resource exceeded.");
     case SQLITE_READONLY:

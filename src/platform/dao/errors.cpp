@@ -38,6 +38,23 @@ std::string SystemCause(int error) {
   return error != 0 ? std::string(std::strerror(error)) : std::string();
 }
 
+// The operating system's error behind a failed write or read of `db`. SQLite keeps it with
+// the file that failed, the log or the database file; its connection-wide copy is often lost.
+int SystemError(sqlite3* db) {
+  if (db == nullptr) return 0;
+  if (const int error = sqlite3_system_errno(db); error != 0) return error;
+  int error = 0;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+      log != nullptr && log->pMethods != nullptr &&
+      log->pMethods->xFileControl(log, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+      error != 0) {
+    return error;
+  }
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK) return 0;
+  return error;
+}
+
 bool OutOfSpace(int error) {
   return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
@@ -150,9 +167,9 @@ Status FromSqlite(sqlite3* db, int rc) {
     case SQLITE_LOCKED:
       return Status::Error(kLocked, "Could not update; currently locked.");
     case SQLITE_FULL:
-      return DiskFull(db != nullptr ? sqlite3_system_errno(db) : 0);
+      return DiskFull(SystemError(db));
     case SQLITE_IOERR: {
-      const int error = db != nullptr ? sqlite3_system_errno(db) : 0;
+      const int error = SystemError(db);
       if (OutOfSpace(error)) return DiskFull(error);
       std::string detail(message);
       if (error != 0) detail += ": " + SystemCause(error);

@@ -205,7 +205,9 @@ TEST_F(ConversionTest, AllBlankFieldsGiveEmptyTextZeroAndToday) {
   EXPECT_EQ(Rows("images").at(0), (Row{"", "", "B", "E1", "0"}));
 }
 
-TEST_F(ConversionTest, OrdinalsBeyondATablesColumnsFailOnEveryRow) {
+TEST_F(ConversionTest, TablesWithoutTheWrittenColumnsAreRefusedBeforeAnyRow) {
+  // The writers address columns by ordinal: into these tables every row would land shifted or
+  // half written, so the output open fails instead.
   std::string vehicle = "CREATE TABLE vehicle (DT_YEAR";  // the vehicle query orders by it
   for (int i = 1; i < 72; ++i)
     vehicle += ", c" + std::to_string(i);
@@ -217,20 +219,13 @@ TEST_F(ConversionTest, OrdinalsBeyondATablesColumnsFailOnEveryRow) {
   OldFiles files;
   files.vehicles = {VehicleImage("A1")};
   files.maintenance = {MaintenanceImage("A1", "01/01/1998", "E1")};
-  files.images = {ImageImage("A1", "01/01/1998", "E1", {{3, "ONE.JPG"}}),
-                  ImageImage("A1", "01/01/1998", "E1", {{3, "TWO.JPG"}})};
+  files.images = {ImageImage("A1", "01/01/1998", "E1", {{3, "ONE.JPG"}})};
   auto result = Convert(files);
 
-  ASSERT_EQ(result.outcome, Converter::Outcome::kConverted);
-  EXPECT_EQ(result.run.errorCount, 2);
-  EXPECT_EQ(result.run.Tally(Table::kImages).stored, 2);
-  EXPECT_EQ(Rows("images"),
-            (std::vector<Row>{{"", "ONE.JPG", "A1", "E1"}, {"", "TWO.JPG", "A1", "E1"}}));
-  ASSERT_EQ(failures_.size(), 2u);
-  EXPECT_EQ(failures_[0].ordinal, 4);
-  EXPECT_EQ(failures_[0].statement, "Value");
-  EXPECT_EQ(failures_[0].number, dao::kItemNotFound);
-  EXPECT_EQ(failures_[0].eventNumber, "E1");
+  EXPECT_EQ(result.outcome, Converter::Outcome::kOutputNotOpened);
+  EXPECT_TRUE(Rows("vehicle").empty());
+  EXPECT_TRUE(Rows("images").empty());
+  EXPECT_TRUE(failures_.empty());
 }
 
 TEST_F(ConversionTest, EmptyVehicleFileWritesNothingAndShowsTheSummary) {

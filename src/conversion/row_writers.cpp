@@ -1,9 +1,12 @@
 #include "conversion/row_writers.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <variant>
 
 #include "conversion/value_rules.h"
+#include "legacy/status_report.h"
 #include "platform/host/date_parser.h"
 
 namespace wl::conversion {
@@ -60,7 +63,8 @@ std::string_view OperationName(std::int16_t operation) {
 
 RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
                        const host::CodePage& codePage, ConversionRun& run, Trap& trap,
-                       ProgressDisplay* progress, std::function<bool()> stopRequested)
+                       ProgressDisplay* progress, std::function<bool()> stopRequested,
+                       const legacy::FileSetReach& knownDamage)
     : g_(gateway),
       output_(output),
       host_(host),
@@ -68,7 +72,9 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       run_(run),
       trap_(trap),
       progress_(progress),
-      stopRequested_(std::move(stopRequested)) {}
+      stopRequested_(std::move(stopRequested)),
+      knownDamage_(knownDamage),
+      rowsStored_(output::OutputWriteProgress(output).stored) {}
 
 void RowWriters::WriteVehicleRow() {
   dao::Recordset* rows = output_.vehicle.get();
@@ -117,13 +123,72 @@ void RowWriters::WriteImageRow() {
 }
 
 bool RowWriters::StopRequested() {
-  return stopRequested_ && stopRequested_();
+  return !run_.writeFailure.ok() || (stopRequested_ && stopRequested_());
 }
 
-void RowWriters::ReadNotMade(int fileIndex, std::int16_t operation) {
+bool RowWriters::NoteWriteFailure() {
+  if (!run_.writeFailure.ok()) return true;
+  const dao::WriteProgress progress = output::OutputWriteProgress(output_);
+  if (progress.failure.ok()) return false;
+  run_.writeFailure = progress.failure;
+  pending_.DropThrough(progress.committed);
+  pending_.ForEach([&](const PendingRows::Row& row) {
+    if (row.number > progress.stored) return;
+    trap_.CountLost(row.table, row.VehicleKey(), row.EventDate(), row.EventNumber(),
+                    progress.failure);
+  });
+  pending_.Clear();
+  return true;
+}
+
+void RowWriters::KeepPending(Table table) {
+  PendingRows::Row& row = pending_.Push(rowsStored_, table);
+  if (table == Table::kVehicle) {
+    std::memcpy(row.link.data(), g_.VehicleRecord.VehicleKey().data(), PendingRows::kKeyWidth);
+  } else {
+    // VehicleKey and EventDate lie back to back at the head of the maintenance record.
+    const char* m = g_.MaintenanceRecord.Image().data();
+    constexpr auto kNumber =
+        legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
+    static_assert(kNumber.width == PendingRows::kNumberWidth);
+    static_assert(legacy::MaintenanceLayout::kFields[1].offset == PendingRows::kKeyWidth &&
+                  legacy::MaintenanceLayout::kFields[1].width == PendingRows::kDateWidth);
+    std::memcpy(row.link.data(), m, PendingRows::kKeyWidth + PendingRows::kDateWidth);
+    std::memcpy(row.link.data() + PendingRows::kKeyWidth + PendingRows::kDateWidth,
+                m + kNumber.offset, PendingRows::kNumberWidth);
+  }
+  if (!pending_.Full()) return;
+
+  pending_.DropThrough(output::OutputWriteProgress(output_).committed);
+  if (!pending_.Full()) return;
+  // Nothing was committed since the oldest row kept: commit now rather than keep more.
+  const dao::Status flushed = output::FlushOutput(output_);
+  if (!flushed.ok() && !NoteWriteFailure()) {
+    // A failed checkpoint: the rows are safe in the log, but the failure is counted.
+    trap_.Count(std::nullopt, "Flush", std::nullopt, flushed);
+  }
+  pending_.DropThrough(output::OutputWriteProgress(output_).committed);
+  // A database that answers a commit as made without counting it committed breaks its word;
+  // the ring must still not grow, so the oldest row goes unnamed.
+  if (pending_.Full()) pending_.DropOldest();
+}
+
+void RowWriters::ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) {
+  if (status != legacy::kStatusCallNotMade) {
+    if (fileIndex < 0 || fileIndex >= legacy::kFileCount) return;
+    const auto file = static_cast<std::size_t>(fileIndex);
+    if (knownDamage_[file].Damaged()) return;
+    legacy::FileReach& damage = run_.damage[file];
+    if (!damage.Damaged()) {
+      damage = legacy::FileReach{};
+      damage.fileIndex = fileIndex;
+      damage.endOperation = operation;
+      damage.endStatus = status;
+      damage.counted = false;
+    }
+  }
   trap_.Count(TableOfFile(fileIndex), OperationName(operation), std::nullopt,
-              dao::Status::Error(legacy::kStatusCallNotMade,
-                                 "Database Call Not Made - Default Status Flag Trapped"));
+              dao::Status::Error(status, std::string(legacy::StatusExplanation(status))));
 }
 
 void RowWriters::AddNew(Table table, dao::Recordset* rows) {
@@ -142,6 +207,12 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
   if (trap_.Attempt(table, kUpdate, std::nullopt,
                     [&] { return rows != nullptr ? rows->Update() : NoRecordset(); })) {
     Bump(run_.Tally(table).stored);
+    ++rowsStored_;
+    KeepPending(table);
+  } else {
+    // A refused row (a duplicate key) loses nothing else; a database that can no longer be
+    // written has lost the rows not yet committed.
+    NoteWriteFailure();
   }
 }
 

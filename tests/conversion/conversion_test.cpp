@@ -223,6 +223,7 @@ TEST_F(ConversionTest, TablesWithoutTheWrittenColumnsAreRefusedBeforeAnyRow) {
   auto result = Convert(files);
 
   EXPECT_EQ(result.outcome, Converter::Outcome::kOutputNotOpened);
+  EXPECT_EQ(result.run.errorCount, 0);
   EXPECT_TRUE(Rows("vehicle").empty());
   EXPECT_TRUE(Rows("images").empty());
   EXPECT_TRUE(failures_.empty());
@@ -394,7 +395,9 @@ class BufferCheckingSink final : public RowSink {
     Checked([&] { inner_.WriteImageRow(); });
   }
   bool StopRequested() override { return inner_.StopRequested(); }
-  void ReadNotMade(int file, std::int16_t op) override { inner_.ReadNotMade(file, op); }
+  void ReadFailed(int file, std::int16_t op, std::int16_t status) override {
+    inner_.ReadFailed(file, op, status);
+  }
 
   static inline int violations = 0;
   static inline int numbersFilled = 0;

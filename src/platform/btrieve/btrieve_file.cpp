@@ -1,7 +1,6 @@
 #include "platform/btrieve/btrieve_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,35 +85,15 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
 
   std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return FromBytes({});
-  // Mapping the file spares copying it: the walk touches only the pages it needs.
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
-  if (map != MAP_FAILED) {
-    std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-    file->map_ = map;
-    file->data_ = static_cast<const std::uint8_t*>(map);
-    file->size_ = size;
-    OpenResult result;
-    result.status = file->Parse(&result.reason);
-    if (result.status == kStatusOk) result.file = std::move(file);
-    return result;
-  }
-  std::vector<std::uint8_t> bytes(size);
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Failure(kStatusIoError, std::string("read error: ") + std::strerror(errno));
-    }
-    if (got == 0) break;  // the file shrank while we read it
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return FromBytes(std::move(bytes));
-}
-
-BtrieveFile::~BtrieveFile() {
-  if (map_ != nullptr) ::munmap(map_, size_);
+  std::unique_ptr<BtrieveFile> file(new BtrieveFile());
+  OpenResult result;
+  result.status = FileBytes::Read(fd.get(), size, &file->read_, &result.reason);
+  if (result.status != kStatusOk) return result;
+  file->data_ = file->read_.data();
+  file->size_ = file->read_.size();
+  result.status = file->Parse(&result.reason);
+  if (result.status == kStatusOk) result.file = std::move(file);
+  return result;
 }
 
 BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {

@@ -362,8 +362,6 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
       return kStatusIoError;
     }
   }
-  std::uint64_t per_page = (ps - kPageHeader) / facts_.physical_record_length;
-  slot_capacity_ = per_page * facts_.page_count;
   FindDataPages();
   return kStatusOk;
 }
@@ -380,12 +378,16 @@ void BtrieveFile::FindDataPages() {
     is_slot_start_[offset] = 1;
   }
   is_data_page_.assign(facts_.page_count, 0);
+  std::uint64_t data_pages = 0;
   for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
     const std::uint8_t* bytes = PageOf(page, kPageTypeData);
     if (bytes == nullptr) continue;
     bool v5_data = (ReadU16(bytes + 4) & 0x8000) != 0;
     is_data_page_[page] = facts_.version == FormatVersion::kV6 || v5_data ? 1 : 0;
+    data_pages += is_data_page_[page];
   }
+  // Only slots of checked data pages can be read, so no more records than these exist.
+  slot_capacity_ = data_pages * ((ps - kPageHeader) / physlen);
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {

@@ -90,8 +90,9 @@ class BtrieveFile {
   // Answers 0, or 2 when the variable part is damaged.
   std::int16_t ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out) const;
 
-  // An upper bound on the number of records the file can hold; walks that emit more
-  // records than this are going round a cycle.
+  // An upper bound on the number of records the file can hold (its data pages times the
+  // slots of a page): walks that emit more records than this are going round a cycle, and
+  // a header that counts more is damaged.
   std::uint64_t slot_capacity() const { return slot_capacity_; }
 
  private:

@@ -66,8 +66,15 @@ std::string FormatJsonReport(const RunReport& report) {
   AppendJsonString(out, report.encoding);
   out += ",\"summary\":";
   AppendJsonString(out, report.summary);
-  out += fmt::format(",\"interrupted\":{},\"exit_status\":{},\"tables\":[",
-                     report.interrupted ? "true" : "false", report.exitStatus);
+  out += fmt::format(",\"test_only\":{},\"interrupted\":{},\"exit_status\":{},\"error\":",
+                     report.testOnly ? "true" : "false", report.interrupted ? "true" : "false",
+                     report.exitStatus);
+  if (report.error.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, report.error);
+  }
+  out += ",\"tables\":[";
   for (std::size_t i = 0; i < report.tables.size(); ++i) {
     if (i > 0) out += ',';
     AppendJsonTally(out, report.tables[i]);

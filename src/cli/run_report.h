@@ -22,10 +22,14 @@ struct RunReport {
   std::string database;
   std::string encoding;
   std::string summary;  // the closing text exactly as the window shows it
+  bool testOnly = false;
   bool interrupted = false;
   int exitStatus = 0;
-  double seconds = 0;  // the whole conversion, wall clock
-  std::vector<TableTally> tables;
+  // Why the run did not end cleanly (old files not opened, database not opened or not
+  // written, ...), in the words stderr used; empty when nothing went wrong.
+  std::string error;
+  double seconds = 0;              // the whole conversion, wall clock
+  std::vector<TableTally> tables;  // empty when the old files were not opened
 
   TableTally Total() const;
 };

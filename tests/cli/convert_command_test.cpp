@@ -143,8 +143,18 @@ TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
 TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
   WriteSample(2, false);
   CreateDatabase();
-  EXPECT_EQ(Run({"--test-only", "--db", Database(), "--report", dir_ / "r.json", Old()}), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.json")) << "a test alone writes no report";
+  EXPECT_EQ(Run({"--test-only", "--db", Database(), "--report", dir_ / "r.json", "--rejects",
+                 dir_ / "r.jsonl", Old()}),
+            0);
+  const std::string json = ReadFile(dir_ / "r.json");
+  EXPECT_NE(json.find("\"test_only\":true,\"interrupted\":false,\"exit_status\":0,\"error\":null"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(fmt::format("{{\"table\":\"parts\",\"old_records\":{},\"attempted\":0,",
+                                  set_.parts.size())),
+            std::string::npos)
+      << json;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.jsonl")) << "a test has no rejects";
   EXPECT_EQ(out_, fmt::format("Vehicle Records: 0000002\nMaintenance Records: {:07}\n"
                               "Parts Records: {:07}\nImage Records: {:07}\n",
                               set_.maintenance.size(), set_.parts.size(), set_.images.size()));

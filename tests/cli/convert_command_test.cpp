@@ -1,15 +1,20 @@
 #include "cli/convert_command.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/json_text.h"
 #include "cli_test_support.h"
 #include "sample_set.h"
 
@@ -230,6 +235,141 @@ TEST_F(ConvertCommandTest, UnwritableOutputsAreUsageErrorsBeforeAnythingIsRead) 
   }
 }
 
+// The report and rejects files may name no file the run must keep: the database and the
+// files SQLite keeps beside it, the old files (as the record manager finds them), or each
+// other, however spelled. Such a command line is refused before anything is opened.
+TEST_F(ConvertCommandTest, OutputsNamingTheDatabaseAnOldFileOrEachOtherAreRefused) {
+  WriteSample(2, false);
+  CreateDatabase();
+  namespace fs = std::filesystem;
+  fs::create_symlink(Database(), dir_ / "link-to-db");
+  fs::create_symlink(dir_ / "r.json", dir_ / "link-to-report");
+  fs::create_hard_link(Old() + "/WL03.TBL", dir_ / "hard-link-to-parts");
+  const std::string db = Database();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--db", db, "--report", db, Old()},
+      {"--db", db, "--rejects", db + "-wal", Old()},
+      {"--db", db, "--report", db + "-shm", Old()},
+      {"--db", db, "--report", db + "-journal", Old()},
+      {"--db", db, "--report", dir_ / "link-to-db", Old()},
+      {"--db", db, "--rejects", dir_ / "old/../Wrenlog.DB", Old()},
+      {"--db", db, "--report", Old() + "/WL01.TBL", Old()},
+      {"--db", db, "--rejects", Old() + "/./wl02.tbl", Old()},  // the lookup ignores case
+      {"--db", db, "--report", dir_ / "hard-link-to-parts", Old()},
+      {"--db", db, "--report", dir_ / "r.json", "--rejects", dir_ / "./r.json", Old()},
+      {"--db", db, "--rejects", dir_ / "r.json", "--report", dir_ / "link-to-report", Old()},
+      {"--new-db", dir_ / "new.DB", "--report", dir_ / "new.DB-journal", Old()},
+      {"--new-db", Old() + "/WL04.TBL", Old()},
+      {"--db", Old() + "/wl04.TBL", Old()},
+  };
+  const auto before = testing::Snapshot(dir_.path());
+  for (const auto& args : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("; nothing was opened or changed\n"), std::string::npos) << err_;
+    EXPECT_EQ(testing::Snapshot(dir_.path()), before);
+  }
+}
+
+TEST_F(ConvertCommandTest, OutputThatCannotBeWrittenExitsFiveAndKeepsTheRows) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  WriteSample(8, true);  // has duplicates, so there are rejects to write
+  CreateDatabase();
+  const std::string report = dir_ / "r.json";
+  {
+    std::ofstream stale(report);
+    stale << "the report of an earlier run";
+  }
+  EXPECT_EQ(Run({"--db", Database(), "--report", report, "--rejects", "/dev/full", Old()}), 5);
+  EXPECT_NE(err_.find("wrenlog-convert: /dev/full: the rejects could not be written: No space "
+                      "left on device; the rows reported stored are in the database\n"),
+            std::string::npos)
+      << err_;
+  // The report is replaced, complete, and says what went wrong.
+  const std::string json = ReadFile(report);
+  EXPECT_EQ(json.rfind("{\"source\":", 0), 0u) << json;
+  EXPECT_NE(json.find("\"exit_status\":5,\"error\":\"/dev/full: the rejects could not be "),
+            std::string::npos)
+      << json;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"})
+    EXPECT_EQ(RowCount(Database(), table), testing::ReportFigure(json, table, "stored")) << table;
+  EXPECT_GT(testing::ReportFigure(json, "parts", "stored"), 0);
+
+  EXPECT_EQ(Run({"--db", Database(), "--report", "/dev/full", Old()}), 5);
+  EXPECT_NE(err_.find("wrenlog-convert: /dev/full: the report could not be written: No space left "
+                      "on device; the rows reported stored are in the database\n"),
+            std::string::npos)
+      << err_;
+}
+
+// A run that stops before converting leaves its report, complete, and nothing else: no rejects
+// file, no new database, no temporary file.
+TEST_F(ConvertCommandTest, FailedRunWritesItsReportAndNoOtherFile) {
+  struct Case {
+    std::string name;
+    std::function<void()> setUp;
+    int status;
+    std::string error;  // a piece of the report's "error"
+  };
+  const std::string newDb = dir_ / "new.DB";
+  const std::vector<Case> cases = {
+      {"no old files", [&] { std::filesystem::create_directory(Old()); }, 3,
+       "/WL01.TBL: the vehicle file is not there; nothing was opened or changed"},
+      {"part file missing",
+       [&] {
+         WriteSample(2, false);
+         std::filesystem::remove(Old() + "/WL03.TBL");
+       },
+       3, "Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\n"},
+      {"new database name taken",
+       [&] {
+         WriteSample(2, false);
+         std::ofstream(newDb) << "someone else's file";
+       },
+       4, "new.DB: the file already exists; it was left unchanged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Old());
+    std::filesystem::remove(newDb);
+    const std::string report = dir_ / "r.json";
+    std::ofstream(report) << "the report of an earlier run";
+    c.setUp();
+    auto expected = testing::Snapshot(dir_.path());
+    EXPECT_EQ(Run({"--new-db", newDb, "--report", report, "--rejects", dir_ / "r.jsonl", Old()}),
+              c.status);
+    const std::string json = ReadFile(report);
+    EXPECT_NE(json.find(fmt::format("\"exit_status\":{},\"error\":\"", c.status)),
+              std::string::npos)
+        << json;
+    std::string error;
+    AppendJsonString(error, c.error);
+    EXPECT_NE(json.find(error.substr(1, error.size() - 2)), std::string::npos) << json;
+    EXPECT_EQ(json.back(), '\n');
+    expected[report] = json;
+    EXPECT_EQ(testing::Snapshot(dir_.path()), expected);
+  }
+}
+
+TEST_F(ConvertCommandTest, VehicleFileThatCannotBeReadIsNotCalledMissing) {
+  std::filesystem::create_directories(Old() + "/WL01.TBL");
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 3);
+  EXPECT_EQ(err_, "wrenlog-convert: " + Old() +
+                      "/WL01.TBL: the vehicle file cannot be read: Is a directory; nothing was "
+                      "opened or changed\n");
+}
+
+TEST_F(ConvertCommandTest, VehicleFileWithoutReadPermissionSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which reads every file";
+  WriteSample(1, false);
+  std::filesystem::permissions(Old() + "/WL01.TBL", std::filesystem::perms::none);
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 3);
+  EXPECT_EQ(err_, "wrenlog-convert: " + Old() +
+                      "/WL01.TBL: the vehicle file cannot be read: Permission denied; nothing was "
+                      "opened or changed\n");
+}
+
 // The program itself, as a script runs it.
 class ConvertProgramTest : public ConvertCommandTest {
  protected:
@@ -252,6 +392,18 @@ TEST_F(ConvertProgramTest, ExitStatusesOfTheProgram) {
   EXPECT_EQ(out_, "");
   EXPECT_NE(err_, "");
   EXPECT_EQ(RunProgram(dir_ / "empty"), 3);
+}
+
+// A report to /dev/stdout is written where the descriptor points, after the text report,
+// rather than replacing the file the shell opened.
+TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
+  WriteSample(2, false);
+  CreateDatabase();
+  ASSERT_EQ(RunProgram("--db " + Database() + " --report /dev/stdout " + Old()), 0) << err_;
+  const auto lines = Lines(out_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(out_.find("Total"), std::string::npos) << out_;
+  EXPECT_EQ(lines.back().rfind("{\"source\":", 0), 0u) << out_;
 }
 
 TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {

@@ -191,7 +191,13 @@ Connection::~Connection() {
 }
 
 Status Connection::BeginRowLocked() {
-  if (in_transaction_) return Status::Ok();
+  if (!write_failure_.ok()) return write_failure_;
+  if (in_transaction_) {
+    // The committing thread may be slow to get a core while rows keep coming: commit here
+    // then, before the row, so that a failed commit is the answer of a row not yet stored.
+    if (std::chrono::steady_clock::now() - transaction_start_ < kCommitDelay) return Status::Ok();
+    if (Status status = CommitNowLocked(); !status.ok()) return status;
+  }
   if (const int rc = Exec(db_, "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
     return errors::FromSqlite(db_, rc);
   }
@@ -207,29 +213,22 @@ Status Connection::BeginRowLocked() {
   return Status::Ok();
 }
 
-void Connection::RowStoredLocked() {
-  // The committing thread may be slow to get a core while rows keep coming: commit here then.
-  if (std::chrono::steady_clock::now() - transaction_start_ >= kCommitDelay) {
-    if (Status status = CommitNowLocked(); !status.ok()) background_failure_ = status;
-  }
-}
-
 Status Connection::CommitLocked() {
-  Status commit = CommitNowLocked();
-  Status earlier = std::exchange(background_failure_, Status::Ok());
-  return earlier.ok() ? commit : earlier;
+  (void)CommitNowLocked();  // a failed commit is the write failure from now on
+  if (!write_failure_.ok()) return write_failure_;
+  return std::exchange(background_failure_, Status::Ok());
 }
 
 Status Connection::CommitNowLocked() {
   if (!in_transaction_) return Status::Ok();
+  // Even a commit SQLite would let us retry (a lock) is given up: its rows were answered as
+  // stored, and a commit that is late by an unknown time is no better than a lost one, but
+  // harder to account for.
   if (const int rc = Exec(db_, "COMMIT"); rc != SQLITE_OK) {
-    Status failure = errors::FromSqlite(db_, rc);
-    NoteFailureLocked();
-    // Still open (a lock, say): try again after another delay rather than at once.
-    transaction_start_ = std::chrono::steady_clock::now();
-    return failure;
+    return LoseTransactionLocked(errors::FromSqlite(db_, rc));
   }
   in_transaction_ = false;
+  committed_ = stored_;
   if (checkpoint_db_ == nullptr) return Status::Ok();
   {
     std::lock_guard<std::mutex> signal(signal_mutex_);
@@ -237,7 +236,44 @@ Status Connection::CommitNowLocked() {
   }
   checkpoint_wake_.notify_one();
   if (log_pages_ < kLogRestartPages) return Status::Ok();
-  return CheckpointLocked();
+  // The rows are committed whatever the checkpoint does; a failed one is reported by Flush.
+  if (Status checkpoint = CheckpointLocked(); !checkpoint.ok() && background_failure_.ok()) {
+    background_failure_ = std::move(checkpoint);
+  }
+  return Status::Ok();
+}
+
+Status Connection::LoseTransactionLocked(Status failure) {
+  // After a failed COMMIT, or a full disk or an I/O error inside a statement, SQLite may have
+  // kept the transaction open; its rows must never be committed by a later COMMIT. Should the
+  // ROLLBACK fail too, nothing commits again here, and closing rolls the transaction back.
+  if (sqlite3_get_autocommit(db_) == 0) (void)Exec(db_, "ROLLBACK");
+  in_transaction_ = false;
+  if (write_failure_.ok()) write_failure_ = std::move(failure);
+  return write_failure_;
+}
+
+Status Connection::StatementFailedLocked(int rc, Status failure) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+      // SQLite undoes the whole transaction for most of these, and where it undoes only the
+      // statement it asks for a rollback all the same.
+      return LoseTransactionLocked(std::move(failure));
+    default:
+      break;
+  }
+  if (in_transaction_ && sqlite3_get_autocommit(db_) != 0) {
+    return LoseTransactionLocked(std::move(failure));
+  }
+  return failure;
+}
+
+WriteProgress Connection::Progress() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return WriteProgress{stored_, committed_, write_failure_};
 }
 
 Status Connection::CheckpointLocked() {
@@ -253,10 +289,6 @@ int Connection::OnLogWritten(void* self, sqlite3*, const char*, int pages) {
   return SQLITE_OK;
 }
 
-void Connection::NoteFailureLocked() {
-  if (in_transaction_ && sqlite3_get_autocommit(db_) != 0) in_transaction_ = false;
-}
-
 Status Connection::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
   return FlushLocked();
@@ -264,6 +296,7 @@ Status Connection::Flush() {
 
 Status Connection::FlushLocked() {
   Status commit = CommitLocked();
+  // Also after a write failure: the rows committed before it are made durable all the same.
   Status checkpoint = CheckpointLocked();
   return commit.ok() ? checkpoint : commit;
 }
@@ -280,7 +313,9 @@ void Connection::CommitLoop() {
       wake_.wait_until(lock, due);
       continue;
     }
-    if (Status status = CommitNowLocked(); !status.ok()) background_failure_ = status;
+    // A failed commit becomes the write failure, which the storing thread meets at its next
+    // row or Flush.
+    (void)CommitNowLocked();
   }
 }
 

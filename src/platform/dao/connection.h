@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,9 +25,19 @@ namespace wl::dao {
 // the log. So a row survives a crash of the process once committed and a power loss once that
 // checkpoint ran, well within 100 ms of its Update, while the syncs and the copying into the
 // database file stay off the thread that stores the rows. Flush() and the destructor commit and
-// sync at once. A failed row never touches the transaction: SQLite backs out a failing INSERT
-// alone. An exclusive connection, which no second connection may open, syncs the log at every
-// commit and checkpoints it itself.
+// sync at once. A row refused by a constraint never touches the transaction: SQLite backs out
+// such an INSERT alone. An exclusive connection, which no second connection may open, syncs
+// the log at every commit and checkpoints it itself.
+//
+// Lost rows: a commit that fails (a full disk, an I/O error, the file-size limit) loses the
+// rows of its transaction, and so does a statement that makes SQLite end the transaction or
+// leaves it in doubt (a full disk, an I/O error or no memory met while an INSERT runs). The
+// transaction is then rolled back, if SQLite did not do so already, so none of its rows can
+// reach the file later, and the failure becomes the connection's write failure: sticky, it
+// is what every later row and Flush answers, and nothing is stored any more. Progress() tells
+// which rows are in the file: those up to `committed`; `committed+1 .. stored` are the lost
+// ones. A failed checkpoint loses nothing (the rows stay in the log, which SQLite replays on
+// the next open); Flush reports it once, and it is no write failure.
 //
 // Thread-safety: the handle is opened without SQLite's own mutex; every use of it, from the
 // caller's thread or the committing thread, holds Lock(). The checkpointing connection is used
@@ -58,23 +69,36 @@ class Connection {
   // REQUIRES: Lock() held.
   sqlite3* handle() { return db_; }
 
-  // REQUIRES: Lock() held. Opens the write transaction unless one is open.
+  // REQUIRES: Lock() held. Readies the write transaction for one more row: commits the open
+  // one first when it is due, and opens one unless one is open. Answers the write failure
+  // once there is one, storing nothing.
   Status BeginRowLocked();
-  // REQUIRES: Lock() held. Called after a row was stored in the open transaction; commits
-  // when the transaction is due.
-  void RowStoredLocked();
-  // REQUIRES: Lock() held. Commits the open transaction, if any. Also reports a commit of the
-  // background thread that failed since the last call.
+  // REQUIRES: Lock() held. Called after a row was stored in the open transaction (its Update
+  // answers success).
+  void RowStoredLocked() { ++stored_; }
+  // REQUIRES: Lock() held. After a statement of the open transaction failed with `rc` and
+  // `failure`: when the failure cost the transaction, rolls it back and makes the failure the
+  // write failure. Returns what the statement answers.
+  Status StatementFailedLocked(int rc, Status failure);
+  // REQUIRES: Lock() held. Commits the open transaction, if any. Answers the write failure
+  // once there is one; else also reports a checkpoint of the background thread that failed
+  // since the last call.
   Status CommitLocked();
-  // REQUIRES: Lock() held. After a failed statement: SQLite may have ended the transaction
-  // (on a full disk or an I/O error); forget it then.
-  void NoteFailureLocked();
 
+  // Commits, and syncs what was committed; answers the write failure once there is one.
   Status Flush();
+
+  // The rows stored and committed so far, and the write failure. Thread-safe; takes Lock()
+  // for a moment, so a caller may ask after every row.
+  WriteProgress Progress();
 
  private:
   Connection(sqlite3* db, sqlite3* checkpoint_db, std::string path, bool read_only);
+  // Commits the open transaction; when that fails, its rows are lost (LoseTransactionLocked).
   Status CommitNowLocked();
+  // Rolls back the open transaction, unless SQLite already ended it, and records `failure`
+  // as the write failure unless there is one. Returns the write failure.
+  Status LoseTransactionLocked(Status failure);
   // Commits, and syncs what was committed.
   Status FlushLocked();
   // Checkpoints on the storing connection, which no transaction holds now: the log is then
@@ -94,7 +118,11 @@ class Connection {
   bool stopping_ = false;
   bool in_transaction_ = false;
   std::chrono::steady_clock::time_point transaction_start_;
+  // A checkpoint of the background thread that failed, reported by the next CommitLocked.
   Status background_failure_;
+  std::uint64_t stored_ = 0;     // rows stored since the open
+  std::uint64_t committed_ = 0;  // of those, rows of successful commits
+  Status write_failure_;         // the first failure that lost rows; sticky
   std::thread committer_;
 
   int log_pages_ = 0;            // in the log after the last commit

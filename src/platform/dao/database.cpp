@@ -59,4 +59,8 @@ Status Database::Flush() {
   return connection_->Flush();
 }
 
+WriteProgress Database::Progress() const {
+  return connection_->Progress();
+}
+
 }  // namespace wl::dao

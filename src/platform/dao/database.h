@@ -13,7 +13,8 @@ class QueryDef;
 
 // An open database. Rows stored through its record sets are grouped into commits: a row is
 // durable at most 100 ms after its Update returned, after Flush(), and when the Database
-// object is released. A stored row is never rolled back by a later failure.
+// object is released, unless a write failure lost it first: Progress() tells which rows are
+// in the file (see Connection).
 class Database {
  public:
   explicit Database(std::shared_ptr<Connection> connection);
@@ -32,11 +33,16 @@ class Database {
 
   // Runs one or more SQL statements at once (used to lay down a schema). Rows stored before
   // are committed first; the statements run in their own transaction and leave nothing
-  // behind when one of them fails.
+  // behind when one of them fails. Answers the write failure, once there is one.
   Status Execute(std::string_view sql);
 
-  // Commits the stored rows now. Cheap when nothing is pending.
+  // Commits the stored rows now. Cheap when nothing is pending. Answers the write failure,
+  // once there is one.
   Status Flush();
+
+  // The rows stored through this database's record sets and how many of them are committed,
+  // with the write failure that lost the others. Thread-safe and cheap.
+  WriteProgress Progress() const;
 
  private:
   std::shared_ptr<Connection> connection_;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace wl::dao {
@@ -28,6 +30,40 @@ std::string Quoted(std::string_view text) {
 std::string_view AfterColon(std::string_view message) {
   const auto colon = message.find(": ");
   return colon == std::string_view::npos ? std::string_view{} : message.substr(colon + 2);
+}
+
+// The system's word for an operating-system error behind a failed SQLite call; SQLite's own
+// message says no more than "disk I/O error".
+std::string SystemCause(int error) {
+  return error != 0 ? std::string(std::strerror(error)) : std::string();
+}
+
+// The operating system's error behind a failed write or read of `db`. SQLite keeps it with
+// the file that failed, the log or the database file; its connection-wide copy is often lost.
+int SystemError(sqlite3* db) {
+  if (db == nullptr) return 0;
+  if (const int error = sqlite3_system_errno(db); error != 0) return error;
+  int error = 0;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+      log != nullptr && log->pMethods != nullptr &&
+      log->pMethods->xFileControl(log, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+      error != 0) {
+    return error;
+  }
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK) return 0;
+  return error;
+}
+
+bool OutOfSpace(int error) {
+  return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+Status DiskFull(int error) {
+  // A full disk, a full quota and the process's file-size limit all stop the file growing.
+  std::string message = "Not enough space on disk.";
+  if (OutOfSpace(error)) message += " (" + SystemCause(error) + ")";
+  return Status::Error(kDiskFull, std::move(message));
 }
 
 }  // namespace
@@ -131,9 +167,14 @@ Status FromSqlite(sqlite3* db, int rc) {
     case SQLITE_LOCKED:
       return Status::Error(kLocked, "Could not update; currently locked.");
     case SQLITE_FULL:
-      return Status::Error(kDiskFull, "Not enough space on disk.");
-    case SQLITE_IOERR:
-      return Status::Error(kDiskOrNetwork, "Disk or network error. (" + std::string(message) + ")");
+      return DiskFull(SystemError(db));
+    case SQLITE_IOERR: {
+      const int error = SystemError(db);
+      if (OutOfSpace(error)) return DiskFull(error);
+      std::string detail(message);
+      if (error != 0) detail += ": " + SystemCause(error);
+      return Status::Error(kDiskOrNetwork, "Disk or network error. (" + detail + ")");
+    }
     case SQLITE_NOMEM:
       return Status::Error(kOutOfMemory, "System resource exceeded.");
     case SQLITE_READONLY:

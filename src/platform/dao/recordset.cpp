@@ -85,14 +85,13 @@ Status Recordset::Update() {
         break;
     }
   }
-  // A failing INSERT is backed out on its own (SQLite's ABORT); the rows before it stay in
-  // the open transaction.
+  // An INSERT refused by a constraint is backed out on its own (SQLite's ABORT); the rows
+  // before it stay in the open transaction. Other failures may cost the transaction.
   const int step = sqlite3_step(insert_);
   const int reset = sqlite3_reset(insert_);
   if (step != SQLITE_DONE) {
-    Status failure = errors::FromSqlite(connection_->handle(), reset != SQLITE_OK ? reset : step);
-    connection_->NoteFailureLocked();
-    return failure;
+    const int rc = reset != SQLITE_OK ? reset : step;
+    return connection_->StatementFailedLocked(rc, errors::FromSqlite(connection_->handle(), rc));
   }
   connection_->RowStoredLocked();
   editing_ = false;

@@ -45,12 +45,15 @@ class Recordset {
   // that was not stored is dropped.
   Status AddNew();
 
-  // Stores the pending row. On success the pending row ends. On failure nothing is stored and
-  // every row stored before stays; the pending row remains until the next AddNew or
-  // CancelUpdate. Failures: kUpdateWithoutAddNew, kDuplicateKey (a UNIQUE or PRIMARY KEY
-  // column), kRequiredField (Null in a NOT NULL column), kValidationRule (a CHECK), kLocked
-  // (another connection kept the file locked for longer than the lock timeout), kDiskFull,
-  // kDiskOrNetwork.
+  // Stores the pending row. On success the pending row ends and the row counts as stored in
+  // the connection's Progress(). On failure nothing is stored; the pending row remains until
+  // the next AddNew or CancelUpdate. A row refused by itself leaves every row stored before as
+  // it was: kUpdateWithoutAddNew, kDuplicateKey (a UNIQUE or PRIMARY KEY column),
+  // kRequiredField (Null in a NOT NULL column), kValidationRule (a CHECK), kLocked (another
+  // connection kept the file locked for longer than the lock timeout). A failure that costs
+  // the write transaction (kDiskFull, kDiskOrNetwork, kOutOfMemory, a commit that failed) is
+  // the connection's write failure: the uncommitted rows are lost, and this and every later
+  // Update answers it (see Connection).
   Status Update();
 
   // Drops the pending row.

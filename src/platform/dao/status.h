@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,6 +108,14 @@ class [[nodiscard]] Result<T&> {
  private:
   T* object_ = nullptr;
   Status failure_;
+};
+
+// How far the rows stored through one connection got. Rows are numbered by successful
+// Update, from 1, since the connection opened.
+struct WriteProgress {
+  std::uint64_t stored = 0;     // rows whose Update answered success since the open
+  std::uint64_t committed = 0;  // of those, rows in commits that succeeded: in the file for good
+  Status failure;               // the first failure that lost rows; ok while none did
 };
 
 }  // namespace wl::dao

@@ -1,7 +1,6 @@
 #include "platform/btrieve/btrieve_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,35 +85,15 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
 
   std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return FromBytes({});
-  // Mapping the file spares copying it: the walk touches only the pages it needs.
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
-  if (map != MAP_FAILED) {
-    std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-    file->map_ = map;
-    file->data_ = static_cast<const std::uint8_t*>(map);
-    file->size_ = size;
-    OpenResult result;
-    result.status = file->Parse(&result.reason);
-    if (result.status == kStatusOk) result.file = std::move(file);
-    return result;
-  }
-  std::vector<std::uint8_t> bytes(size);
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Failure(kStatusIoError, std::string("read error: ") + std::strerror(errno));
-    }
-    if (got == 0) break;  // the file shrank while we read it
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return FromBytes(std::move(bytes));
-}
-
-BtrieveFile::~BtrieveFile() {
-  if (map_ != nullptr) ::munmap(map_, size_);
+  std::unique_ptr<BtrieveFile> file(new BtrieveFile());
+  OpenResult result;
+  result.status = FileBytes::Read(fd.get(), size, &file->read_, &result.reason);
+  if (result.status != kStatusOk) return result;
+  file->data_ = file->read_.data();
+  file->size_ = file->read_.size();
+  result.status = file->Parse(&result.reason);
+  if (result.status == kStatusOk) result.file = std::move(file);
+  return result;
 }
 
 BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {
@@ -383,8 +362,6 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
       return kStatusIoError;
     }
   }
-  std::uint64_t per_page = (ps - kPageHeader) / facts_.physical_record_length;
-  slot_capacity_ = per_page * facts_.page_count;
   FindDataPages();
   return kStatusOk;
 }
@@ -401,12 +378,16 @@ void BtrieveFile::FindDataPages() {
     is_slot_start_[offset] = 1;
   }
   is_data_page_.assign(facts_.page_count, 0);
+  std::uint64_t data_pages = 0;
   for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
     const std::uint8_t* bytes = PageOf(page, kPageTypeData);
     if (bytes == nullptr) continue;
     bool v5_data = (ReadU16(bytes + 4) & 0x8000) != 0;
     is_data_page_[page] = facts_.version == FormatVersion::kV6 || v5_data ? 1 : 0;
+    data_pages += is_data_page_[page];
   }
+  // Only slots of checked data pages can be read, so no more records than these exist.
+  slot_capacity_ = data_pages * ((ps - kPageHeader) / physlen);
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {

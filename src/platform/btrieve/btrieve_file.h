@@ -1,6 +1,6 @@
 #pragma once
 
-// One Btrieve data file, mapped read-only (or read whole) at open and never written. It answers the
+// One Btrieve data file, read whole into memory at open and never written. It answers the
 // file's facts (record and page sizes, keys, collating sequences) and turns the file's own
 // page references and record addresses into bytes, checking each against the file so that
 // a damaged file yields a status instead of a wild read.
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/btrieve/file_bytes.h"
 #include "platform/btrieve/key_types.h"
 
 namespace wl::btrieve {
@@ -69,11 +70,11 @@ class BtrieveFile {
     std::unique_ptr<BtrieveFile> file;
   };
 
-  // Opens the file at `path` read-only and reads it whole.
+  // Opens the file at `path` read-only and reads it whole; later changes to the file on disk
+  // do not reach the open file.
   static OpenResult Open(const std::string& path);
   // Parses bytes already in memory (tests and the fuzz target).
   static OpenResult FromBytes(std::vector<std::uint8_t> bytes);
-  ~BtrieveFile();
 
   const FileFacts& facts() const { return facts_; }
 
@@ -89,8 +90,9 @@ class BtrieveFile {
   // Answers 0, or 2 when the variable part is damaged.
   std::int16_t ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out) const;
 
-  // An upper bound on the number of records the file can hold; walks that emit more
-  // records than this are going round a cycle.
+  // An upper bound on the number of records the file can hold (its data pages times the
+  // slots of a page): walks that emit more records than this are going round a cycle, and
+  // a header that counts more is damaged.
   std::uint64_t slot_capacity() const { return slot_capacity_; }
 
  private:
@@ -108,9 +110,9 @@ class BtrieveFile {
   const std::uint8_t* PageOf(std::uint32_t page, std::uint8_t type) const;
   void FindDataPages();
 
-  // The file's bytes: mapped read-only from the file, or owned (FromBytes).
+  // The file's bytes: read from the file (Open), or handed over (FromBytes).
+  FileBytes read_;
   std::vector<std::uint8_t> owned_;
-  void* map_ = nullptr;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   FileFacts facts_;

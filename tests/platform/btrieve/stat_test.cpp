@@ -1,12 +1,17 @@
-// Stat: the file and key specifications, never past the data length.
+// Stat: the file and key specifications, never past the data length, and never a count the
+// file cannot hold.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "btrieve_test_support.h"
+#include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/bytes.h"
 #include "platform/btrieve/status.h"
 
 namespace wl::btrieve {
@@ -75,6 +80,46 @@ TEST(StatTest, NeverWritesPastTheDataLength) {
   EXPECT_EQ(caller.Stat(&block, 8), kStatusDataBufferLength);
   EXPECT_TRUE(
       std::all_of(block.begin() + 8, block.end(), [](std::uint8_t b) { return b == 0xEE; }));
+}
+
+TEST(StatTest, ACountTheFilesPagesCannotHoldIsDamage) {
+  TempDir dir;
+  const std::string path = OpenFileOf(dir, 261);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> clean{std::istreambuf_iterator<char>(in), {}};
+  BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(clean);
+  ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
+  const std::uint64_t capacity = opened.file->slot_capacity();
+  ASSERT_GE(capacity, 261u);
+  ASSERT_LT(capacity, 0xFFFFFFFFu);
+
+  const struct {
+    std::uint32_t count;
+    std::int16_t status;
+  } cases[] = {
+      {0xFFFFFFFFu, kStatusIoError},
+      {static_cast<std::uint32_t>(capacity) + 1, kStatusIoError},
+      {static_cast<std::uint32_t>(capacity), kStatusOk},
+      {0, kStatusOk},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = clean;
+    WriteSwapped32(bytes.data() + 0x1A, c.count);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    Caller caller;
+    ASSERT_EQ(caller.Open(path), kStatusOk) << c.count;
+    std::vector<std::uint8_t> block;
+    EXPECT_EQ(caller.Stat(&block), c.status) << c.count;
+    if (c.status == kStatusOk) {
+      EXPECT_EQ(ReadU32(block.data() + 6), c.count);
+    } else {
+      // A failed Stat leaves the caller's buffer alone.
+      EXPECT_TRUE(
+          std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0xEE; }));
+    }
+  }
 }
 
 TEST(StatTest, EmptyFileCountsZero) {

@@ -1,0 +1,39 @@
+#pragma once
+
+// A data file's bytes, read whole into memory of the process's own at open. Another program
+// may shorten, extend or rewrite the file while it is open; a copy cannot be reached by that,
+// where a mapping of the file would end the process with a bus error on the first touch of a
+// page that is gone.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace wl::btrieve {
+
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+  // Reads the first `size` bytes of the open file `fd` (the size its fstat gave) into `out`.
+  // Never reads more than `size`. Answers 0, or 2 with a reason in `reason` when a read fails,
+  // memory for the copy cannot be had, or the file ends before `size` bytes (it shrank after
+  // it was measured); `out` is then left empty.
+  static std::int16_t Read(int fd, std::size_t size, FileBytes* out, std::string* reason);
+
+ private:
+  void Release();
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace wl::btrieve

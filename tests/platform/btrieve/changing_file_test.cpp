@@ -1,0 +1,166 @@
+// An old file that another program shortens, extends or rewrites while it is open: every
+// read answers from what was read at open or a status, and no signal ends the process.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "btrieve_test_support.h"
+#include "platform/btrieve/file_bytes.h"
+#include "platform/btrieve/status.h"
+
+namespace wl::btrieve {
+namespace {
+
+using fixture::FileSpec;
+using fixture::KeySpec;
+using fixture::SegmentSpec;
+using testing::Caller;
+using testing::TempDir;
+using testing::WriteFixtureFile;
+
+constexpr std::uint16_t kRecordLength = 60;
+
+// 600 records scattered over many pages, a two-level tree per key, one key with duplicates.
+std::vector<std::string> Records() {
+  std::vector<std::string> records;
+  for (int i = 0; i < 600; ++i) {
+    std::string record(kRecordLength, ' ');
+    record.replace(0, 8, "VEH" + std::to_string(10000 + (i * 37) % 150));
+    record.replace(24, 6, std::to_string(100000 + i));
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::string WriteFile(const TempDir& dir) {
+  FileSpec spec;
+  spec.page_size = 512;
+  spec.record_length = kRecordLength;
+  spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
+  spec.keys.push_back(KeySpec{{SegmentSpec{24, 6, KeyType::kString}}, false, false, false});
+  return WriteFixtureFile(dir, "WL03.TBL", spec, Records(),
+                          {fixture::PhysicalOrder::kShuffled, 3, fixture::FileFormat::kV5});
+}
+
+// Walks both keys and searches once; answers the first thing wrong, or "" when every read
+// answered 0 with a record of the file as it was at open, 9 at the end, or 2.
+std::string ReadEverything(Caller& caller, const std::vector<std::string>& by_key0,
+                           const std::vector<std::string>& by_key1) {
+  const std::vector<std::string>* expected[] = {&by_key0, &by_key1};
+  for (int k = 0; k < 2; ++k) {
+    std::size_t at = 0;
+    std::int16_t status = caller.Get(kOpGetFirst, k);
+    while (status == kStatusOk) {
+      std::string got(caller.record.begin(), caller.record.end());
+      if (at >= expected[k]->size() || got != (*expected[k])[at]) {
+        return "key " + std::to_string(k) + " record " + std::to_string(at) + " is not the file's";
+      }
+      ++at;
+      status = caller.Get(kOpGetNext, k);
+    }
+    if (status != kStatusEndOfFile && status != kStatusIoError) {
+      return "key " + std::to_string(k) + " ended with status " + std::to_string(status);
+    }
+  }
+  const std::string wanted = "VEH10075";
+  caller.key.assign(255, ' ');
+  std::copy(wanted.begin(), wanted.end(), caller.key.begin());
+  std::int16_t status = caller.Get(kOpGetGreaterOrEqual, 0);
+  if (status != kStatusOk && status != kStatusIoError) {
+    return "search answered " + std::to_string(status);
+  }
+  std::vector<std::uint8_t> block;
+  status = caller.Stat(&block);
+  if (status != kStatusOk && status != kStatusIoError) {
+    return "stat answered " + std::to_string(status);
+  }
+  return "";
+}
+
+TEST(ChangingFileTest, AFileChangedAfterOpenNeverEndsTheProcess) {
+  TempDir dir;
+  const std::string path = WriteFile(dir);
+  const std::vector<std::string> records = Records();
+  std::vector<std::string> by_key0 = records;  // stable sort keeps duplicates in insertion order
+  std::stable_sort(by_key0.begin(), by_key0.end(), [](const std::string& a, const std::string& b) {
+    return a.compare(0, 24, b, 0, 24) < 0;
+  });
+  std::vector<std::string> by_key1 = records;
+  std::sort(by_key1.begin(), by_key1.end(), [](const std::string& a, const std::string& b) {
+    return a.compare(24, 6, b, 24, 6) < 0;
+  });
+  off_t size = 0;
+  {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    size = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+  }
+
+  // Each change is made through a second handle of its own, as another program would.
+  const struct {
+    const char* name;
+    std::function<bool(int fd)> change;
+  } changes[] = {
+      {"truncated to nothing", [](int fd) { return ::ftruncate(fd, 0) == 0; }},
+      {"truncated to one page", [](int fd) { return ::ftruncate(fd, 512) == 0; }},
+      {"truncated to half", [size](int fd) { return ::ftruncate(fd, size / 2) == 0; }},
+      {"extended by 1 MiB", [size](int fd) { return ::ftruncate(fd, size + (1 << 20)) == 0; }},
+      {"rewritten with other bytes",
+       [size](int fd) {
+         std::vector<char> junk(static_cast<std::size_t>(size), '\xA5');
+         return ::pwrite(fd, junk.data(), junk.size(), 0) == static_cast<ssize_t>(junk.size());
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    // A signal in the child shows as a failed expectation here, not a dead test program.
+    EXPECT_EXIT(
+        {
+          std::string problem;
+          Caller caller;
+          if (caller.Open(path) != kStatusOk) {
+            problem = "open failed";
+          } else {
+            int fd = ::open(path.c_str(), O_RDWR);
+            if (fd < 0 || !c.change(fd)) problem = "could not change the file";
+            if (fd >= 0) ::close(fd);
+          }
+          if (problem.empty()) problem = ReadEverything(caller, by_key0, by_key1);
+          std::fprintf(stderr, "%s", problem.empty() ? "all reads answered" : problem.c_str());
+          std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "all reads answered");
+    WriteFile(dir);  // as it was, for the next change
+  }
+}
+
+TEST(ChangingFileTest, AFileThatShrinksWhileItIsReadIsRefusedWithTheCause) {
+  TempDir dir;
+  const std::string path = WriteFile(dir);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  off_t size = ::lseek(fd, 0, SEEK_END);
+  // The size measured at open is larger than what the file now holds.
+  FileBytes bytes;
+  std::string reason;
+  EXPECT_EQ(FileBytes::Read(fd, static_cast<std::size_t>(size) + 4096, &bytes, &reason),
+            kStatusIoError);
+  EXPECT_NE(reason.find("shrank"), std::string::npos) << reason;
+  EXPECT_EQ(bytes.size(), 0u);
+  // Read whole, and never more than asked for although the file holds more.
+  EXPECT_EQ(FileBytes::Read(fd, static_cast<std::size_t>(size) - 1, &bytes, &reason), kStatusOk);
+  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(size) - 1);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace wl::btrieve

@@ -233,6 +233,7 @@ class Command {
     const ExitStatus status = Steps(gateway, files, host, database);
     // As the window does when it closes, whether or not anything was opened.
     files.StopRecordManager();
+    report_.messages = host.Problems();
     return status;
   }
 

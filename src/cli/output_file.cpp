@@ -46,10 +46,12 @@ int CreateTemporary(const std::string& folder, const std::string& name, const st
 }
 
 // Opens a device, a pipe or a descriptor's link for writing where it is. A pipe without a
-// reader fails at once instead of waiting; a file behind /dev/stdout is appended to rather
-// than written over from its start.
-int OpenInPlace(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+// reader fails at once instead of waiting. A link to one of this process's own descriptors
+// (/dev/stdout) writes through that descriptor, so that the report takes its turn with what
+// else goes there instead of writing over it from a position of its own.
+int OpenInPlace(const LinkTarget& target) {
+  if (target.number >= 0) return ::fcntl(target.number, F_DUPFD_CLOEXEC, 0);
+  const int fd = ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -84,7 +86,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
       error = std::strerror(EISDIR);
       return false;
     }
-    fd = OpenInPlace(path);
+    fd = OpenInPlace(target);
     temporary_.clear();
   } else if (!exists && errno != ENOENT) {
     error = std::strerror(errno);

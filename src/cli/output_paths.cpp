@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string_view>
 
 #include "legacy/legacy_file_set.h"
 #include "platform/btrieve/path_lookup.h"
@@ -92,6 +93,23 @@ std::string OldFileClash(const OldFiles& old, const std::string& path,
   return {};
 }
 
+// The number N of "/dev/fd/N", "/proc/self/fd/N" or "/proc/<this process>/fd/N", or -1.
+int OwnDescriptor(const std::string& path) {
+  const std::string own = fmt::format("/proc/{}/fd/", ::getpid());
+  std::string_view rest;
+  for (std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
+    if (StartsWith(path, prefix)) rest = std::string_view(path).substr(prefix.size());
+  }
+  if (rest.empty() || rest.size() > 9) return -1;
+  int number = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 }  // namespace
 
 LinkTarget FollowLinks(const std::string& path) {
@@ -99,6 +117,7 @@ LinkTarget FollowLinks(const std::string& path) {
   for (int hop = 0; hop < kMaxLinks; ++hop) {
     if (StartsWith(target.path, "/proc/") || StartsWith(target.path, "/dev/fd/")) {
       target.descriptor = true;
+      target.number = OwnDescriptor(target.path);
       return target;
     }
     struct stat info {};

@@ -74,7 +74,12 @@ std::string FormatJsonReport(const RunReport& report) {
   } else {
     AppendJsonString(out, report.error);
   }
-  out += ",\"tables\":[";
+  out += ",\"messages\":[";
+  for (std::size_t i = 0; i < report.messages.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, report.messages[i]);
+  }
+  out += "],\"tables\":[";
   for (std::size_t i = 0; i < report.tables.size(); ++i) {
     if (i > 0) out += ',';
     AppendJsonTally(out, report.tables[i]);

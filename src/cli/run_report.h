@@ -28,6 +28,9 @@ struct RunReport {
   // Why the run did not end cleanly (old files not opened, database not opened or not
   // written, ...), in the words stderr used; empty when nothing went wrong.
   std::string error;
+  // What the run reported along the way (the record manager's "Database Information" reports
+  // and the like), as stderr showed them.
+  std::vector<std::string> messages;
   double seconds = 0;              // the whole conversion, wall clock
   std::vector<TableTally> tables;  // empty when the old files were not opened
 

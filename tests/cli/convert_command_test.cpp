@@ -370,6 +370,27 @@ TEST_F(ConvertCommandTest, VehicleFileWithoutReadPermissionSaysSo) {
                       "opened or changed\n");
 }
 
+// A header whose record count the file's pages cannot hold fails the Stat: the test shows the
+// record manager's report and a count of 0, never a negative one, and goes on.
+TEST_F(ConvertCommandTest, ImpossibleRecordCountShowsTheFailedStatAndZero) {
+  WriteSample(2, false);
+  {
+    std::fstream images(Old() + "/WL04.TBL", std::ios::binary | std::ios::in | std::ios::out);
+    images.seekp(0x1A);  // the record count of the file's control record
+    images.write("\xFF\xFF\xFF\xFF", 4);
+  }
+  const std::string report = dir_ / "r.json";
+  EXPECT_EQ(Run({"--test-only", "--report", report, Old()}), 0);
+  EXPECT_NE(out_.find("Image Records: 0000000\n"), std::string::npos) << out_;
+  const std::string stat = "Database Information: DBRC:  2 during OPCODE:  15 on FILE NO:  3\n";
+  EXPECT_EQ(err_.rfind(stat, 0), 0u) << err_;
+  const std::string json = ReadFile(report);
+  EXPECT_EQ(testing::ReportFigure(json, "images", "old_records"), 0) << json;
+  EXPECT_NE(json.find("\"messages\":[\"Database Information: DBRC:  2 during OPCODE:  15"),
+            std::string::npos)
+      << json;
+}
+
 // The program itself, as a script runs it.
 class ConvertProgramTest : public ConvertCommandTest {
  protected:

@@ -42,7 +42,7 @@ TEST(RunReportTest, JsonReportCarriesTheSameFigures) {
             "{\"source\":\"/data/old\",\"database\":\"/data/Wrenlog.DB\",\"encoding\":\"CP1252\","
             "\"summary\":\" 1 error was encountered during the conversion process.\","
             "\"test_only\":false,\"interrupted\":false,\"exit_status\":1,\"error\":null,"
-            "\"tables\":[{\"table\":\"vehicle\","
+            "\"messages\":[],\"tables\":[{\"table\":\"vehicle\","
             "\"old_records\":3,\"attempted\":3,\"stored\":2,\"failed_statements\":1,"
             "\"seconds\":0.250}],\"total\":{\"table\":\"Total\",\"old_records\":3,"
             "\"attempted\":3,\"stored\":2,\"failed_statements\":1,\"seconds\":1.500}}\n");
@@ -52,11 +52,15 @@ TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
   RunReport r;
   r.sourceDir = "/data/old";
   r.exitStatus = 3;
-  r.error = "/data/old/WL01.TBL: the vehicle file is not there";
+  r.error = "Critical Error: Unable to open database.";
+  r.messages = {"Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3",
+                "Critical Error: Unable to open database."};
   EXPECT_EQ(FormatJsonReport(r),
             "{\"source\":\"/data/old\",\"database\":\"\",\"encoding\":\"\",\"summary\":\"\","
             "\"test_only\":false,\"interrupted\":false,\"exit_status\":3,"
-            "\"error\":\"/data/old/WL01.TBL: the vehicle file is not there\",\"tables\":[],"
+            "\"error\":\"Critical Error: Unable to open database.\",\"messages\":[\"Database "
+            "Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\",\"Critical Error: Unable "
+            "to open database.\"],\"tables\":[],"
             "\"total\":{\"table\":\"Total\",\"old_records\":0,\"attempted\":0,\"stored\":0,"
             "\"failed_statements\":0,\"seconds\":0.000}}\n");
 }

@@ -1,7 +1,10 @@
 #include "output/output_connection.h"
 
+#include <array>
 #include <string>
 #include <utility>
+
+#include "output/table_columns.h"
 
 namespace wl::output {
 namespace {
@@ -10,6 +13,34 @@ constexpr std::string_view kWorkspaceName = "MainWS";
 constexpr std::string_view kUser = "admin";
 constexpr std::string_view kPassword = "";
 constexpr std::string_view kVehicleQuery = "select * from vehicle order by DT_YEAR";
+
+struct WrittenTable {
+  std::string_view name;
+  std::span<const std::string_view> columns;
+};
+
+constexpr std::array<WrittenTable, 4> kWrittenTables{{
+    {"vehicle", generated::kVehicleColumns},
+    {"maintenance", generated::kMaintenanceColumns},
+    {"parts", generated::kPartsColumns},
+    {"images", generated::kImagesColumns},
+}};
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
 
 // Ends a step of the open: on failure records why and reports false.
 bool Step(OutputConnection& connection, const dao::Status& status) {
@@ -61,7 +92,42 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
     return false;
   if (!Step(connection, OpenTableRecordset(connection, "select * from parts", "parts")))
     return false;
-  return Step(connection, OpenTableRecordset(connection, "select * from images", "images"));
+  if (!Step(connection, OpenTableRecordset(connection, "select * from images", "images")))
+    return false;
+
+  return Step(connection, CheckTableColumns(*connection.vehicle, "vehicle")) &&
+         Step(connection, CheckTableColumns(*connection.maintenance, "maintenance")) &&
+         Step(connection, CheckTableColumns(*connection.parts, "parts")) &&
+         Step(connection, CheckTableColumns(*connection.images, "images"));
+}
+
+std::span<const std::string_view> WrittenColumns(std::string_view table) {
+  for (const WrittenTable& written : kWrittenTables) {
+    if (written.name == table) return written.columns;
+  }
+  return {};
+}
+
+dao::Status CheckTableColumns(dao::Recordset& recordset, std::string_view table) {
+  const std::span<const std::string_view> expected = WrittenColumns(table);
+  dao::FieldCollection& fields = recordset.Fields();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int ordinal = static_cast<int>(i);
+    std::string found;
+    if (ordinal >= fields.Count()) {
+      found = "it has only " + std::to_string(fields.Count()) + " columns";
+    } else if (const std::string& name = fields.Item(ordinal)->Name();
+               !SameName(name, expected[i])) {
+      found = "it has " + Quoted(name) + " there";
+    } else {
+      continue;
+    }
+    return dao::Status::Error(dao::kItemNotFound, "Table " + Quoted(table) + " has no column " +
+                                                      Quoted(expected[i]) + " at ordinal " +
+                                                      std::to_string(ordinal) +
+                                                      " (counting from 0); " + found + ".");
+  }
+  return dao::Status::Ok();
 }
 
 dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view query_text,
@@ -94,6 +160,11 @@ dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view qu
 dao::Status FlushOutput(OutputConnection& connection) {
   if (!connection.database) return dao::Status::Ok();
   return connection.database->Flush();
+}
+
+dao::WriteProgress OutputWriteProgress(const OutputConnection& connection) {
+  if (!connection.database) return {};
+  return connection.database->Progress();
 }
 
 void ReleaseOutputDatabase(OutputConnection& connection) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,11 @@ inline constexpr std::string_view kOutputFileName = "Wrenlog.DB";
 // Opens `Wrenlog.DB` in the host's program directory: creates the engine on first use, sets
 // its default user "admin" and empty password, creates and appends workspace "MainWS", opens
 // the database, and opens the dynasets of vehicle (ordered by DT_YEAR), maintenance, parts and
-// images. Members are replaced one by one as their step succeeds; when a step fails the
-// later steps are not attempted, nothing is rolled back, `last_failure` says why and the
-// result is false. Shows no message.
+// images; last, it checks that each of the four tables has the columns the row writers
+// address (CheckTableColumns), since a row written into a table that lacks one would land in
+// the wrong columns. Members are replaced one by one as their step succeeds; when a step fails
+// the later steps are not attempted, nothing is rolled back, `last_failure` says why and the
+// result is false. Shows no message and writes nothing.
 bool OpenOutputDatabase(OutputConnection& connection, host::Host& host);
 
 // The same open sequence on a database file named by the caller (the command line's --db).
@@ -56,8 +59,23 @@ dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view qu
                                std::string_view table_name);
 
 // Makes every row stored so far durable; call before the run's summary is shown. Ok when no
-// database is open.
+// database is open. Answers the database's write failure, once there is one.
 dao::Status FlushOutput(OutputConnection& connection);
+
+// How far the rows stored through the open database got: stored, committed, and the write
+// failure that lost the rest (see dao::Connection). All zero and ok when no database is open.
+dao::WriteProgress OutputWriteProgress(const OutputConnection& connection);
+
+// The columns of `table` ("vehicle", "maintenance", "parts" or "images") that the row writers
+// address by ordinal, by name and in their order, as the shipped schema defines them. Empty
+// for any other table.
+std::span<const std::string_view> WrittenColumns(std::string_view table);
+
+// Whether `recordset` has the written columns of `table` at their ordinals, names compared as
+// SQLite compares them (ASCII letters without regard to case). Columns after the last written
+// one are not looked at. The failure, dao::kItemNotFound, names the table and the first
+// column that does not fit.
+dao::Status CheckTableColumns(dao::Recordset& recordset, std::string_view table);
 
 // Drops the database member, as the main window does when it unloads (the stored rows are
 // made durable by the release).

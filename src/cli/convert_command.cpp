@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -117,6 +118,13 @@ std::string VehicleFileProblem(const std::string& path) {
   if (S_ISDIR(info.st_mode))
     return fmt::format("the vehicle file cannot be read: {}", std::strerror(EISDIR));
   return "the vehicle file cannot be read: it is not a regular file";
+}
+
+// A message that ends a sentence, made to go on after it.
+std::string WithoutFinalStop(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+    text.pop_back();
+  return text;
 }
 
 class Command {
@@ -310,11 +318,13 @@ class Command {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     line.Erase();
     host.SetProgressLine(nullptr);
+    // Read before the release: how far the rows got is a fact of the open database.
+    const dao::WriteProgress written = output::OutputWriteProgress(connection);
     output::ReleaseOutputDatabase(connection);
 
     if (result.outcome == conversion::Converter::Outcome::kOutputNotOpened) {
       NoteFailure(fmt::format("{}: {}; no old record was read and nothing was changed", database,
-                              connection.last_failure.ToString()));
+                              WithoutFinalStop(connection.last_failure.ToString())));
       return ExitStatus::kOutputNotOpened;
     }
     converted_ = true;
@@ -326,8 +336,37 @@ class Command {
       status = ExitStatus::kInterrupted;
       NoteFailure("interrupted: stopped after the current row; the rows stored so far were kept");
     }
+    if (!written.failure.ok()) {
+      status = MoreSevere(status, ExitStatus::kOutputNotWritten);
+      NoteFailure(WriteFailureText(database, written));
+    }
     Write(io_.out, FormatTextReport(report_));
     return status;
+  }
+
+  // What a user must know when the database stopped taking rows: the cause, what is in the
+  // file, and how to finish. The rows in the file are the committed ones; the tables' own
+  // figures are given when they add up to exactly that, which they do when every lost row was
+  // taken back from its table's count.
+  std::string WriteFailureText(const std::string& database, const dao::WriteProgress& written) {
+    const TableTally total = report_.Total();
+    std::string stored;
+    if (total.stored >= 0 && static_cast<std::uint64_t>(total.stored) == written.committed) {
+      std::string perTable;
+      for (const auto& table : report_.tables)
+        perTable += fmt::format("{}{} {}", perTable.empty() ? "" : ", ", table.table, table.stored);
+      stored = fmt::format("{} rows are stored ({})", written.committed, perTable);
+    } else {
+      stored = fmt::format("{} rows are stored", written.committed);
+    }
+    const std::uint64_t lost = written.stored - std::min(written.stored, written.committed);
+    return fmt::format(
+        "{}: the database could not be written: {}; the conversion stopped there. {}; {} "
+        "row{} written after the last successful commit {} lost{}. Free space and run again "
+        "(into a fresh database with --new-db, so that the rows stored now are not offered "
+        "twice)",
+        database, WithoutFinalStop(written.failure.ToString()), stored, lost, lost == 1 ? "" : "s",
+        lost == 1 ? "was" : "were", rejects_.IsOpen() ? " and listed in the rejects file" : "");
   }
 
   void FillReport(const conversion::ConversionRun& run, const CliProgress& progress,

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "legacy/file_reach.h"
+#include "platform/dao/status.h"
+
 namespace wl::conversion {
 
 // The four output tables that receive rows, in the order of the old files.
@@ -25,8 +28,11 @@ inline constexpr int CounterElement(Table table) {
 
 // What happened to one table's rows in a run, beyond the counter the window shows.
 struct TableTally {
-  std::int32_t stored = 0;  // rows whose Update succeeded
-  std::int32_t failed = 0;  // failed statements while writing this table's rows
+  std::int32_t stored = 0;  // rows in the database: stored by Update and not lost since
+  std::int32_t failed = 0;  // failed statements while writing this table's rows, lost rows
+                            // ("Commit") included
+  // Records of this table's old file that a damage known from the Test kept from being read.
+  std::int32_t notReached = 0;
 };
 
 // The state of one conversion run: created zeroed when the run starts, gone when it ends.
@@ -42,6 +48,15 @@ struct ConversionRun {
   std::int16_t imageStatus = 0;
   std::string summaryText;  // the closing message, once composed
   std::array<TableTally, kTableCount> tallies{};
+  // Each old file's damage as the run knows it (index 0 to 3, as the tables): a file known
+  // damaged carries the Test's findings; a file whose read loop met damage during the run
+  // (a status other than 0 and 9) carries the first such read, with `counted` false. Sound
+  // files answer Damaged() false.
+  legacy::FileSetReach damage{};
+  // Set when the database could no longer be written (a commit failed and lost rows): why.
+  // The run stopped there; the lost rows are counted as failed "Commit" statements.
+  dao::Status writeFailure;
+  std::int32_t lostRows = 0;  // rows stored and then lost with that failure
 
   TableTally& Tally(Table table) { return tallies[static_cast<std::size_t>(table)]; }
   const TableTally& Tally(Table table) const { return tallies[static_cast<std::size_t>(table)]; }

@@ -1,5 +1,8 @@
 #include "conversion/converter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "conversion/row_writers.h"
 #include "conversion/summary.h"
 #include "conversion/trap.h"
@@ -18,6 +21,12 @@ class RunningMark {
  private:
   bool& running_;
 };
+
+// Adds `amount` to a counter that stays at its largest value instead of wrapping.
+void AddCount(std::int32_t& counter, std::int64_t amount) {
+  const std::int64_t sum = std::int64_t{counter} + amount;
+  counter = static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+}
 
 }  // namespace
 
@@ -54,25 +63,44 @@ Converter::Result Converter::RunConversion() {
     return result;
   }
 
+  // The records a known damage keeps from being read are left behind by every run: counted
+  // here once, however often the walk meets the damage.
+  for (int file = 0; file < legacy::kFileCount; ++file) {
+    const legacy::FileReach& known = knownDamage_[static_cast<std::size_t>(file)];
+    if (!known.Damaged()) continue;
+    run.damage[static_cast<std::size_t>(file)] = known;
+    AddCount(run.errorCount, known.NotReached());
+    AddCount(run.Tally(static_cast<Table>(file)).notReached, known.NotReached());
+  }
+
   gateway_.keyNumber = 0;
-  RowWriters writers(gateway_, output_, host_, codePage_, run, trap, progress_,
-                     [this] { return StopRequested(); });
+  RowWriters writers(
+      gateway_, output_, host_, codePage_, run, trap, progress_, [this] { return StopRequested(); },
+      knownDamage_);
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of
   // the run, not a success to report.
   trap.Attempt(std::nullopt, "Flush", std::nullopt, [&] { return output::FlushOutput(output_); });
 
-  if (!walked) {
+  if (!walked && run.writeFailure.ok()) {
     host_.SetPointer(host::Pointer::Default);
     result.outcome = Outcome::kStopped;
     return result;
   }
   host_.SetPointer(host::Pointer::Default);
+  for (const legacy::FileReach& damage : run.damage) {
+    if (damage.Damaged())
+      host_.ShowMessage(legacy::DamageMessage(damage), legacy::kDamageTitle,
+                        host::Icon::Exclamation);
+  }
+  if (!run.writeFailure.ok()) {
+    host_.ShowMessage(WriteFailureMessage(run), kWriteFailureTitle, host::Icon::Critical);
+  }
   run.summaryText = SummaryText(run.errorCount);
   host_.ShowMessage(run.summaryText, "Information", host::Icon::Information);
   host_.SetPointer(host::Pointer::Default);
-  result.outcome = Outcome::kConverted;
+  result.outcome = run.writeFailure.ok() ? Outcome::kConverted : Outcome::kWriteFailed;
   return result;
 }
 

@@ -27,6 +27,8 @@ class Converter {
     kOutputNotOpened,  // "Unable to open output database." was shown; nothing was read
     kStopped,          // a stop was asked for; the run ended after the current row, no summary
     kAlreadyRunning,   // called again from a yield of a running conversion; nothing happened
+    kWriteFailed,      // the database could not be written any more: the run stopped there,
+                       // the lost rows were counted, the box on it and the summary were shown
   };
 
   struct Result {
@@ -41,6 +43,11 @@ class Converter {
   const host::CodePage& CodePage() const { return codePage_; }
   void SetProgress(ProgressDisplay* progress) { progress_ = progress; }
   void SetFailureObserver(FailureObserver* observer) { observer_ = observer; }
+  // The Test's findings on the old files. Every later run adds the records a damaged file
+  // keeps from being read to its error count once, and shows the damage again before its
+  // summary. Cleared by a set of sound findings.
+  void SetKnownDamage(const legacy::FileSetReach& findings) { knownDamage_ = findings; }
+  const legacy::FileSetReach& KnownDamage() const { return knownDamage_; }
   // How the old files are walked; FastWalk until set (LiteralWalk is the reference).
   void SetWalk(Walk walk) { walk_ = walk; }
   // Also asked after every row; true stops the run as RequestStop does.
@@ -52,7 +59,9 @@ class Converter {
   }
 
   // Runs one conversion: hourglass, one yield, open the output database, walk the old files
-  // writing one row per record reached, then the summary in a box titled "Information".
+  // writing one row per record reached, then the boxes on damaged old files (kDamageTitle)
+  // and on a database that could not be written ("Critical Error"), then the summary in a box
+  // titled "Information".
   // A second call while a run is yielding does nothing and answers kAlreadyRunning.
   Result RunConversion();
 
@@ -70,6 +79,7 @@ class Converter {
   host::CodePage codePage_;
   ProgressDisplay* progress_ = nullptr;
   FailureObserver* observer_ = nullptr;
+  legacy::FileSetReach knownDamage_{};
   Walk walk_ = &FastWalk;
   std::function<bool()> stopCheck_;
   std::function<bool(output::OutputConnection&, host::Host&)> openOutput_;

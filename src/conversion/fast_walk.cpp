@@ -141,6 +141,9 @@ class FastWalker {
       file.seekKnown = true;
       std::copy(key.begin(), key.end(), file.seekKey.begin());
       file.seekStatus = status;
+    } else if (file.seekStatus != 0 && file.seekStatus != btrieve::kStatusEndOfFile) {
+      // The literal walk's read would fail again, and be counted again.
+      sink_.ReadFailed(file.fileIndex, btrieve::kOpGetGreaterOrEqual, file.seekStatus);
     }
     status = file.seekStatus;
     // A Get Greater or Equal that found nothing changed no buffer, now as the first time.
@@ -213,8 +216,9 @@ class FastWalker {
   }
 
   std::int16_t Read(std::int16_t operation, int fileIndex) {
-    std::int16_t status = g_.Read(operation, fileIndex);
-    if (status == legacy::kStatusCallNotMade) sink_.ReadNotMade(fileIndex, operation);
+    const std::int16_t status = g_.Read(operation, fileIndex);
+    if (status != 0 && status != btrieve::kStatusEndOfFile)
+      sink_.ReadFailed(fileIndex, operation, status);
     return status;
   }
 

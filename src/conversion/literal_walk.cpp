@@ -1,4 +1,5 @@
 #include "conversion/walk.h"
+#include "platform/btrieve/status.h"
 
 namespace wl::conversion {
 namespace {
@@ -71,8 +72,9 @@ class LiteralWalker {
   }
 
   std::int16_t Read(std::int16_t operation, int fileIndex) {
-    std::int16_t status = g_.Read(operation, fileIndex);
-    if (status == legacy::kStatusCallNotMade) sink_.ReadNotMade(fileIndex, operation);
+    const std::int16_t status = g_.Read(operation, fileIndex);
+    if (status != 0 && status != btrieve::kStatusEndOfFile)
+      sink_.ReadFailed(fileIndex, operation, status);
     return status;
   }
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "conversion/value_rules.h"
+#include "legacy/status_report.h"
 #include "platform/host/date_parser.h"
 
 namespace wl::conversion {
@@ -60,7 +61,8 @@ std::string_view OperationName(std::int16_t operation) {
 
 RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
                        const host::CodePage& codePage, ConversionRun& run, Trap& trap,
-                       ProgressDisplay* progress, std::function<bool()> stopRequested)
+                       ProgressDisplay* progress, std::function<bool()> stopRequested,
+                       const legacy::FileSetReach& knownDamage)
     : g_(gateway),
       output_(output),
       host_(host),
@@ -68,7 +70,8 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       run_(run),
       trap_(trap),
       progress_(progress),
-      stopRequested_(std::move(stopRequested)) {}
+      stopRequested_(std::move(stopRequested)),
+      knownDamage_(knownDamage) {}
 
 void RowWriters::WriteVehicleRow() {
   dao::Recordset* rows = output_.vehicle.get();
@@ -120,10 +123,22 @@ bool RowWriters::StopRequested() {
   return stopRequested_ && stopRequested_();
 }
 
-void RowWriters::ReadNotMade(int fileIndex, std::int16_t operation) {
+void RowWriters::ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) {
+  if (status != legacy::kStatusCallNotMade) {
+    if (fileIndex < 0 || fileIndex >= legacy::kFileCount) return;
+    const auto file = static_cast<std::size_t>(fileIndex);
+    if (knownDamage_[file].Damaged()) return;
+    legacy::FileReach& damage = run_.damage[file];
+    if (!damage.Damaged()) {
+      damage = legacy::FileReach{};
+      damage.fileIndex = fileIndex;
+      damage.endOperation = operation;
+      damage.endStatus = status;
+      damage.counted = false;
+    }
+  }
   trap_.Count(TableOfFile(fileIndex), OperationName(operation), std::nullopt,
-              dao::Status::Error(legacy::kStatusCallNotMade,
-                                 "Database Call Not Made - Default Status Flag Trapped"));
+              dao::Status::Error(status, std::string(legacy::StatusExplanation(status))));
 }
 
 void RowWriters::AddNew(Table table, dao::Recordset* rows) {

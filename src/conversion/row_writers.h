@@ -29,17 +29,20 @@ namespace wl::conversion {
 // REQUIRES: everything passed in outlives the writers.
 class RowWriters final : public RowSink {
  public:
-  // `stopRequested` is asked after every row (after its yield).
+  // `stopRequested` is asked after every row (after its yield). `knownDamage`: the Test's
+  // findings.
   RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
              const host::CodePage& codePage, ConversionRun& run, Trap& trap,
-             ProgressDisplay* progress, std::function<bool()> stopRequested);
+             ProgressDisplay* progress, std::function<bool()> stopRequested,
+             const legacy::FileSetReach& knownDamage);
 
   void WriteVehicleRow() override;
   void WriteMaintenanceRow() override;
   void WritePartRow() override;
   void WriteImageRow() override;
   bool StopRequested() override;
-  void ReadNotMade(int fileIndex, std::int16_t operation) override;
+  // Damage met in a file known damaged from the Test is counted by the run once, not here.
+  void ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) override;
 
  private:
   void AddNew(Table table, dao::Recordset* rows);
@@ -63,6 +66,7 @@ class RowWriters final : public RowSink {
   Trap& trap_;
   ProgressDisplay* progress_;
   std::function<bool()> stopRequested_;
+  const legacy::FileSetReach& knownDamage_;
   std::string text_;
   std::string dateField_;
   std::optional<host::Date> date_;

@@ -20,4 +20,16 @@ std::string SummaryText(std::int32_t errorCount) {
   return text;
 }
 
+std::string WriteFailureMessage(const ConversionRun& run) {
+  std::string text = "Unable to write output database.\r\r";
+  text += run.writeFailure.ToString();
+  text += "\r\r";
+  text += run.lostRows == 1 ? "1 row stored before was"
+                            : std::to_string(run.lostRows) + " rows stored before were";
+  text +=
+      " lost with it and counted as errors. The conversion stopped; the rows it reports as "
+      "stored are in the database.";
+  return text;
+}
+
 }  // namespace wl::conversion

@@ -20,9 +20,10 @@ class RowSink {
   virtual void WriteImageRow() = 0;
   // Asked after every row written; true ends the walk at once.
   virtual bool StopRequested() = 0;
-  // A read that could not be made at all (the record manager could not be reached); the
-  // walk ends that read's loop as for any nonzero status.
-  virtual void ReadNotMade(int fileIndex, std::int16_t operation) = 0;
+  // A read that answered neither 0 nor end of file (9): a damaged file, or a read that could
+  // not be made at all (kStatusCallNotMade: the record manager could not be reached). The walk
+  // ends that read's loop as for any nonzero status, so this comes once per loop it ends.
+  virtual void ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) = 0;
 };
 
 // A walk: reads the old files through the gateway, keeps each read's status in the run's

@@ -30,6 +30,10 @@ void ConverterStep::Run(CounterDisplay& counters, const bool& stopRequested) {
   converter_.SetProgress(nullptr);
 }
 
+void ConverterStep::SetKnownDamage(const legacy::FileSetReach& findings) {
+  converter_.SetKnownDamage(findings);
+}
+
 void ConverterStep::ReleaseOutputDatabase() {
   output::ReleaseOutputDatabase(output_);
 }

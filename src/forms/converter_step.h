@@ -21,6 +21,7 @@ class ConverterStep : public ConversionStep {
       : converter_(converter), output_(output) {}
 
   void Run(CounterDisplay& counters, const bool& stopRequested) override;
+  void SetKnownDamage(const legacy::FileSetReach& findings) override;
   void ReleaseOutputDatabase() override;
 
  private:

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 
 #include "forms/center_form.h"
 #include "forms/directory_list.h"
@@ -76,13 +77,35 @@ void MainWindow::OnTest() {
   BusyScope busy(*this);
   host_.SetPointer(host::Pointer::Hourglass);
   if (files_.OpenLegacyFiles()) {
-    for (std::int16_t i = 0; i < 4; ++i) {
-      ui.lblNumRecs[static_cast<std::size_t>(i)]->setText(CounterText(files_.GetRecordCount(i)));
+    std::array<std::int32_t, legacy::kFileCount> counts{};
+    for (std::int16_t i = 0; i < legacy::kFileCount; ++i) {
+      counts[static_cast<std::size_t>(i)] = files_.GetRecordCount(i);
+      ui.lblNumRecs[static_cast<std::size_t>(i)]->setText(
+          CounterText(counts[static_cast<std::size_t>(i)]));
     }
+    // A file can open and count its records and still be damaged where its records are: only
+    // reading them all in key order, as the conversion does, tells.
+    legacy::FileSetReach findings{};
+    bool sound = true;
+    for (std::int16_t i = 0; i < legacy::kFileCount; ++i) {
+      findings[static_cast<std::size_t>(i)] =
+          files_.WalkFile(i, counts[static_cast<std::size_t>(i)]);
+      sound = sound && !findings[static_cast<std::size_t>(i)].Damaged();
+    }
+    conversion_.SetKnownDamage(findings);
+    // The records a damage keeps back are counted by the conversion; the rest can still be
+    // converted.
     ui.cmdConvert->setEnabled(true);
     host_.SetPointer(host::Pointer::Default);
-    host_.ShowMessage("Database opened and read successfully.", "Information",
-                      host::Icon::Information);
+    if (sound) {
+      host_.ShowMessage("Database opened and read successfully.", "Information",
+                        host::Icon::Information);
+    }
+    for (const legacy::FileReach& reach : findings) {
+      if (reach.Damaged())
+        host_.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle,
+                          host::Icon::Exclamation);
+    }
   } else {
     ui.cmdConvert->setEnabled(false);
     host_.SetPointer(host::Pointer::Default);

@@ -1,7 +1,9 @@
 #include "legacy/legacy_file_set.h"
 
 #include <array>
+#include <limits>
 #include <string_view>
+#include <vector>
 
 #include "legacy/status_report.h"
 
@@ -47,7 +49,41 @@ std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
   }
   const std::uint32_t count = std::uint32_t{StatBlock[6]} | std::uint32_t{StatBlock[7]} << 8 |
                               std::uint32_t{StatBlock[8]} << 16 | std::uint32_t{StatBlock[9]} << 24;
+  if (count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+    // Not a count any file holds: the file's header is damaged. A negative count would only
+    // hide that.
+    gateway_.lastStatus = btrieve::kStatusIoError;
+    ReportDbStatus(host_, gateway_.lastStatus, index, btrieve::kOpStat,
+                   gateway_.openKeyBuffer.View());
+    return 0;
+  }
   return static_cast<std::int32_t>(count);
+}
+
+FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) {
+  FileReach reach;
+  reach.fileIndex = index;
+  reach.recordCount = recordCount;
+  if (index < 0 || index >= kFileCount) {
+    reach.endStatus = kStatusCallNotMade;
+    return reach;
+  }
+  // The walk's own buffers: the conversion's record and key buffers keep what they hold.
+  std::vector<std::byte> record(gateway_.RecordImage(index).size());
+  FixedText<kKeyLength> key;
+  key.Fill(' ');
+  gateway_.keyNumber = 0;
+  PositionBlock& block = gateway_.positionBlocks[static_cast<std::size_t>(index)];
+  std::int16_t operation = btrieve::kOpGetFirst;
+  std::int16_t status = gateway_.Call(operation, block, record, key);
+  while (status == 0) {
+    ++reach.reached;
+    operation = btrieve::kOpGetNext;
+    status = gateway_.Call(operation, block, record, key);
+  }
+  reach.endOperation = operation;
+  reach.endStatus = status;
+  return reach;
 }
 
 void LegacyFileSet::StopRecordManager() {

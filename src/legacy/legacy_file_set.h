@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "legacy/file_reach.h"
 #include "legacy/fixed_text.h"
 #include "legacy/gateway.h"
 #include "platform/host/host.h"
@@ -38,8 +39,17 @@ class LegacyFileSet {
   bool OpenLegacyFiles();
 
   // The record count of file index (0 to 3) from the Stat block. A failed Stat is reported with
-  // the index itself as the file number and answers 0; so does an index outside 0 to 4.
+  // the index itself as the file number and answers 0; so does an index outside 0 to 4. A
+  // count beyond the signed 32-bit range cannot be a real file's: it is reported as the
+  // record manager reports a damaged file (status 2) and answers 0, never a negative count.
   std::int32_t GetRecordCount(std::int16_t index);
+
+  // Walks key 0 of open file index (0 to 3) from Get First to the first nonzero status and
+  // counts the records reached; `recordCount` is what GetRecordCount answered for it. Uses the
+  // file's position block but buffers of its own, so the gateway's record and key buffers stay
+  // as they were. Shows nothing. An index outside 0 to 3 answers a walk that ended on
+  // kStatusCallNotMade.
+  FileReach WalkFile(std::int16_t index, std::int32_t recordCount);
 
   // Stops the record manager; a failure shows "Unable to close database.".
   void StopRecordManager();

@@ -399,7 +399,9 @@ class BufferCheckingSink final : public RowSink {
     Checked([&] { inner_.WriteImageRow(); });
   }
   bool StopRequested() override { return inner_.StopRequested(); }
-  void ReadNotMade(int file, std::int16_t op) override { inner_.ReadNotMade(file, op); }
+  void ReadFailed(int file, std::int16_t op, std::int16_t status) override {
+    inner_.ReadFailed(file, op, status);
+  }
 
   static inline int violations = 0;
   static inline int numbersFilled = 0;

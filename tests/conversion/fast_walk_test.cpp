@@ -65,8 +65,8 @@ class RecordingSink : public RowSink {
   bool StopRequested() override {
     return stopAfter_ > 0 && static_cast<int>(calls.size()) >= stopAfter_;
   }
-  void ReadNotMade(int fileIndex, std::int16_t operation) override {
-    calls.push_back(fmt::format("not made {} {}", fileIndex, operation));
+  void ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) override {
+    calls.push_back(fmt::format("failed {} {} {}", fileIndex, operation, status));
   }
 
   std::vector<std::string> calls;

@@ -75,6 +75,7 @@ struct FakeConversion : ConversionStep {
     }
     finished = true;
   }
+  void SetKnownDamage(const legacy::FileSetReach& findings) override { knownDamage = findings; }
   void ReleaseOutputDatabase() override { ++releases; }
 
   int rows = 3;
@@ -83,6 +84,7 @@ struct FakeConversion : ConversionStep {
   bool stopped = false;
   bool finished = false;
   std::function<void(int)> onRow;
+  legacy::FileSetReach knownDamage{};
 };
 
 // Runs the action on the next modal window once it is up, from the event loop that the

@@ -59,7 +59,8 @@ class MainWindowTest : public ::testing::Test {
     window->ui.cmdBrowse->click();
   }
 
-  // Every open succeeds and Stat reports the given counts for files 0 to 3.
+  // Every open succeeds and Stat reports the given counts for files 0 to 3; a walk of a file
+  // meets the end of file at once (its records all left out of key 0, which is no damage).
   void EnginePasses(std::array<std::int32_t, 4> counts = {261, 256, 0, 12345678}) {
     engine.handler = [this, counts](std::int16_t op, void* block, void* data, std::int16_t) {
       if (op == btrieve::kOpStat) {
@@ -67,6 +68,7 @@ class MainWindowTest : public ::testing::Test {
           if (block == gateway.positionBlocks[i].data()) testing::PutStatCount(data, counts[i]);
         }
       }
+      if (op == btrieve::kOpGetFirst || op == btrieve::kOpGetNext) return std::int16_t{9};
       return std::int16_t{0};
     };
   }
@@ -220,6 +222,35 @@ TEST_F(MainWindowTest, AFailedCountLeavesZeroAndTheTestStillSucceeds) {
   EXPECT_TRUE(window->ui.cmdConvert->isEnabled());
   ASSERT_EQ(host.Messages().size(), 2u);
   EXPECT_EQ(host.Messages()[1].text, "Database opened and read successfully.");
+}
+
+TEST_F(MainWindowTest, ADamagedFileIsShownAfterTheTestAndConvertStaysEnabled) {
+  EnginePasses({5, 6, 7, 8});
+  auto passes = engine.handler;
+  // The maintenance file gives two records, then its index leads nowhere.
+  int maintenanceReads = 0;
+  engine.handler = [&, passes](std::int16_t op, void* block, void* data, std::int16_t len) {
+    bool walk = op == btrieve::kOpGetFirst || op == btrieve::kOpGetNext;
+    if (walk && block == gateway.positionBlocks[1].data()) {
+      return static_cast<std::int16_t>(++maintenanceReads <= 2 ? 0 : 2);
+    }
+    return passes(op, block, data, len);
+  };
+  window->ui.cmdTest->setEnabled(true);
+  window->ui.cmdTest->click();
+  EXPECT_TRUE(window->ui.cmdConvert->isEnabled());
+  ASSERT_TRUE(conversion.knownDamage[1].Damaged());
+  EXPECT_EQ(conversion.knownDamage[1].reached, 2);
+  EXPECT_EQ(conversion.knownDamage[1].NotReached(), 4);
+  EXPECT_FALSE(conversion.knownDamage[0].Damaged());
+  // The damage box takes the place of the success box, after the hourglass has gone.
+  EXPECT_EQ(
+      host.CallsWithoutYields(),
+      (std::vector{RecordingHost::PointerCall(Pointer::Hourglass),
+                   RecordingHost::PointerCall(Pointer::Default),
+                   RecordingHost::MessageCall(legacy::DamageMessage(conversion.knownDamage[1]),
+                                              "Database Information", Icon::Exclamation)}));
+  EXPECT_NE(host.Messages()[0].text.find("WL02.TBL"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, ConvertRunsTheConversionWhichFillsTheLowerCounters) {

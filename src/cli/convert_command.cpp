@@ -21,6 +21,7 @@
 #include "cli/reject_log.h"
 #include "cli/run_report.h"
 #include "conversion/converter.h"
+#include "legacy/file_reach.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
 #include "output/new_database.h"
@@ -256,7 +257,10 @@ class Command {
     }
     if (!TestStep(files, host)) return ExitStatus::kLegacyNotOpened;
     if (!o_.newDatabasePath.empty() && !CreateDatabase()) return ExitStatus::kOutputNotOpened;
-    if (o_.testOnly) return ExitStatus::kConverted;
+    if (o_.testOnly) {
+      return report_.damagedFiles.empty() ? ExitStatus::kConverted
+                                          : ExitStatus::kConvertedWithFailures;
+    }
     return ConvertStep(gateway, host, database);
   }
 
@@ -284,7 +288,32 @@ class Command {
       report_.tables.push_back(
           {std::string(conversion::TableName(static_cast<conversion::Table>(i))), counts_[index]});
     }
+    // A file can open and count its records and still be damaged where its records are: only
+    // reading them all in key order, as the conversion does, tells. The damage is shown as the
+    // window shows it; converting goes on with what can be read.
+    for (int i = 0; i < legacy::kFileCount; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      findings_[index] = files.WalkFile(static_cast<std::int16_t>(i), counts_[index]);
+      if (findings_[index].Damaged())
+        host.ShowMessage(legacy::DamageMessage(findings_[index]), legacy::kDamageTitle,
+                         host::Icon::Exclamation);
+    }
+    NoteDamage(findings_);
     return true;
+  }
+
+  // The report's account of damaged files: the Test's findings, or the run's own, which add
+  // the damage met by its reads.
+  void NoteDamage(const legacy::FileSetReach& damage) {
+    report_.damagedFiles.clear();
+    for (const legacy::FileReach& reach : damage) {
+      if (!reach.Damaged()) continue;
+      report_.damagedFiles.push_back({std::string(legacy::LegacyFileName(reach.fileIndex)),
+                                      reach.endStatus, reach.endOperation, reach.counted,
+                                      reach.reached, reach.NotReached()});
+      if (reach.counted && reach.fileIndex >= 0 && reach.fileIndex < legacy::kFileCount)
+        report_.tables[static_cast<std::size_t>(reach.fileIndex)].notReached = reach.NotReached();
+    }
   }
 
   ExitStatus ConvertStep(legacy::Gateway& gateway, CliHost& host, const std::string& database) {
@@ -304,6 +333,7 @@ class Command {
       });
     }
     converter.SetCodePage(std::move(*codePage.codePage));
+    converter.SetKnownDamage(findings_);
     ProgressLine line(io_.err, io_.errIsTerminal && !o_.quiet, counts_[0]);
     CliProgress progress(line);
     host.SetProgressLine(&line);
@@ -329,16 +359,17 @@ class Command {
     }
     converted_ = true;
     FillReport(result.run, progress, seconds);
-    ExitStatus status =
-        result.run.errorCount == 0 ? ExitStatus::kConverted : ExitStatus::kConvertedWithFailures;
+    ExitStatus status = result.run.errorCount == 0 && report_.Total().notReached == 0
+                            ? ExitStatus::kConverted
+                            : ExitStatus::kConvertedWithFailures;
     if (result.outcome == conversion::Converter::Outcome::kStopped) {
       report_.interrupted = true;
       status = ExitStatus::kInterrupted;
       NoteFailure("interrupted: stopped after the current row; the rows stored so far were kept");
     }
-    if (!written.failure.ok()) {
+    if (!result.run.writeFailure.ok() || !written.failure.ok()) {
       status = MoreSevere(status, ExitStatus::kOutputNotWritten);
-      NoteFailure(WriteFailureText(database, written));
+      NoteFailure(WriteFailureText(database, result.run, written));
     }
     Write(io_.out, FormatTextReport(report_));
     return status;
@@ -348,7 +379,8 @@ class Command {
   // file, and how to finish. The rows in the file are the committed ones; the tables' own
   // figures are given when they add up to exactly that, which they do when every lost row was
   // taken back from its table's count.
-  std::string WriteFailureText(const std::string& database, const dao::WriteProgress& written) {
+  std::string WriteFailureText(const std::string& database, const conversion::ConversionRun& run,
+                               const dao::WriteProgress& written) {
     const TableTally total = report_.Total();
     std::string stored;
     if (total.stored >= 0 && static_cast<std::uint64_t>(total.stored) == written.committed) {
@@ -359,13 +391,16 @@ class Command {
     } else {
       stored = fmt::format("{} rows are stored", written.committed);
     }
-    const std::uint64_t lost = written.stored - std::min(written.stored, written.committed);
+    const dao::Status& cause = run.writeFailure.ok() ? written.failure : run.writeFailure;
+    const std::uint64_t lost = run.writeFailure.ok()
+                                   ? written.stored - std::min(written.stored, written.committed)
+                                   : static_cast<std::uint64_t>(std::max(run.lostRows, 0));
     return fmt::format(
         "{}: the database could not be written: {}; the conversion stopped there. {}; {} "
         "row{} written after the last successful commit {} lost{}. Free space and run again "
         "(into a fresh database with --new-db, so that the rows stored now are not offered "
         "twice)",
-        database, WithoutFinalStop(written.failure.ToString()), stored, lost, lost == 1 ? "" : "s",
+        database, WithoutFinalStop(cause.ToString()), stored, lost, lost == 1 ? "" : "s",
         lost == 1 ? "was" : "were", rejects_.IsOpen() ? " and listed in the rejects file" : "");
   }
 
@@ -382,13 +417,16 @@ class Command {
       line.attempted = attempted[i];
       line.stored = tally.stored;
       line.failed = tally.failed;
+      line.notReached = tally.notReached;
       line.seconds = progress.Seconds(table);
     }
+    NoteDamage(run.damage);
   }
 
   const Options& o_;
   const CommandIo& io_;
   std::array<std::int64_t, legacy::kFileCount> counts_{};
+  legacy::FileSetReach findings_{};
   OutputFile reportFile_;
   RejectLog rejects_;
   RunReport report_;

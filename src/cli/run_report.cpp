@@ -14,6 +14,7 @@ TableTally RunReport::Total() const {
     total.stored += t.stored;
     total.failed += t.failed;
     total.seconds += t.seconds;
+    total.notReached += t.notReached;
   }
   return total;
 }
@@ -37,8 +38,8 @@ void AppendJsonTally(std::string& out, const TableTally& t) {
   AppendJsonString(out, t.table);
   out += fmt::format(
       ",\"old_records\":{},\"attempted\":{},\"stored\":{},\"failed_statements\":{},"
-      "\"seconds\":{:.3f}}}",
-      t.oldRecords, t.attempted, t.stored, t.failed, t.seconds);
+      "\"not_reached\":{},\"seconds\":{:.3f}}}",
+      t.oldRecords, t.attempted, t.stored, t.failed, t.notReached, t.seconds);
 }
 
 }  // namespace
@@ -83,6 +84,16 @@ std::string FormatJsonReport(const RunReport& report) {
   for (std::size_t i = 0; i < report.tables.size(); ++i) {
     if (i > 0) out += ',';
     AppendJsonTally(out, report.tables[i]);
+  }
+  out += "],\"damaged_files\":[";
+  for (std::size_t i = 0; i < report.damagedFiles.size(); ++i) {
+    const DamagedFile& d = report.damagedFiles[i];
+    if (i > 0) out += ',';
+    out += "{\"file\":";
+    AppendJsonString(out, d.file);
+    out += fmt::format(",\"status\":{},\"operation\":{},", d.status, d.operation);
+    out += d.counted ? fmt::format("\"reached\":{},\"not_reached\":{}}}", d.reached, d.notReached)
+                     : std::string("\"reached\":null,\"not_reached\":null}");
   }
   out += "],\"total\":";
   TableTally total = report.Total();

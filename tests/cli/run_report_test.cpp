@@ -35,17 +35,22 @@ TEST(RunReportTest, TextReportHasAHeaderALinePerTableAndATotal) {
             "Total                     678          673          672            1      1.500\n");
 }
 
-TEST(RunReportTest, JsonReportCarriesTheSameFigures) {
+TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {
   RunReport r = SampleReport();
   r.tables.resize(1);
+  r.tables[0].notReached = 2;
+  r.damagedFiles = {{"WL01.TBL", 2, 6, true, 1, 2}, {"WL03.TBL", 2, 9, false}};
   EXPECT_EQ(FormatJsonReport(r),
             "{\"source\":\"/data/old\",\"database\":\"/data/Wrenlog.DB\",\"encoding\":\"CP1252\","
             "\"summary\":\" 1 error was encountered during the conversion process.\","
             "\"test_only\":false,\"interrupted\":false,\"exit_status\":1,\"error\":null,"
             "\"messages\":[],\"tables\":[{\"table\":\"vehicle\","
             "\"old_records\":3,\"attempted\":3,\"stored\":2,\"failed_statements\":1,"
-            "\"seconds\":0.250}],\"total\":{\"table\":\"Total\",\"old_records\":3,"
-            "\"attempted\":3,\"stored\":2,\"failed_statements\":1,\"seconds\":1.500}}\n");
+            "\"not_reached\":2,\"seconds\":0.250}],\"damaged_files\":[{\"file\":\"WL01.TBL\","
+            "\"status\":2,\"operation\":6,\"reached\":1,\"not_reached\":2},{\"file\":\"WL03.TBL\","
+            "\"status\":2,\"operation\":9,\"reached\":null,\"not_reached\":null}],"
+            "\"total\":{\"table\":\"Total\",\"old_records\":3,\"attempted\":3,\"stored\":2,"
+            "\"failed_statements\":1,\"not_reached\":2,\"seconds\":1.500}}\n");
 }
 
 TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
@@ -60,9 +65,9 @@ TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
             "\"test_only\":false,\"interrupted\":false,\"exit_status\":3,"
             "\"error\":\"Critical Error: Unable to open database.\",\"messages\":[\"Database "
             "Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\",\"Critical Error: Unable "
-            "to open database.\"],\"tables\":[],"
+            "to open database.\"],\"tables\":[],\"damaged_files\":[],"
             "\"total\":{\"table\":\"Total\",\"old_records\":0,\"attempted\":0,\"stored\":0,"
-            "\"failed_statements\":0,\"seconds\":0.000}}\n");
+            "\"failed_statements\":0,\"not_reached\":0,\"seconds\":0.000}}\n");
 }
 
 TEST(JsonTextTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {

@@ -21,16 +21,17 @@ TableTally RunReport::Total() const {
 
 namespace {
 
-constexpr const char* kRowFormat = "{:<16}  {:>11}  {:>11}  {:>11}  {:>11}  {:>9}\n";
+constexpr const char* kRowFormat = "{:<16}  {:>11}  {:>11}  {:>11}  {:>11}  {:>11}  {:>9}\n";
 
 std::string TextLine(const TableTally& t) {
   return fmt::format(kRowFormat, t.table, t.oldRecords, t.attempted, t.stored, t.failed,
-                     fmt::format("{:.3f}", t.seconds));
+                     t.notReached, fmt::format("{:.3f}", t.seconds));
 }
 
 std::string RuleLine() {
-  return fmt::format(kRowFormat, std::string(16, '-'), std::string(11, '-'), std::string(11, '-'),
-                     std::string(11, '-'), std::string(11, '-'), std::string(9, '-'));
+  const std::string column(11, '-');
+  return fmt::format(kRowFormat, std::string(16, '-'), column, column, column, column, column,
+                     std::string(9, '-'));
 }
 
 void AppendJsonTally(std::string& out, const TableTally& t) {
@@ -45,8 +46,8 @@ void AppendJsonTally(std::string& out, const TableTally& t) {
 }  // namespace
 
 std::string FormatTextReport(const RunReport& report) {
-  std::string out =
-      fmt::format(kRowFormat, "table", "old records", "attempted", "stored", "failed", "seconds");
+  std::string out = fmt::format(kRowFormat, "table", "old records", "attempted", "stored", "failed",
+                                "not reached", "seconds");
   out += RuleLine();
   for (const auto& t : report.tables)
     out += TextLine(t);

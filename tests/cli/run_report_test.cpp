@@ -24,15 +24,26 @@ RunReport SampleReport() {
 }
 
 TEST(RunReportTest, TextReportHasAHeaderALinePerTableAndATotal) {
-  EXPECT_EQ(FormatTextReport(SampleReport()),
-            "table             old records    attempted       stored       failed    seconds\n"
-            "----------------  -----------  -----------  -----------  -----------  ---------\n"
-            "vehicle                     3            3            2            1      0.250\n"
-            "maintenance               150          150          150            0      0.500\n"
-            "parts                     450          450          450            0      0.500\n"
-            "images                     75           70           70            0      0.125\n"
-            "----------------  -----------  -----------  -----------  -----------  ---------\n"
-            "Total                     678          673          672            1      1.500\n");
+  RunReport r = SampleReport();
+  r.tables[1].notReached = 4;
+  EXPECT_EQ(
+      FormatTextReport(r),
+      "table             old records    attempted       stored       failed  not reached    "
+      "seconds\n"
+      "----------------  -----------  -----------  -----------  -----------  -----------  "
+      "---------\n"
+      "vehicle                     3            3            2            1            0      "
+      "0.250\n"
+      "maintenance               150          150          150            0            4      "
+      "0.500\n"
+      "parts                     450          450          450            0            0      "
+      "0.500\n"
+      "images                     75           70           70            0            0      "
+      "0.125\n"
+      "----------------  -----------  -----------  -----------  -----------  -----------  "
+      "---------\n"
+      "Total                     678          673          672            1            4      "
+      "1.500\n");
 }
 
 TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {

@@ -80,8 +80,13 @@ Converter::Result Converter::RunConversion() {
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of
-  // the run, not a success to report.
-  trap.Attempt(std::nullopt, "Flush", std::nullopt, [&] { return output::FlushOutput(output_); });
+  // the run, not a success to report. One that lost rows counts each of them; one that lost
+  // none (a checkpoint) counts once. After a loss nothing can be written, so nothing is tried.
+  if (run.writeFailure.ok()) {
+    const dao::Status flushed = output::FlushOutput(output_);
+    if (!flushed.ok() && !writers.NoteWriteFailure())
+      trap.Count(std::nullopt, "Flush", std::nullopt, flushed);
+  }
 
   if (!walked && run.writeFailure.ok()) {
     host_.SetPointer(host::Pointer::Default);

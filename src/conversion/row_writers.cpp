@@ -1,5 +1,6 @@
 #include "conversion/row_writers.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -71,7 +72,8 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       trap_(trap),
       progress_(progress),
       stopRequested_(std::move(stopRequested)),
-      knownDamage_(knownDamage) {}
+      knownDamage_(knownDamage),
+      rowsStored_(output::OutputWriteProgress(output).stored) {}
 
 void RowWriters::WriteVehicleRow() {
   dao::Recordset* rows = output_.vehicle.get();
@@ -120,7 +122,51 @@ void RowWriters::WriteImageRow() {
 }
 
 bool RowWriters::StopRequested() {
-  return stopRequested_ && stopRequested_();
+  return !run_.writeFailure.ok() || (stopRequested_ && stopRequested_());
+}
+
+bool RowWriters::NoteWriteFailure() {
+  if (!run_.writeFailure.ok()) return true;
+  const dao::WriteProgress progress = output::OutputWriteProgress(output_);
+  if (progress.failure.ok()) return false;
+  run_.writeFailure = progress.failure;
+  pending_.DropThrough(progress.committed);
+  pending_.ForEach([&](const PendingRows::Row& row) {
+    if (row.number > progress.stored) return;
+    trap_.CountLost(row.table, row.VehicleKey(), row.EventDate(), row.EventNumber(),
+                    progress.failure);
+  });
+  pending_.Clear();
+  return true;
+}
+
+void RowWriters::KeepPending(Table table) {
+  PendingRows::Row& row = pending_.Push(rowsStored_, table);
+  if (table == Table::kVehicle) {
+    const std::string_view key = g_.VehicleRecord.VehicleKey();
+    std::copy(key.begin(), key.end(), row.link.begin());
+  } else {
+    // VehicleKey and EventDate lie back to back at the head of the maintenance record.
+    const auto image = g_.MaintenanceRecord.Image();
+    std::copy_n(image.data(), PendingRows::kKeyWidth + PendingRows::kDateWidth, row.link.begin());
+    const std::string_view number = g_.MaintenanceRecord.EventNumber();
+    std::copy(number.begin(), number.end(),
+              row.link.begin() + PendingRows::kKeyWidth + PendingRows::kDateWidth);
+  }
+  if (!pending_.Full()) return;
+
+  pending_.DropThrough(output::OutputWriteProgress(output_).committed);
+  if (!pending_.Full()) return;
+  // Nothing was committed since the oldest row kept: commit now rather than keep more.
+  const dao::Status flushed = output::FlushOutput(output_);
+  if (!flushed.ok() && !NoteWriteFailure()) {
+    // A failed checkpoint: the rows are safe in the log, but the failure is counted.
+    trap_.Count(std::nullopt, "Flush", std::nullopt, flushed);
+  }
+  pending_.DropThrough(output::OutputWriteProgress(output_).committed);
+  // A database that answers a commit as made without counting it committed breaks its word;
+  // the ring must still not grow, so the oldest row goes unnamed.
+  if (pending_.Full()) pending_.DropOldest();
 }
 
 void RowWriters::ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) {
@@ -157,6 +203,12 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
   if (trap_.Attempt(table, kUpdate, std::nullopt,
                     [&] { return rows != nullptr ? rows->Update() : NoRecordset(); })) {
     Bump(run_.Tally(table).stored);
+    ++rowsStored_;
+    KeepPending(table);
+  } else {
+    // A refused row (a duplicate key) loses nothing else; a database that can no longer be
+    // written has lost the rows not yet committed.
+    NoteWriteFailure();
   }
 }
 

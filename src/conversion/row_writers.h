@@ -9,6 +9,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/mappings.h"
 #include "conversion/observers.h"
+#include "conversion/pending_rows.h"
 #include "conversion/trap.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
@@ -40,11 +41,20 @@ class RowWriters final : public RowSink {
   void WriteMaintenanceRow() override;
   void WritePartRow() override;
   void WriteImageRow() override;
+  // Also true once the database cannot be written any more.
   bool StopRequested() override;
   // Damage met in a file known damaged from the Test is counted by the run once, not here.
   void ReadFailed(int fileIndex, std::int16_t operation, std::int16_t status) override;
 
+  // Asks the database whether it lost rows; if so (the first time), counts every row lost
+  // as a failed "Commit" (Trap::CountLost), keeps the failure in the run's writeFailure and
+  // answers true, as it does from then on. Rows reported stored are then rows in the file.
+  bool NoteWriteFailure();
+
  private:
+  // After every stored row: a full ring of pending rows drops those committed meanwhile, and
+  // makes the database commit when none were; a commit that fails loses rows.
+  void KeepPending(Table table);
   void AddNew(Table table, dao::Recordset* rows);
   void SetColumns(Table table, dao::Recordset* rows, std::span<const ColumnMapping> columns);
   dao::Status SetColumn(dao::Recordset* rows, const ColumnMapping& column);
@@ -67,6 +77,8 @@ class RowWriters final : public RowSink {
   ProgressDisplay* progress_;
   std::function<bool()> stopRequested_;
   const legacy::FileSetReach& knownDamage_;
+  PendingRows pending_;
+  std::uint64_t rowsStored_ = 0;  // the number of the last row stored, as the database counts
   std::string text_;
   std::string dateField_;
   std::optional<host::Date> date_;

@@ -38,10 +38,22 @@ class Trap {
   }
 
   // Counts a statement known to have failed. No table: a statement of the run as a whole.
+  // The observer is told the linking fields of the record buffers as they stand.
   void Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
              const dao::Status& status);
 
+  // Counts a row of `table` that was stored and then lost with a failed commit, as one failed
+  // statement "Commit" named by the linking fields kept for it (raw bytes of the old record:
+  // the vehicle key; the event's date and number too for the other tables). Its table's
+  // stored tally goes down by one.
+  void CountLost(Table table, std::string_view vehicleKey, std::string_view eventDate,
+                 std::string_view eventNumber, const dao::Status& status);
+
  private:
+  void Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
+            std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
+            const dao::Status& status);
+
   ConversionRun& run_;
   const legacy::Gateway& gateway_;
   const host::CodePage& codePage_;

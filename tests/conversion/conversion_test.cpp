@@ -205,7 +205,8 @@ TEST_F(ConversionTest, AllBlankFieldsGiveEmptyTextZeroAndToday) {
   EXPECT_EQ(Rows("images").at(0), (Row{"", "", "B", "E1", "0"}));
 }
 
-TEST_F(ConversionTest, OrdinalsBeyondATablesColumnsFailOnEveryRow) {
+TEST_F(ConversionTest, ATableWithoutTheWrittenColumnsKeepsTheOutputClosedAndNothingIsRead) {
+  // Rows written by ordinal into a table that lacks a column would land in the wrong columns.
   std::string vehicle = "CREATE TABLE vehicle (DT_YEAR";  // the vehicle query orders by it
   for (int i = 1; i < 72; ++i)
     vehicle += ", c" + std::to_string(i);
@@ -216,21 +217,13 @@ TEST_F(ConversionTest, OrdinalsBeyondATablesColumnsFailOnEveryRow) {
                  "CREATE TABLE images (c0, c1, c2, c3);");
   OldFiles files;
   files.vehicles = {VehicleImage("A1")};
-  files.maintenance = {MaintenanceImage("A1", "01/01/1998", "E1")};
-  files.images = {ImageImage("A1", "01/01/1998", "E1", {{3, "ONE.JPG"}}),
-                  ImageImage("A1", "01/01/1998", "E1", {{3, "TWO.JPG"}})};
+  files.images = {ImageImage("A1", "01/01/1998", "E1", {{3, "ONE.JPG"}})};
   auto result = Convert(files);
 
-  ASSERT_EQ(result.outcome, Converter::Outcome::kConverted);
-  EXPECT_EQ(result.run.errorCount, 2);
-  EXPECT_EQ(result.run.Tally(Table::kImages).stored, 2);
-  EXPECT_EQ(Rows("images"),
-            (std::vector<Row>{{"", "ONE.JPG", "A1", "E1"}, {"", "TWO.JPG", "A1", "E1"}}));
-  ASSERT_EQ(failures_.size(), 2u);
-  EXPECT_EQ(failures_[0].ordinal, 4);
-  EXPECT_EQ(failures_[0].statement, "Value");
-  EXPECT_EQ(failures_[0].number, dao::kItemNotFound);
-  EXPECT_EQ(failures_[0].eventNumber, "E1");
+  EXPECT_EQ(result.outcome, Converter::Outcome::kOutputNotOpened);
+  EXPECT_EQ(result.run.errorCount, 0);
+  EXPECT_TRUE(Rows("vehicle").empty());
+  EXPECT_TRUE(Rows("images").empty());
 }
 
 TEST_F(ConversionTest, EmptyVehicleFileWritesNothingAndShowsTheSummary) {

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "conversion/conversion_run.h"
+
+namespace wl::conversion {
+
+// The rows stored but not yet known to be committed, each kept just well enough to name it
+// should its commit fail: its number (as the database counts successful Updates), its table,
+// and the old record's linking fields as raw bytes. A fixed ring: nothing is allocated per
+// row, and a full ring is the caller's cue to drop the rows committed meanwhile.
+class PendingRows {
+ public:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 15;
+  static constexpr std::size_t kKeyWidth = 24;
+  static constexpr std::size_t kDateWidth = 10;
+  static constexpr std::size_t kNumberWidth = 16;
+
+  struct Row {
+    std::uint64_t number = 0;
+    Table table = Table::kVehicle;
+    // VehicleKey, EventDate and EventNumber back to back; only the key for a vehicle row.
+    std::array<char, kKeyWidth + kDateWidth + kNumberWidth> link{};
+
+    std::string_view VehicleKey() const { return {link.data(), kKeyWidth}; }
+    std::string_view EventDate() const { return {link.data() + kKeyWidth, kDateWidth}; }
+    std::string_view EventNumber() const {
+      return {link.data() + kKeyWidth + kDateWidth, kNumberWidth};
+    }
+  };
+
+  bool Full() const { return size_ == kCapacity; }
+  std::size_t Size() const { return size_; }
+
+  // REQUIRES: !Full(); numbers ascend from push to push. Returns the row, to fill in its link.
+  Row& Push(std::uint64_t number, Table table);
+  // Forgets the rows numbered up to `committed`.
+  void DropThrough(std::uint64_t committed);
+  void Clear() { size_ = 0; }
+  // REQUIRES: Size() > 0.
+  void DropOldest() {
+    head_ = (head_ + 1) % kCapacity;
+    --size_;
+  }
+
+  // Calls `f` on every row kept, oldest first.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (std::size_t i = 0; i < size_; ++i)
+      f(rows_[(head_ + i) % kCapacity]);
+  }
+
+ private:
+  std::unique_ptr<Row[]> rows_;  // allocated at the first row
+  std::size_t head_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace wl::conversion

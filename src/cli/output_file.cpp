@@ -98,7 +98,9 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (fd < 0) temporary_.clear();
   }
   if (fd < 0) {
-    error = std::strerror(errno);
+    // A pipe that no program reads yet: not waiting for one keeps the run from hanging.
+    error = errno == ENXIO && exists && S_ISFIFO(info.st_mode) ? "no program is reading this pipe"
+                                                               : std::strerror(errno);
     return false;
   }
   file_ = ::fdopen(fd, "w");

@@ -1,8 +1,10 @@
 #include "cli/convert_command.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -391,6 +393,52 @@ TEST_F(ConvertCommandTest, ImpossibleRecordCountShowsTheFailedStatAndZero) {
       << json;
 }
 
+// A maintenance file whose key 0 lost its root (the key's root page points at the control
+// record) opens and counts, yet none of its records can be read in key order.
+TEST_F(ConvertCommandTest, DamagedFileIsShownByTheTestAndItsRecordsCountedAsNotReached) {
+  WriteSample(3, false);
+  {
+    std::fstream events(Old() + "/WL02.TBL", std::ios::binary | std::ios::in | std::ios::out);
+    events.seekp(0x110);  // key 0's root page
+    events.write("\0\0\0\0", 4);
+  }
+  const long events = static_cast<long>(set_.maintenance.size());
+  const std::string report = dir_ / "r.json";
+  EXPECT_EQ(Run({"--test-only", "--report", report, Old()}), 1);
+  EXPECT_NE(err_.find("Database Information: DBRC:  2 during OPCODE:  12 on FILE NO:  2\n"
+                      "FILE: WL02.TBL\n"),
+            std::string::npos)
+      << err_;
+  std::string json = ReadFile(report);
+  EXPECT_EQ(testing::ReportFigure(json, "maintenance", "not_reached"), events) << json;
+  EXPECT_NE(json.find("\"damaged_files\":[{\"file\":\"WL02.TBL\",\"status\":2,"), std::string::npos)
+      << json;
+
+  // Converting goes on with what can be read; what cannot is counted.
+  EXPECT_EQ(Run({"--new-db", Database(), "--report", report, Old()}), 1);
+  json = ReadFile(report);
+  EXPECT_EQ(testing::ReportFigure(json, "maintenance", "not_reached"), events) << json;
+  EXPECT_EQ(testing::ReportFigure(json, "vehicle", "stored"), 3) << json;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"})
+    EXPECT_EQ(RowCount(Database(), table), testing::ReportFigure(json, table, "stored")) << table;
+  EXPECT_NE(out_.find("not reached"), std::string::npos) << out_;
+}
+
+TEST_F(ConvertCommandTest, TableLackingAColumnIsNamedAndNothingIsWritten) {
+  WriteSample(2, false);
+  CreateDatabase();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "alter table parts drop column VENDOR", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 4);
+  EXPECT_EQ(err_.rfind("Critical Error: Unable to open output database.\n", 0), 0u) << err_;
+  EXPECT_NE(err_.find("'parts' has no column 'VENDOR'"), std::string::npos) << err_;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"})
+    EXPECT_EQ(RowCount(Database(), table), 0) << table;
+}
+
 // The program itself, as a script runs it.
 class ConvertProgramTest : public ConvertCommandTest {
  protected:
@@ -425,6 +473,70 @@ TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(out_.find("Total"), std::string::npos) << out_;
   EXPECT_EQ(lines.back().rfind("{\"source\":", 0), 0u) << out_;
+}
+
+// A database that stops taking rows (here at a file-size limit, the program ignoring the
+// signal that would end it): exit 5, every row reported stored is in the file, and every row
+// lost with the failed commit is a "Commit" line of the rejects, here read through a pipe (a
+// pipe has no size limit).
+TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheDatabase) {
+  WriteSample(100, false);
+  CreateDatabase();
+  const std::string report = dir_ / "r.json";
+  const std::string stdoutPath = dir_ / "stdout", stderrPath = dir_ / "stderr";
+  const std::string db = Database(), old = Old();
+  const char* const argv[] = {WL_CONVERT_PROGRAM, "--quiet",   "--db",      db.c_str(),  "--report",
+                              report.c_str(),     "--rejects", "/dev/fd/3", old.c_str(), nullptr};
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // only calls that are safe after fork, up to exec
+    ::dup2(pipeFds[1], 3);
+    const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    const rlimit limit{2 << 20, 2 << 20};  // well short of the 22,000 rows' database
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string rejects;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    rejects.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  err_ = ReadFile(stderrPath);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 5) << err_;
+  EXPECT_NE(err_.find(": the database could not be written: "), std::string::npos) << err_;
+  EXPECT_NE(err_.find("Free space and run again"), std::string::npos) << err_;
+
+  const std::string json = ReadFile(report);
+  EXPECT_NE(json.find("\"exit_status\":5,"), std::string::npos) << json;
+  long stored = 0;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"}) {
+    EXPECT_EQ(RowCount(db, table), testing::ReportFigure(json, table, "stored")) << table;
+    stored += RowCount(db, table);
+  }
+  EXPECT_LT(stored, testing::ReportFigure(json, "Total", "old_records"));
+  const auto lines = Lines(rejects);
+  EXPECT_EQ(static_cast<long>(lines.size()),
+            testing::ReportFigure(json, "Total", "failed_statements"));
+  // The lost rows, and the statement that met the failure, fail for the same reason.
+  long commits = 0;
+  for (const auto& line : lines) {
+    ASSERT_NE(line.find("\"message\":\"3026: "), std::string::npos) << line;
+    if (line.find("\"statement\":\"Commit\"") != std::string::npos) ++commits;
+  }
+  EXPECT_GT(commits, 0) << rejects;
 }
 
 TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {

@@ -33,6 +33,8 @@ struct TableTally {
                             // ("Commit") included
   // Records of this table's old file that a damage known from the Test kept from being read.
   std::int32_t notReached = 0;
+
+  friend bool operator==(const TableTally&, const TableTally&) = default;
 };
 
 // The state of one conversion run: created zeroed when the run starts, gone when it ends.

@@ -1,21 +1,18 @@
 #include "conversion/pending_rows.h"
 
+#include <algorithm>
+
 namespace wl::conversion {
 
-PendingRows::Row& PendingRows::Push(std::uint64_t number, Table table) {
-  if (!rows_) rows_ = std::make_unique<Row[]>(kCapacity);
-  Row& row = rows_[(head_ + size_) % kCapacity];
-  ++size_;
-  row.number = number;
-  row.table = table;
-  return row;
-}
-
 void PendingRows::DropThrough(std::uint64_t committed) {
-  while (size_ > 0 && rows_[head_].number <= committed) {
-    head_ = (head_ + 1) % kCapacity;
-    --size_;
-  }
+  if (size_ == 0) return;
+  // The numbers run on by one from the oldest row kept.
+  const std::uint64_t oldest = rows_[head_].number;
+  if (committed < oldest) return;
+  const std::size_t dropped = static_cast<std::size_t>(
+      std::min<std::uint64_t>(committed - oldest + 1, static_cast<std::uint64_t>(size_)));
+  head_ = (head_ + dropped) & (kCapacity - 1);
+  size_ -= dropped;
 }
 
 }  // namespace wl::conversion

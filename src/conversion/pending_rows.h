@@ -16,16 +16,17 @@ namespace wl::conversion {
 // row, and a full ring is the caller's cue to drop the rows committed meanwhile.
 class PendingRows {
  public:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 15;
+  static constexpr std::size_t kCapacity = std::size_t{1} << 15;  // a power of two
   static constexpr std::size_t kKeyWidth = 24;
   static constexpr std::size_t kDateWidth = 10;
   static constexpr std::size_t kNumberWidth = 16;
 
+  // Left uninitialised until pushed: the ring is not cleared when it is made.
   struct Row {
-    std::uint64_t number = 0;
-    Table table = Table::kVehicle;
+    std::uint64_t number;
+    Table table;
     // VehicleKey, EventDate and EventNumber back to back; only the key for a vehicle row.
-    std::array<char, kKeyWidth + kDateWidth + kNumberWidth> link{};
+    std::array<char, kKeyWidth + kDateWidth + kNumberWidth> link;
 
     std::string_view VehicleKey() const { return {link.data(), kKeyWidth}; }
     std::string_view EventDate() const { return {link.data() + kKeyWidth, kDateWidth}; }
@@ -37,14 +38,22 @@ class PendingRows {
   bool Full() const { return size_ == kCapacity; }
   std::size_t Size() const { return size_; }
 
-  // REQUIRES: !Full(); numbers ascend from push to push. Returns the row, to fill in its link.
-  Row& Push(std::uint64_t number, Table table);
+  // REQUIRES: !Full(); each number is one more than the one pushed before (or the first
+  // since Clear). Returns the row, to fill in its link.
+  Row& Push(std::uint64_t number, Table table) {
+    if (!rows_) rows_ = std::make_unique_for_overwrite<Row[]>(kCapacity);
+    Row& row = rows_[(head_ + size_) & (kCapacity - 1)];
+    ++size_;
+    row.number = number;
+    row.table = table;
+    return row;
+  }
   // Forgets the rows numbered up to `committed`.
   void DropThrough(std::uint64_t committed);
   void Clear() { size_ = 0; }
   // REQUIRES: Size() > 0.
   void DropOldest() {
-    head_ = (head_ + 1) % kCapacity;
+    head_ = (head_ + 1) & (kCapacity - 1);
     --size_;
   }
 
@@ -52,7 +61,7 @@ class PendingRows {
   template <typename F>
   void ForEach(F&& f) const {
     for (std::size_t i = 0; i < size_; ++i)
-      f(rows_[(head_ + i) % kCapacity]);
+      f(rows_[(head_ + i) & (kCapacity - 1)]);
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "conversion/row_writers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <variant>
 
@@ -143,15 +144,18 @@ bool RowWriters::NoteWriteFailure() {
 void RowWriters::KeepPending(Table table) {
   PendingRows::Row& row = pending_.Push(rowsStored_, table);
   if (table == Table::kVehicle) {
-    const std::string_view key = g_.VehicleRecord.VehicleKey();
-    std::copy(key.begin(), key.end(), row.link.begin());
+    std::memcpy(row.link.data(), g_.VehicleRecord.VehicleKey().data(), PendingRows::kKeyWidth);
   } else {
     // VehicleKey and EventDate lie back to back at the head of the maintenance record.
-    const auto image = g_.MaintenanceRecord.Image();
-    std::copy_n(image.data(), PendingRows::kKeyWidth + PendingRows::kDateWidth, row.link.begin());
-    const std::string_view number = g_.MaintenanceRecord.EventNumber();
-    std::copy(number.begin(), number.end(),
-              row.link.begin() + PendingRows::kKeyWidth + PendingRows::kDateWidth);
+    const char* m = g_.MaintenanceRecord.Image().data();
+    constexpr auto kNumber =
+        legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
+    static_assert(kNumber.width == PendingRows::kNumberWidth);
+    static_assert(legacy::MaintenanceLayout::kFields[1].offset == PendingRows::kKeyWidth &&
+                  legacy::MaintenanceLayout::kFields[1].width == PendingRows::kDateWidth);
+    std::memcpy(row.link.data(), m, PendingRows::kKeyWidth + PendingRows::kDateWidth);
+    std::memcpy(row.link.data() + PendingRows::kKeyWidth + PendingRows::kDateWidth,
+                m + kNumber.offset, PendingRows::kNumberWidth);
   }
   if (!pending_.Full()) return;
 

@@ -5,12 +5,14 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "conversion/value_rules.h"
 #include "legacy/event_records.h"
 #include "legacy/legacy_file_set.h"
 #include "legacy/vehicle_record.h"
 #include "output/new_database.h"
+#include "platform/btrieve/bytes.h"
 #include "platform/dao/db_engine.h"
 #include "platform/dao/workspace.h"
 #include "tools/btrieve-fixture/btrieve_fixture.h"
@@ -112,10 +114,19 @@ bool ConversionTest::OpenOldFiles(const OldFiles& files) {
                        {"WL03.TBL", 158, 0, &files.parts},
                        {"WL04.TBL", 102, 0, &files.images}};
   for (const File& f : list) {
-    auto status = btrieve::fixture::WriteFixture(dir_ + "/" + f.name,
-                                                 SpecFor(f.length, f.keyOffset), *f.records);
+    std::vector<std::uint8_t> bytes;
+    auto status =
+        btrieve::fixture::BuildFixture(SpecFor(f.length, f.keyOffset), *f.records, {}, &bytes);
     EXPECT_TRUE(status.ok) << status.message;
     if (!status.ok) return false;
+    if (&f - list == files.damagedFile) {
+      // Key 0's descriptor begins at 0x110; its first word is the root page.
+      btrieve::WriteSwapped32(bytes.data() + 0x110, 0);
+    }
+    std::ofstream out(dir_ + "/" + f.name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good());
   }
   legacy::LegacyFileSet set(gateway_, host_);
   set.sourceDir = dir_;

@@ -34,6 +34,9 @@ struct OldFiles {
   std::vector<std::string> maintenance;
   std::vector<std::string> parts;
   std::vector<std::string> images;
+  // The index (0 to 3) of a file written damaged: the root of its key 0 points at the file's
+  // header page, so every read of it answers 2. -1: all four sound.
+  int damagedFile = -1;
 };
 
 // One row of an output table, each column as text: NULL, a text as stored, a number in its

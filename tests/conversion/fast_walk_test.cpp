@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
 #include "platform/btrieve/btrcall.h"
+#include "platform/btrieve/bytes.h"
 #include "platform/btrieve/status.h"
 #include "tools/btrieve-fixture/btrieve_fixture.h"
 
@@ -237,11 +240,37 @@ class Trial {
                    {"WL02.TBL", {395, &maintenance}},
                    {"WL03.TBL", {shape.partLength, &parts}},
                    {"WL04.TBL", {shape.imageLength, &images}}};
+    // One set in three has a damaged file, so both walks meet reads that fail.
+    const int damaged = Below(12);
     for (int i = 0; i < 4; ++i) {
       const auto& [name, file] = files[i];
-      auto status =
-          fx::WriteFixture(dir + "/" + name, Spec(shape, i, file.first), *file.second, order);
+      const fx::FileSpec spec = Spec(shape, i, file.first);
+      std::vector<std::uint8_t> bytes;
+      auto status = fx::BuildFixture(spec, *file.second, order, &bytes);
       ASSERT_TRUE(status.ok) << status.message;
+      if (i == damaged) Damage(bytes, spec.page_size);
+      std::ofstream out(dir + "/" + name, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      ASSERT_TRUE(out.good());
+    }
+  }
+
+  // Key 0's root (the first word of its descriptor at 0x110) and the first word of a page
+  // reference below it (its leftmost child, +0x0C) are page numbers. A leftmost child that
+  // names itself makes a loop that only walks through the left of the tree meet, so a search
+  // further right still succeeds; without one, the root is set to the header page.
+  static void Damage(std::vector<std::uint8_t>& bytes, std::size_t pageSize) {
+    const std::uint32_t root = btrieve::ReadSwapped32(bytes.data() + 0x110);
+    const std::size_t rootAt = std::size_t{root} * pageSize;
+    const std::uint32_t child = rootAt + 0x10 <= bytes.size()
+                                    ? btrieve::ReadSwapped32(bytes.data() + rootAt + 0x0C)
+                                    : 0xFFFFFFFFu;
+    const std::size_t childAt = std::size_t{child} * pageSize;
+    if (child != 0xFFFFFFFFu && childAt + 0x10 <= bytes.size()) {
+      btrieve::WriteSwapped32(bytes.data() + childAt + 0x0C, child);
+    } else {
+      btrieve::WriteSwapped32(bytes.data() + 0x110, 0);
     }
   }
 
@@ -303,6 +332,7 @@ class FastWalkTest : public ::testing::Test {
 };
 
 TEST_F(FastWalkTest, MakesTheLiteralWalksCallsOnManyRandomSets) {
+  int setsWithFailedReads = 0;
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     const std::string dir = fmt::format("{}/{}", root_, seed);
     std::filesystem::create_directory(dir);
@@ -315,6 +345,9 @@ TEST_F(FastWalkTest, MakesTheLiteralWalksCallsOnManyRandomSets) {
 
     const Outcome literal = Run(&LiteralWalk, literal_, 0);
     ExpectSame(literal, Run(&FastWalk, fast_, 0), fmt::format("seed {}", seed));
+    setsWithFailedReads +=
+        std::any_of(literal.calls.begin(), literal.calls.end(),
+                    [](const std::string& c) { return c.starts_with("failed"); });
     // Stopped part way, the engine and the buffers must stand where the literal walk left them.
     if (!literal.calls.empty()) {
       const int stopAfter = 1 + trial.Below(static_cast<int>(literal.calls.size()));
@@ -323,6 +356,8 @@ TEST_F(FastWalkTest, MakesTheLiteralWalksCallsOnManyRandomSets) {
     }
     if (HasFailure()) return;
   }
+  // The damaged files were met, not just written.
+  EXPECT_GT(setsWithFailedReads, 40);
 }
 
 TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {

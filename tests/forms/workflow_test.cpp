@@ -1,11 +1,13 @@
 // The whole workflow from the window: Browse to a generated set of old files, Test, Convert,
 // with the real record manager, conversion and output database; and a close during a run.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
 
 #include "conversion/converter.h"
 #include "forms/converter_step.h"
@@ -118,6 +120,39 @@ TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   EXPECT_TRUE(window->unloaded());
   EXPECT_EQ(output.database, nullptr);
   EXPECT_EQ(gateway.lastStatus, 0);  // the stop succeeded
+}
+
+TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {
+  {
+    // The maintenance file's key 0 root (the first word of its descriptor at 0x110) now names
+    // the header page.
+    std::fstream file(oldFiles.path() + "/WL02.TBL",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(0x110);
+    const char zero[4] = {};
+    file.write(zero, sizeof zero);
+    ASSERT_TRUE(file.good());
+  }
+  BrowseAndTest();
+  const auto maintenance = static_cast<long long>(set.maintenance.size());
+  std::vector<RecordingHost::Call> messages = host.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const RecordingHost::Call damage = messages[0];
+  EXPECT_EQ(damage.title, "Database Information");
+  EXPECT_EQ(damage.icon, Icon::Exclamation);
+  EXPECT_NE(damage.text.find("WL02.TBL"), std::string::npos);
+  EXPECT_NE(damage.text.find("NOT REACHED: " + fmt::format("{: d}", maintenance)),
+            std::string::npos);
+
+  host.calls.clear();
+  window->ui.cmdConvert->click();
+  messages = host.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], damage);
+  EXPECT_EQ(messages[1].title, "Information");
+  EXPECT_EQ(messages[1].text.rfind(fmt::format("{: d} errors were", maintenance), 0), 0u);
+  EXPECT_EQ(CountRows(database, "maintenance"), 0);
+  EXPECT_EQ(Counter(4), CounterText(static_cast<long long>(set.vehicles.size())));
 }
 
 TEST_F(WorkflowTest, ClosingDuringAConversionEndsItWithoutASummaryAndUnloads) {

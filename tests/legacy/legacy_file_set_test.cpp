@@ -15,6 +15,10 @@ namespace {
 using host::RecordingHost;
 using testing::FakeEngine;
 
+std::string_view TrimmedView(std::string_view text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
@@ -162,6 +166,58 @@ TEST_F(LegacyFileSetTest, AFailedStatReportsTheIndexAsFileNumberAndCountsZero) {
   EXPECT_EQ(host.Messages()[0].text,
             "DBRC:  3 during OPCODE:  15 on FILE NO:  1\rKEYVAL: " + Padded("/old/WL04.TBL ", 80) +
                 "\r\rEXPLANATION: File Not Open");
+}
+
+TEST_F(LegacyFileSetTest, ACountNoFileCanHoldIsReportedAsDamageNeverShownNegative) {
+  for (std::uint8_t top : {std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+    host.calls.clear();
+    engine.handler = [top](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                           char*) -> std::int16_t {
+      std::memset(data.data(), 0xFF, data.size());
+      data[9] = std::byte{top};
+      return 0;
+    };
+    EXPECT_EQ(files.GetRecordCount(1), 0);
+    EXPECT_EQ(gateway.lastStatus, 2);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_TRUE(host.Messages()[0].text.starts_with("DBRC:  2 during OPCODE:  15 on FILE NO:  1"));
+  }
+}
+
+TEST_F(LegacyFileSetTest, AWalkOfKeyZeroCountsTheRecordsUpToItsEndingStatus) {
+  struct Case {
+    int records;  // reads answered 0 before the ending status
+    std::int16_t ending;
+    std::int32_t count;  // what Stat said
+    bool damaged;
+    std::int64_t notReached;
+  };
+  for (const Case& c : {Case{3, 9, 3, false, 0},    // sound
+                        Case{1, 9, 3, false, 0},    // two records with null keys
+                        Case{0, 2, 5, true, 5},     // no root: nothing reached
+                        Case{4, 2, 5, true, 1},     // cut short near the end
+                        Case{6, 2, 5, true, 1}}) {  // more than Stat says, then damage
+    engine.calls.clear();
+    int reads = 0;
+    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                         char*) -> std::int16_t { return reads++ < c.records ? 0 : c.ending; };
+    gateway.fileKeyBuffers[2].Assign("kept");
+    const FileReach reach = files.WalkFile(2, c.count);
+    EXPECT_EQ(reach.fileIndex, 2);
+    EXPECT_EQ(reach.reached, c.records);
+    EXPECT_EQ(reach.endStatus, c.ending);
+    EXPECT_EQ(reach.endOperation, c.records == 0 ? btrieve::kOpGetFirst : btrieve::kOpGetNext);
+    EXPECT_EQ(reach.Damaged(), c.damaged);
+    EXPECT_EQ(reach.NotReached(), c.notReached);
+    ASSERT_EQ(engine.calls.size(), static_cast<std::size_t>(c.records + 1));
+    EXPECT_EQ(engine.calls[0].operation, btrieve::kOpGetFirst);
+    EXPECT_EQ(engine.calls[0].positionBlock, gateway.positionBlocks[2].data());
+    EXPECT_EQ(engine.calls[0].dataLength, 158);
+    // The conversion's buffers are left alone.
+    EXPECT_NE(engine.calls[0].data, gateway.RecordImage(2).data());
+    EXPECT_EQ(TrimmedView(gateway.fileKeyBuffers[2].View()), "kept");
+  }
+  EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(LegacyFileSetTest, AnIndexWithoutAPositionBlockIsReportedNotPassed) {

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 #include "forms/converter_app.h"
@@ -127,6 +128,9 @@ class Tour {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail with an error the database reports, not kill
+  // the program with rows half-counted.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   if (argc != 4) {
     std::fprintf(stderr, "usage: %s OLD_FILES_DIR PICTURES_DIR DATABASE_DIR\n", argv[0]);

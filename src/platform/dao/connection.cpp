@@ -110,9 +110,8 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   if (!options.read_only) {
     // The write-ahead log lives beside the file, so the folder must be writable too.
     const auto folder = std::filesystem::absolute(path, error).parent_path();
-    if (::access(path.c_str(), W_OK) != 0 || error || ::access(folder.c_str(), W_OK) != 0) {
-      return errors::ReadOnly();
-    }
+    if (::access(path.c_str(), W_OK) != 0 || error) return errors::ReadOnly();
+    if (::access(folder.c_str(), W_OK) != 0) return errors::ReadOnlyFolder(folder.string());
   }
 
   ConfigureSqliteOnce();

@@ -94,6 +94,12 @@ Status DatabaseExists(std::string_view path) {
 Status ReadOnly() {
   return Status::Error(kReadOnly, "Cannot update. Database or object is read-only.");
 }
+Status ReadOnlyFolder(std::string_view folder) {
+  return Status::Error(kReadOnly, "Cannot update. Database or object is read-only. (The folder " +
+                                      Quoted(folder) +
+                                      " cannot be written; the database keeps its log file "
+                                      "beside it.)");
+}
 Status BadAccount() {
   return Status::Error(kBadAccount, "Not a valid account name or password.");
 }

@@ -19,6 +19,8 @@ Status UnrecognizedFormat(std::string_view path);
 Status FileInUse(std::string_view path);
 Status DatabaseExists(std::string_view path);
 Status ReadOnly();
+// The file may be written, but not the folder where its write-ahead log must be made.
+Status ReadOnlyFolder(std::string_view folder);
 Status BadAccount();
 Status InvalidArgument();
 Status NotSupported();

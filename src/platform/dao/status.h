@@ -115,7 +115,9 @@ class [[nodiscard]] Result<T&> {
 struct WriteProgress {
   std::uint64_t stored = 0;     // rows whose Update answered success since the open
   std::uint64_t committed = 0;  // of those, rows in commits that succeeded: in the file for good
-  Status failure;               // the first failure that lost rows; ok while none did
+  // The first failure that cost the write transaction, and with it the rows committed+1 ..
+  // stored (none, when the transaction held no row yet); ok while none did.
+  Status failure;
 };
 
 }  // namespace wl::dao

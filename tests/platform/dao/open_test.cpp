@@ -82,6 +82,31 @@ TEST(OpenDatabaseTest, AReadOnlyFileFailsForWriting) {
   EXPECT_EQ(ReadBytes(path), before);
 }
 
+TEST(OpenDatabaseTest, AFolderThatCannotBeWrittenIsNamedAsTheCause) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  ::chmod(path.c_str(), 0666);
+  ::chmod(dir.path().c_str(), 0555);
+  // Root may write to any folder: try as an ordinary user, in a child process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
+    const Status status = testing::AdminWorkspace()->OpenDatabase(path).status();
+    ::_exit(status.number() == kReadOnly &&
+                    status.message().find("folder '" + dir.path() + "'") != std::string::npos
+                ? 0
+                : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become an ordinary user";
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
 TEST(OpenDatabaseTest, ADatabaseOpenedReadOnlyGivesNoRecordsetForAddingRows) {
   TempDir dir;
   const std::string path = dir.File("t.db");

@@ -222,5 +222,49 @@ TEST(WriteFailureTest, ACommitFailedByTheCommittingThreadIsAnsweredAtTheNextRow)
   }
 }
 
+TEST(WriteFailureTest, AnInsertThatCostsTheTransactionLosesItsRowsForGood) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  const Report report = InChild([&](Report& report) {
+    Opened opened = Open(path, false);
+    for (int n = 0; n < 10; ++n) {
+      if (!AddRow(*opened.rows, n, "p").ok()) ::_exit(4);
+    }
+    if (!opened.database->Flush().ok()) ::_exit(5);
+    // A row larger than the connection's page cache: SQLite writes pages out to the log while
+    // the INSERT runs, meets the limit there and ends the whole transaction itself. It waits
+    // ready in a record set of its own, so that it follows the small rows at once, before the
+    // transaction of those is due.
+    auto big_rows = opened.database->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+    if (!big_rows.ok() || !big_rows.value()->AddNew().ok() ||
+        !big_rows.value()->Fields().Item(0)->SetValue("big").ok() ||
+        !big_rows.value()->Fields().Item(2)->SetValue(std::string(72 << 20, 'p')).ok()) {
+      ::_exit(6);
+    }
+    report.stage = 1;
+    LimitFileSize(4 << 20);
+    for (int n = 10; n < 15; ++n) {
+      if (!AddRow(*opened.rows, n, "p").ok()) ::_exit(6);
+    }
+    const Status big = big_rows.value()->Update();
+    report.answered = 15;
+    report.stage = 2;
+    Keep(report, opened.database->Progress());
+    if (big.number() != report.failure) ::_exit(7);
+    AfterTheFailure(report, opened);
+    big_rows.value().reset();
+    opened = Opened{};
+    report.stage = kDone;
+  });
+  ASSERT_EQ(report.stage, kDone);
+  EXPECT_EQ(report.failure, kDiskFull) << report.message;
+  EXPECT_EQ(report.stored, 15u);
+  EXPECT_EQ(report.committed, 10u);
+  EXPECT_EQ(report.later_update, kDiskFull);
+  EXPECT_EQ(report.later_flush, kDiskFull);
+  ExpectTheFileHoldsTheCommittedRows(path, report);
+}
+
 }  // namespace
 }  // namespace wl::dao

@@ -31,6 +31,27 @@ std::string Hex16(unsigned value) {
   return text;
 }
 
+std::string Hex8(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", value & 0xFFu);
+  return text;
+}
+
+std::string Bytes4(const std::uint8_t* p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x %02x %02x %02x", p[0], p[1], p[2], p[3]);
+  return text;
+}
+
+std::string Num(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+// "key 2" or, for a key of several segments, "key 2 segment 1": where a reason points.
+std::string SegmentName(unsigned key, std::size_t segment) {
+  return "key " + Num(key) + (segment > 0 ? " segment " + Num(segment) : "");
+}
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -113,7 +134,7 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
     return kStatusNotBtrieveFile;
   }
   if (size_ < 512) {
-    *reason = "the file is shorter than one page";
+    *reason = "the file is " + Num(size_) + " bytes long, shorter than the smallest page (512)";
     return kStatusNotBtrieveFile;
   }
   const std::uint8_t* fcr = data_;
@@ -121,16 +142,18 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
   bool v5 = ReadU32(fcr) == 0;
   bool v6 = fcr[0] == 'F' && fcr[1] == 'C' && fcr[2] == 0 && fcr[3] == 0;
   if (!v5 && !v6) {
-    *reason = "the file does not begin like a Btrieve 5.x or 6.x data file";
+    *reason = "the file begins with bytes " + Bytes4(fcr) +
+              "; a 5.x data file begins with 00 00 00 00, a 6.x one with 46 43 00 00 (\"FC\")";
     return kStatusNotBtrieveFile;
   }
   if (v6 && (ReadU16(fcr + 0x4A) >> 8) != 6) {
-    *reason = "format version word " + Hex16(ReadU16(fcr + 0x4A)) +
-              " (only 6.x files of the \"FC\" kind are read)";
+    *reason = "format version word at 0x4a is " + Hex16(ReadU16(fcr + 0x4A)) +
+              "; a 6.x file holds 0x0600 to 0x06ff (later versions are not read)";
     return kStatusNotBtrieveFile;
   }
   if (page_size < 512 || page_size > 4096 || page_size % 512 != 0) {
-    *reason = "page size " + std::to_string(page_size) + " is not one of 512, 1024, ... 4096";
+    *reason =
+        "page size at 0x08 is " + Num(page_size) + "; expected a multiple of 512 from 512 to 4096";
     return kStatusNotBtrieveFile;
   }
   facts_.page_size = page_size;
@@ -144,17 +167,19 @@ std::int16_t BtrieveFile::ParseV5(std::string* reason) {
   facts_.version_word = ReadU16(fcr + 0x06);
   unsigned major = facts_.version_word >> 8;
   if (major < 3 || major > 5) {
-    *reason =
-        "format version word " + Hex16(facts_.version_word) + " (5.x files hold 0x0300 to 0x05ff)";
+    *reason = "format version word at 0x06 is " + Hex16(facts_.version_word) +
+              "; a 5.x file holds 0x0300 to 0x05ff";
     return kStatusNotBtrieveFile;
   }
   if (ReadU16(fcr + 0x0A) != 0) {
     *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + 0x0A)) +
-              ", a layout this engine does not read";
+              "; expected 0 (other values mark a layout this engine does not read)";
     return kStatusNotBtrieveFile;
   }
   if (ReadU16(fcr + 0x22) == 0xFFFF) {
-    *reason = "the file is marked inconsistent (it needs the engine's recovery)";
+    *reason =
+        "header word at 0x22 is 0xffff: the file is marked inconsistent (it needs the "
+        "engine's recovery)";
     return kStatusIoError;
   }
   facts_.page_count = facts_.physical_page_count;
@@ -165,7 +190,8 @@ std::int16_t BtrieveFile::ParseV5(std::string* reason) {
 std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   const std::uint32_t ps = facts_.page_size;
   if (facts_.physical_page_count < 4) {
-    *reason = "a 6.x file needs at least four pages";
+    *reason = "the file holds " + Num(facts_.physical_page_count) + " pages of " + Num(ps) +
+              " bytes; a 6.x file needs at least 4 (two control records, one allocation table)";
     return kStatusNotBtrieveFile;
   }
   // Two copies of the control record; the one written last carries the larger counter.
@@ -173,8 +199,14 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   const std::uint8_t* second = data_ + ps;
   if (second[0] == 'F' && second[1] == 'C' && second[2] == 0 && second[3] == 0 &&
       ReadU32(second + 0x04) > ReadU32(fcr + 0x04)) {
-    if (ReadU16(second + 0x08) != ps || (ReadU16(second + 0x4A) >> 8) != 6) {
-      *reason = "the two copies of the file control record disagree";
+    if (ReadU16(second + 0x08) != ps) {
+      *reason = "page size at 0x08 of the newer control record (page 1) is " +
+                Num(ReadU16(second + 0x08)) + "; the first copy says " + Num(ps);
+      return kStatusIoError;
+    }
+    if ((ReadU16(second + 0x4A) >> 8) != 6) {
+      *reason = "format version word at 0x4a of the newer control record (page 1) is " +
+                Hex16(ReadU16(second + 0x4A)) + "; expected 0x0600 to 0x06ff like the first copy";
       return kStatusIoError;
     }
     fcr = second;
@@ -184,11 +216,12 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   facts_.slot_prefix = 2;
   if (ReadU16(fcr + 0x0A) != 0) {
     *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + 0x0A)) +
-              ", a layout this engine does not read";
+              "; expected 0 (other values mark a layout this engine does not read)";
     return kStatusNotBtrieveFile;
   }
   if (fcr[0x76] != ReadU16(fcr + 0x14)) {
-    *reason = "the two key counts of the control record disagree";
+    *reason = "key count at 0x14 is " + Num(ReadU16(fcr + 0x14)) +
+              " but the key count byte at 0x76 is " + Num(fcr[0x76]) + "; the two must agree";
     return kStatusIoError;
   }
   for (std::size_t i = 0x3C; i < 0x44 && fcr[i] != 0 && fcr[i] != 0xFF; ++i) {
@@ -202,7 +235,8 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   // ps/4 pages: two copies of a table page, then the pages the table describes.
   std::uint32_t logical_count = ReadSwapped32(fcr + 0x26);
   if (logical_count > facts_.physical_page_count) {
-    *reason = "more logical pages than the file has pages";
+    *reason = "logical page count at 0x26 is " + Num(logical_count) + "; the file holds only " +
+              Num(facts_.physical_page_count) + " pages";
     return kStatusIoError;
   }
   const std::uint32_t per_table = ps / 4 - 2;
@@ -211,7 +245,10 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   for (std::uint32_t group = 0; group * per_table + 1 < logical_count; ++group) {
     std::uint64_t first = 2 + static_cast<std::uint64_t>(group) * (ps / 4);
     if (first + 1 >= facts_.physical_page_count) {
-      *reason = "a page allocation table lies beyond the end of the file";
+      *reason = "page allocation table " + Num(group) + " (pages " + Num(first) + " and " +
+                Num(first + 1) + ", needed for " + Num(logical_count) +
+                " logical pages) lies beyond the end of the file (" +
+                Num(facts_.physical_page_count) + " pages)";
       return kStatusIoError;
     }
     const std::uint8_t* a = data_ + first * ps;
@@ -219,7 +256,8 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
     bool a_ok = a[0] == 'P' && a[1] == 'P';
     bool b_ok = b[0] == 'P' && b[1] == 'P';
     if (!a_ok && !b_ok) {
-      *reason = "a page allocation table is missing";
+      *reason = "page allocation table " + Num(group) + ": neither page " + Num(first) +
+                " nor page " + Num(first + 1) + " begins with \"PP\"";
       return kStatusIoError;
     }
     const std::uint8_t* table = (b_ok && (!a_ok || ReadU32(b + 4) > ReadU32(a + 4))) ? b : a;
@@ -247,19 +285,23 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
   facts_.file_flags = ReadU16(fcr + 0x106);
   facts_.variable_length = (facts_.file_flags & 0x0001) != 0;
   if (facts_.file_flags & 0x0008) {
-    *reason = "the records are compressed, which this engine does not read";
+    *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
+              ": the records are compressed (0x0008), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
   if (facts_.file_flags & 0x0002) {
-    *reason = "the records use blank truncation, which this engine does not read";
+    *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
+              ": the records use blank truncation (0x0002), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
   if (facts_.file_flags & 0x0800) {
-    *reason = "the file keeps variable-length tails in allocation tables (7.x), not read";
+    *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
+              ": variable-length tails in allocation tables (0x0800, 7.x), which this engine "
+              "does not read";
     return kStatusNotBtrieveFile;
   }
   if (facts_.record_length == 0) {
-    *reason = "record length 0";
+    *reason = "record length at 0x16 is 0; a record needs at least one byte";
     return kStatusIoError;
   }
 
@@ -271,15 +313,25 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
     if (v6) {
       std::size_t kat = ReadU16(fcr + 0x78) + 2u * k;
       if (kat + 2 > ps) {
-        *reason = "the key table lies outside the control record";
+        *reason = "key " + Num(k) +
+                  ": its entry in the key table (table at 0x78 = " + Hex16(ReadU16(fcr + 0x78)) +
+                  ") lies past the end of the " + Num(ps) + "-byte control record";
         return kStatusIoError;
       }
       offset = ReadU16(fcr + kat);
     }
     KeyDef key;
     for (;;) {
-      if (offset < kFirstSegment || offset + kSegmentSize > ps || key.segments.size() >= 119) {
-        *reason = "key " + std::to_string(k) + " has its segments outside the control record";
+      if (key.segments.size() >= 119) {
+        *reason = "key " + Num(k) +
+                  " has more than 119 segments (the flag 0x10, another segment follows, never "
+                  "ends)";
+        return kStatusIoError;
+      }
+      if (offset < kFirstSegment || offset + kSegmentSize > ps) {
+        *reason = SegmentName(k, key.segments.size()) + ": its descriptor at " + Hex16(offset) +
+                  " lies outside the control record's descriptor area, " + Hex16(kFirstSegment) +
+                  " to the page end " + Hex16(ps) + " (page size " + Num(ps) + ")";
         return kStatusIoError;
       }
       const std::uint8_t* s = fcr + offset;
@@ -287,7 +339,8 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
       segment.flags = ReadU16(s + 0x08);
       std::uint16_t position = ReadU16(s + 0x14);
       if (position < facts_.slot_prefix) {
-        *reason = "key " + std::to_string(k) + " starts before the record";
+        *reason = SegmentName(k, key.segments.size()) + ": position " + Num(position) +
+                  " lies in the 2-byte record prefix of a 6.x file; positions start at 2";
         return kStatusIoError;
       }
       segment.position = static_cast<std::uint16_t>(position - facts_.slot_prefix);
@@ -301,16 +354,24 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
             (segment.flags & kKeyOldBinary) ? KeyType::kUnsignedBinary : KeyType::kString;
         segment.raw_type = static_cast<std::uint8_t>(segment.type);
       }
-      if (segment.length == 0 ||
-          static_cast<std::uint32_t>(segment.position) + segment.length > facts_.record_length) {
-        *reason = "key " + std::to_string(k) + " lies outside the record";
+      if (segment.length == 0) {
+        *reason = SegmentName(k, key.segments.size()) + ": segment length is 0";
+        return kStatusIoError;
+      }
+      if (static_cast<std::uint32_t>(segment.position) + segment.length > facts_.record_length) {
+        *reason = SegmentName(k, key.segments.size()) + ": bytes " + Num(segment.position) +
+                  " to " + Num(segment.position + segment.length - 1u) +
+                  " reach past the record length " + Num(facts_.record_length);
         return kStatusIoError;
       }
       if (segment.flags & kKeyAlternateCollation) {
         std::uint32_t page = (static_cast<std::uint32_t>(s[0x19]) << 16) | ReadU16(s + 0x1A);
         if (!v6 && page == 0) page = 1;  // 5.x keeps its one sequence on page 1
         std::int16_t status = LoadAcs(page, &segment.acs, reason);
-        if (status != kStatusOk) return status;
+        if (status != kStatusOk) {
+          *reason = SegmentName(k, key.segments.size()) + ": " + *reason;
+          return status;
+        }
       }
       if (key.segments.empty()) {
         key.root = ReadSwapped32(s + 0x00);
@@ -329,8 +390,13 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
     std::uint32_t sum = 0;
     for (const SegmentDef& segment : key.segments)
       sum += segment.length;
-    if (sum != key.length || key.length > 255) {
-      *reason = "key " + std::to_string(k) + " has a length that its segments do not add up to";
+    if (sum != key.length) {
+      *reason = "key " + Num(k) + ": key length " + Num(key.length) +
+                " differs from the sum of its segment lengths, " + Num(sum);
+      return kStatusIoError;
+    }
+    if (key.length > 255) {
+      *reason = "key " + Num(k) + ": key length " + Num(key.length) + " exceeds 255";
       return kStatusIoError;
     }
     bool duplicates = (key.flags & kKeyDuplicates) != 0;
@@ -338,11 +404,14 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
       key.linked_duplicates = true;
       ++linked_keys;
     } else if (key.entry_size != key.length + 8u) {
-      *reason = "key " + std::to_string(k) + " has index entries of an unknown size";
+      *reason = "key " + Num(k) + ": index entry size " + Num(key.entry_size) + "; expected " +
+                Num(key.length + 8u) + " (key length " + Num(key.length) + " + 8)" +
+                (duplicates ? " or " + Num(key.length + 12u) + " with linked duplicates" : "");
       return kStatusNotBtrieveFile;
     }
     if (16u + key.entry_size > ps) {
-      *reason = "key " + std::to_string(k) + " has index entries larger than a page";
+      *reason = "key " + Num(k) + ": index entry size " + Num(key.entry_size) +
+                " does not fit a page of " + Num(ps) + " bytes with its 16-byte header";
       return kStatusIoError;
     }
     facts_.keys.push_back(std::move(key));
@@ -350,15 +419,29 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
 
   std::uint32_t expected = facts_.slot_prefix + facts_.record_length +
                            (facts_.variable_length ? 4u : 0u) + 8u * linked_keys;
-  if (expected != facts_.physical_record_length || expected + kPageHeader > ps) {
-    *reason = "physical record length " + std::to_string(facts_.physical_record_length) +
-              " does not match the record layout (expected " + std::to_string(expected) + ")";
+  if (expected != facts_.physical_record_length) {
+    *reason = "physical record length at 0x18 is " + Num(facts_.physical_record_length) +
+              "; the record layout needs " + Num(expected) + " (" +
+              (facts_.slot_prefix ? "2-byte prefix + " : "") + "record length " +
+              Num(facts_.record_length) +
+              (facts_.variable_length ? " + 4-byte variable pointer" : "") + " + " +
+              Num(linked_keys) + " linked-duplicate keys x 8)";
+    return kStatusNotBtrieveFile;
+  }
+  if (expected + kPageHeader > ps) {
+    *reason = "page size at 0x08 is " + Num(ps) + ", too small for one record slot of " +
+              Num(expected) + " bytes and the " + Num(kPageHeader) +
+              "-byte page header; expected at least " + Num(expected + kPageHeader);
     return kStatusNotBtrieveFile;
   }
   for (KeyDef& key : facts_.keys) {
     if (key.linked_duplicates && (key.dup_offset < facts_.slot_prefix + facts_.record_length ||
                                   key.dup_offset + 8u > facts_.physical_record_length)) {
-      *reason = "a duplicate chain pointer lies outside the record slot";
+      *reason = "key " + Num(static_cast<std::size_t>(&key - facts_.keys.data())) +
+                ": duplicate pointer offset " + Num(key.dup_offset) + "; expected " +
+                Num(facts_.slot_prefix + facts_.record_length) + " to " +
+                Num(facts_.physical_record_length - 8u) + ", after the record in its " +
+                Num(facts_.physical_record_length) + "-byte slot";
       return kStatusIoError;
     }
   }
@@ -402,8 +485,16 @@ std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::stri
                                  : (reference < facts_.physical_page_count
                                         ? data_ + std::size_t{reference} * facts_.page_size
                                         : nullptr);
-  if (page == nullptr || reference == 0 || page[6] != 0xAC || 0x0F + 256 > facts_.page_size) {
-    *reason = "an alternate collating sequence is missing or damaged";
+  if (page == nullptr) {
+    *reason = "its alternate collating sequence page " + Num(reference) +
+              (facts_.version == FormatVersion::kV6
+                   ? " is not a collating sequence page ('A') of the page allocation table"
+                   : " lies outside the file (" + Num(facts_.physical_page_count) + " pages)");
+    return kStatusIoError;
+  }
+  if (page[6] != 0xAC) {
+    *reason = "its alternate collating sequence page " + Num(reference) +
+              " has byte 6 = " + Hex8(page[6]) + "; expected 0xac";
     return kStatusIoError;
   }
   AcsTable table;

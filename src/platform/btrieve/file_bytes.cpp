@@ -1,7 +1,6 @@
 #include "platform/btrieve/file_bytes.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,21 +11,6 @@
 #include "platform/btrieve/status.h"
 
 namespace wl::btrieve {
-namespace {
-
-// The walks jump all over a large file; on huge pages its copy costs fewer faults to fill
-// and fewer TLB misses to read.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::uint8_t* Allocate(std::size_t size) {
-  if (size < kHugePage) return static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
-  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
-  void* block = std::aligned_alloc(kHugePage, rounded);
-  if (block != nullptr) (void)::madvise(block, rounded, MADV_HUGEPAGE);  // advice only
-  return static_cast<std::uint8_t*>(block);
-}
-
-}  // namespace
 
 FileBytes::~FileBytes() {
   Release();
@@ -52,7 +36,9 @@ void FileBytes::Release() {
 
 std::int16_t FileBytes::Read(int fd, std::size_t size, FileBytes* out, std::string* reason) {
   out->Release();
-  std::uint8_t* block = Allocate(size);
+  // Plain pages on purpose: with huge-page advice the copy filled faster, but a whole
+  // conversion then spent more system time than that saved.
+  auto* block = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
   if (block == nullptr) {
     *reason = "no memory for a copy of the file (" + std::to_string(size) + " bytes)";
     return kStatusIoError;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,6 +147,93 @@ TEST(DamageTest, RandomCorruptionAlwaysEndsInAStatus) {
     std::int16_t status = WalkAll(bytes);
     EXPECT_TRUE(status == kStatusOk || status == kStatusIoError || status == kStatusNotBtrieveFile)
         << "round " << round << " status " << status;
+  }
+}
+
+// A vehicle-shaped file: 2069-byte records, key 0 with linked duplicates (slot 2077 bytes).
+std::vector<std::uint8_t> VehicleShaped(fixture::FileFormat format) {
+  FileSpec spec;
+  spec.page_size = 4096;
+  spec.record_length = 2069;
+  spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
+  std::vector<std::string> records(5, std::string(2069, 'v'));
+  std::vector<std::uint8_t> bytes;
+  fixture::FixtureStatus status =
+      fixture::BuildFixture(spec, records, {fixture::PhysicalOrder::kInsertion, 1, format}, &bytes);
+  EXPECT_TRUE(status.ok) << status.message;
+  return bytes;
+}
+
+TEST(DamageTest, ARefusedHeaderIsNamedByTheFieldThatIsWrong) {
+  using Edit = void (*)(std::vector<std::uint8_t>&);
+  // In a 6.x file both control records are changed, so that either copy may be the active one.
+  const struct {
+    const char* what;
+    fixture::FileFormat format;
+    Edit edit;
+    const char* reason;
+  } cases[] = {
+      {"page size too small for a slot", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x08, 2048); },
+       "page size at 0x08 is 2048, too small for one record slot of 2077 bytes"},
+      {"page size not a multiple of 512", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x08, 1000); },
+       "page size at 0x08 is 1000; expected a multiple of 512"},
+      {"physical record length", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x18, 2069); },
+       "physical record length at 0x18 is 2069; the record layout needs 2077"},
+      {"record length", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x16, 0); },
+       "record length at 0x16 is 0"},
+      {"not a data file", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { std::copy_n("ABCD", 4, b.begin()); },
+       "begins with bytes 41 42 43 44"},
+      {"5.x version word", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x06, 0x0700); },
+       "format version word at 0x06 is 0x0700"},
+      {"marked inconsistent", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x22, 0xFFFF); },
+       "header word at 0x22 is 0xffff"},
+      {"compressed", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x106, 0x0008); },
+       "file flags at 0x106 are 0x0008: the records are compressed"},
+      {"key length", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x110 + 0x0A, 30); },
+       "key 0: key length 30 differs from the sum of its segment lengths, 24"},
+      {"segment past the record", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x110 + 0x14, 2060); },
+       "key 0: bytes 2060 to 2083 reach past the record length 2069"},
+      {"index entry size", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x110 + 0x0C, 99); },
+       "key 0: index entry size 99; expected 32 (key length 24 + 8) or 36"},
+      {"duplicate pointer offset", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x110 + 0x12, 10); },
+       "key 0: duplicate pointer offset 10; expected 2069 to 2069"},
+      {"6.x version word", fixture::FileFormat::kV6,
+       [](std::vector<std::uint8_t>& b) {
+         WriteU16(b.data() + 0x4A, 0x0700);
+         WriteU16(b.data() + 4096 + 0x4A, 0x0700);
+       },
+       "format version word at 0x4a is 0x0700"},
+      {"6.x key counts", fixture::FileFormat::kV6,
+       [](std::vector<std::uint8_t>& b) { b[0x76] = 5, b[4096 + 0x76] = 5; },
+       "key count at 0x14 is 1 but the key count byte at 0x76 is 5"},
+      {"6.x logical pages", fixture::FileFormat::kV6,
+       [](std::vector<std::uint8_t>& b) {
+         WriteSwapped32(b.data() + 0x26, 5000);
+         WriteSwapped32(b.data() + 4096 + 0x26, 5000);
+       },
+       "logical page count at 0x26 is 5000"},
+      {"cut below one page", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { b.resize(300); }, "the file is 300 bytes long"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = VehicleShaped(c.format);
+    c.edit(bytes);
+    BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
+    EXPECT_NE(opened.status, kStatusOk) << c.what;
+    EXPECT_NE(opened.reason.find(c.reason), std::string::npos)
+        << c.what << ": \"" << opened.reason << "\"";
   }
 }
 

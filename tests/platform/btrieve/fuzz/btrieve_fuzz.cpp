@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     length = 48;
     BTRCALL(kOpStat, block.data(), data.data(), &length, key.data(), 255, 0);
     length = static_cast<std::int16_t>(data.size());
-    BTRCALL(kOpStat, block.data(), data.data(), &length, key.data(), 255, 0);
-    std::int16_t keys = static_cast<std::int16_t>(data[4] | (data[5] << 8));
+    std::int16_t stat = BTRCALL(kOpStat, block.data(), data.data(), &length, key.data(), 255, 0);
+    // A damaged header fails the Stat; its keys are still worth walking.
+    std::int16_t keys = stat == 0 ? static_cast<std::int16_t>(data[4] | (data[5] << 8)) : 8;
     for (int k = 0; k < keys && k < 8; ++k) {
       Walk(block.data(), k, data, key);
       // Search with a key taken from the tail of the input.

@@ -5,6 +5,7 @@
 //   btrieve-dump --hex FILE  every record in key-0 order as lower-case hex, one per line
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -141,6 +142,8 @@ int PrintHex(const BtrieveFile& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Its output may go to a file under a size limit: a failed write is then reported as one.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Shows the facts and records of a Btrieve 5.x/6.x data file."};
   app.name("btrieve-dump");
   bool hex = false;

@@ -6,6 +6,18 @@ void CliHost::ShowMessage(std::string_view text, std::string_view title, host::I
   if (progressLine_ != nullptr) progressLine_->Erase();
   if (icon != host::Icon::Information || title != "Information") {
     TerminalHost::ShowMessage(text, title, icon);
+    if (problems_.size() < kMaxProblems) {
+      // As the terminal shows it: a lone carriage return is a line break.
+      std::string problem = std::string(title) + ": ";
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+          problem += text[i];
+        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+          problem += '\n';
+        }
+      }
+      problems_.push_back(std::move(problem));
+    }
     return;
   }
   lastInformation_.assign(text);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/progress_line.h"
 #include "platform/host/terminal_host.h"
@@ -22,10 +23,15 @@ class CliHost : public host::TerminalHost {
 
   // The text of the last information box, or empty.
   const std::string& LastInformation() const { return lastInformation_; }
+  // Every other message, as "title: text", for the run's report: the first few only, so that
+  // a run that reports at every record cannot grow this without bound.
+  const std::vector<std::string>& Problems() const { return problems_; }
+  static constexpr std::size_t kMaxProblems = 32;
 
  private:
   std::FILE* out_;
   std::string lastInformation_;
+  std::vector<std::string> problems_;
   ProgressLine* progressLine_ = nullptr;
 };
 

@@ -6,15 +6,44 @@ namespace wl::cli {
 // these, so the numbers never change meaning.
 enum class ExitStatus : int {
   kConverted = 0,              // every statement of the run succeeded (or --help, --version)
-  kConvertedWithFailures = 1,  // the run finished; some statements failed and were skipped
+  kConvertedWithFailures = 1,  // the run finished; some statements failed or records were not
+                               // reached, and were skipped
   kUsage = 2,                  // the command line could not be understood
   kLegacyNotOpened = 3,        // the old files are missing or could not be opened
   kOutputNotOpened = 4,        // the output database could not be opened or created
+  kOutputNotWritten = 5,       // an output (database, report or rejects file) could not be
+                               // written; everything reported stored is kept
   kInterrupted = 130,          // Ctrl-C: stopped after the current row, rows so far kept
 };
 
 constexpr int ToInt(ExitStatus s) {
   return static_cast<int>(s);
+}
+
+// When a run has several things to say, the one that most needs the caller's attention:
+// an interruption, then an output not written, then the output or the old files not
+// opened, then failed statements.
+constexpr ExitStatus MoreSevere(ExitStatus a, ExitStatus b) {
+  auto rank = [](ExitStatus s) {
+    switch (s) {
+      case ExitStatus::kConverted:
+        return 0;
+      case ExitStatus::kConvertedWithFailures:
+        return 1;
+      case ExitStatus::kUsage:
+        return 2;
+      case ExitStatus::kLegacyNotOpened:
+        return 3;
+      case ExitStatus::kOutputNotOpened:
+        return 4;
+      case ExitStatus::kOutputNotWritten:
+        return 5;
+      case ExitStatus::kInterrupted:
+        return 6;
+    }
+    return 6;
+  };
+  return rank(a) >= rank(b) ? a : b;
 }
 
 }  // namespace wl::cli

@@ -25,6 +25,12 @@ int main(int argc, char** argv) {
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  // Past a file-size limit (ulimit -f) a write then fails with an error the run reports and
+  // counts, instead of the signal ending the program with rows answered as stored.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Likewise a report or rejects pipe whose reader went away: the write fails and is reported,
+  // and the run still ends with its report and the status that says so.
+  std::signal(SIGPIPE, SIG_IGN);
 
   wl::cli::CommandIo io;
   io.errIsTerminal = isatty(STDERR_FILENO) == 1;

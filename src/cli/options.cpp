@@ -29,7 +29,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
                             "Output database (default: Wrenlog.DB in the program's directory)");
   auto* newDb = app.add_option(
       "--new-db", o.newDatabasePath,
-      "Create a new, empty database at this path first (it must not exist) and convert into it");
+      "Create a new, empty database at this path (it must not exist) once the old files have "
+      "opened, and convert into it");
   db->excludes(newDb);
   app.add_option("--encoding", o.encoding, "Code page of the old files (any name iconv knows)")
       ->capture_default_str()
@@ -45,10 +46,25 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
           "ENCODING"));
   app.add_flag("--test-only", o.testOnly,
                "Open the old files and print their record counts; convert nothing");
-  app.add_option("--report", o.reportPath, "Also write the end report as JSON to this file");
+  app.add_option(
+      "--report", o.reportPath,
+      "Also write the end report as JSON to this file, for a run that fails or tests only too");
   app.add_option("--rejects", o.rejectsPath,
-                 "Write one JSON line per failed statement to this file");
+                 "Write one JSON line per failed statement of the conversion to this file");
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
+  app.footer(
+      "Exit status:\n"
+      "  0    converted: every statement succeeded\n"
+      "  1    converted; some statements failed or old records were not reached, and were "
+      "skipped\n"
+      "  2    the command line could not be understood, or names a file that must not be "
+      "written\n"
+      "  3    the old files are missing or could not be opened\n"
+      "  4    the output database could not be opened or created\n"
+      "  5    an output could not be written (database, report or rejects file); everything "
+      "reported stored is kept\n"
+      "  130  interrupted: stopped after the current row, the rows stored so far are kept\n"
+      "When several apply: 130, then 5, 4, 3, 1.");
 
   std::ostringstream outStream, errStream;
   ParsedCommandLine result;

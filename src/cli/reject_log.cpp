@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "cli/json_text.h"
 
 namespace wl::cli {
@@ -38,38 +35,19 @@ std::string FormatRejectLine(const Reject& reject) {
   return out;
 }
 
-RejectLog::~RejectLog() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 bool RejectLog::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  path_ = path;
-  return true;
+  count_ = 0;
+  return file_.Open(path, error);
 }
 
 void RejectLog::Write(const Reject& reject) {
-  if (file_ == nullptr) return;
-  const std::string line = FormatRejectLine(reject);
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() && writeErrno_ == 0)
-    writeErrno_ = errno != 0 ? errno : EIO;
+  if (!file_.IsOpen()) return;
+  file_.Write(FormatRejectLine(reject));
   ++count_;
 }
 
 bool RejectLog::Close(std::string& error) {
-  if (file_ == nullptr) return true;
-  if (std::fflush(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno;
-  if (std::fclose(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno;
-  file_ = nullptr;
-  if (writeErrno_ != 0) {
-    error = std::strerror(writeErrno_);
-    return false;
-  }
-  return true;
+  return file_.Commit(error);
 }
 
 }  // namespace wl::cli

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
+
+#include "cli/output_file.h"
 
 namespace wl::cli {
 
@@ -23,28 +24,23 @@ struct Reject {
 // The JSON object of one reject, followed by a line break.
 std::string FormatRejectLine(const Reject& reject);
 
-// The --rejects file: one JSON object per line. Owns the file; a failed write is remembered
-// (the conversion goes on; the caller reports the error at the end).
+// The --rejects file: one JSON object per line, put in place complete by Close (see
+// OutputFile). A failed write is remembered; the conversion goes on and Close answers it.
 class RejectLog {
  public:
-  RejectLog() = default;
-  RejectLog(const RejectLog&) = delete;
-  RejectLog& operator=(const RejectLog&) = delete;
-  ~RejectLog();
-
-  // Creates or truncates the file. On failure answers false and `error` says why.
+  // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
   void Write(const Reject& reject);
-  // Flushes and closes; answers false when any write failed.
+  // Puts the file in place; answers false when any part of it could not be written.
   bool Close(std::string& error);
-  bool IsOpen() const { return file_ != nullptr; }
+  // Leaves no rejects file: for a run that never started converting.
+  void Discard() { file_.Discard(); }
+  bool IsOpen() const { return file_.IsOpen(); }
   long Count() const { return count_; }
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  OutputFile file_;
   long count_ = 0;
-  int writeErrno_ = 0;
 };
 
 }  // namespace wl::cli

@@ -14,6 +14,18 @@ struct TableTally {
   std::int64_t stored = 0;      // rows the database kept
   std::int64_t failed = 0;      // statements that failed for this table
   double seconds = 0;           // time spent writing this table's rows
+  // Records of the old file that a damage kept from being read (and so from being converted).
+  std::int64_t notReached = 0;
+};
+
+// An old file whose walk in key order ended on damage before its end.
+struct DamagedFile {
+  std::string file;  // "WL02.TBL"
+  int status = 0;    // what the read that met the damage answered
+  int operation = 0;
+  bool counted = false;  // the counts are known (found by the Test, not during the run)
+  std::int64_t reached = 0;
+  std::int64_t notReached = 0;
 };
 
 // What a run of wrenlog-convert reports at its end.
@@ -22,10 +34,18 @@ struct RunReport {
   std::string database;
   std::string encoding;
   std::string summary;  // the closing text exactly as the window shows it
+  bool testOnly = false;
   bool interrupted = false;
   int exitStatus = 0;
-  double seconds = 0;  // the whole conversion, wall clock
-  std::vector<TableTally> tables;
+  // Why the run did not end cleanly (old files not opened, database not opened or not
+  // written, ...), in the words stderr used; empty when nothing went wrong.
+  std::string error;
+  // What the run reported along the way (the record manager's "Database Information" reports
+  // and the like), as stderr showed them.
+  std::vector<std::string> messages;
+  double seconds = 0;              // the whole conversion, wall clock
+  std::vector<TableTally> tables;  // empty when the old files were not opened
+  std::vector<DamagedFile> damagedFiles;
 
   TableTally Total() const;
 };

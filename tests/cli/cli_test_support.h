@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,32 @@ inline std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
   return lines;
+}
+
+// A table's figure in a JSON report ("stored", "failed_statements", ...), or -1 when absent.
+inline long ReportFigure(const std::string& json, const std::string& table,
+                         const std::string& figure) {
+  const std::size_t line = json.find("{\"table\":\"" + table + "\",");
+  if (line == std::string::npos) return -1;
+  const std::size_t at = json.find("\"" + figure + "\":", line);
+  if (at == std::string::npos || at > json.find('}', line)) return -1;
+  return std::stol(json.substr(at + figure.size() + 3));
+}
+
+// Every entry under a folder by its path: a file's bytes, a link's target, or "<dir>".
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) {
+      entries[path] = "<link> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      entries[path] = "<dir>";
+    } else {
+      entries[path] = ReadFile(path);
+    }
+  }
+  return entries;
 }
 
 // The number of rows of a table, or -1 when the database or the table cannot be read.

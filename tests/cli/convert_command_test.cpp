@@ -1,15 +1,22 @@
 #include "cli/convert_command.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/json_text.h"
 #include "cli_test_support.h"
 #include "sample_set.h"
 
@@ -143,8 +150,18 @@ TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
 TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
   WriteSample(2, false);
   CreateDatabase();
-  EXPECT_EQ(Run({"--test-only", "--db", Database(), "--report", dir_ / "r.json", Old()}), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.json")) << "a test alone writes no report";
+  EXPECT_EQ(Run({"--test-only", "--db", Database(), "--report", dir_ / "r.json", "--rejects",
+                 dir_ / "r.jsonl", Old()}),
+            0);
+  const std::string json = ReadFile(dir_ / "r.json");
+  EXPECT_NE(json.find("\"test_only\":true,\"interrupted\":false,\"exit_status\":0,\"error\":null"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(fmt::format("{{\"table\":\"parts\",\"old_records\":{},\"attempted\":0,",
+                                  set_.parts.size())),
+            std::string::npos)
+      << json;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "r.jsonl")) << "a test has no rejects";
   EXPECT_EQ(out_, fmt::format("Vehicle Records: 0000002\nMaintenance Records: {:07}\n"
                               "Parts Records: {:07}\nImage Records: {:07}\n",
                               set_.maintenance.size(), set_.parts.size(), set_.images.size()));
@@ -220,6 +237,208 @@ TEST_F(ConvertCommandTest, UnwritableOutputsAreUsageErrorsBeforeAnythingIsRead) 
   }
 }
 
+// The report and rejects files may name no file the run must keep: the database and the
+// files SQLite keeps beside it, the old files (as the record manager finds them), or each
+// other, however spelled. Such a command line is refused before anything is opened.
+TEST_F(ConvertCommandTest, OutputsNamingTheDatabaseAnOldFileOrEachOtherAreRefused) {
+  WriteSample(2, false);
+  CreateDatabase();
+  namespace fs = std::filesystem;
+  fs::create_symlink(Database(), dir_ / "link-to-db");
+  fs::create_symlink(dir_ / "r.json", dir_ / "link-to-report");
+  fs::create_hard_link(Old() + "/WL03.TBL", dir_ / "hard-link-to-parts");
+  const std::string db = Database();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--db", db, "--report", db, Old()},
+      {"--db", db, "--rejects", db + "-wal", Old()},
+      {"--db", db, "--report", db + "-shm", Old()},
+      {"--db", db, "--report", db + "-journal", Old()},
+      {"--db", db, "--report", dir_ / "link-to-db", Old()},
+      {"--db", db, "--rejects", dir_ / "old/../Wrenlog.DB", Old()},
+      {"--db", db, "--report", Old() + "/WL01.TBL", Old()},
+      {"--db", db, "--rejects", Old() + "/./wl02.tbl", Old()},  // the lookup ignores case
+      {"--db", db, "--report", dir_ / "hard-link-to-parts", Old()},
+      {"--db", db, "--report", dir_ / "r.json", "--rejects", dir_ / "./r.json", Old()},
+      {"--db", db, "--rejects", dir_ / "r.json", "--report", dir_ / "link-to-report", Old()},
+      {"--new-db", dir_ / "new.DB", "--report", dir_ / "new.DB-journal", Old()},
+      {"--new-db", Old() + "/WL04.TBL", Old()},
+      {"--db", Old() + "/wl04.TBL", Old()},
+  };
+  const auto before = testing::Snapshot(dir_.path());
+  for (const auto& args : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
+    EXPECT_EQ(Run(args), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("; nothing was opened or changed\n"), std::string::npos) << err_;
+    EXPECT_EQ(testing::Snapshot(dir_.path()), before);
+  }
+}
+
+TEST_F(ConvertCommandTest, OutputThatCannotBeWrittenExitsFiveAndKeepsTheRows) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  WriteSample(8, true);  // has duplicates, so there are rejects to write
+  CreateDatabase();
+  const std::string report = dir_ / "r.json";
+  {
+    std::ofstream stale(report);
+    stale << "the report of an earlier run";
+  }
+  EXPECT_EQ(Run({"--db", Database(), "--report", report, "--rejects", "/dev/full", Old()}), 5);
+  EXPECT_NE(err_.find("wrenlog-convert: /dev/full: the rejects could not be written: No space "
+                      "left on device; the rows reported stored are in the database\n"),
+            std::string::npos)
+      << err_;
+  // The report is replaced, complete, and says what went wrong.
+  const std::string json = ReadFile(report);
+  EXPECT_EQ(json.rfind("{\"source\":", 0), 0u) << json;
+  EXPECT_NE(json.find("\"exit_status\":5,\"error\":\"/dev/full: the rejects could not be "),
+            std::string::npos)
+      << json;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"})
+    EXPECT_EQ(RowCount(Database(), table), testing::ReportFigure(json, table, "stored")) << table;
+  EXPECT_GT(testing::ReportFigure(json, "parts", "stored"), 0);
+
+  EXPECT_EQ(Run({"--db", Database(), "--report", "/dev/full", Old()}), 5);
+  EXPECT_NE(err_.find("wrenlog-convert: /dev/full: the report could not be written: No space left "
+                      "on device; the rows reported stored are in the database\n"),
+            std::string::npos)
+      << err_;
+}
+
+// A run that stops before converting leaves its report, complete, and nothing else: no rejects
+// file, no new database, no temporary file.
+TEST_F(ConvertCommandTest, FailedRunWritesItsReportAndNoOtherFile) {
+  struct Case {
+    std::string name;
+    std::function<void()> setUp;
+    int status;
+    std::string error;  // a piece of the report's "error"
+  };
+  const std::string newDb = dir_ / "new.DB";
+  const std::vector<Case> cases = {
+      {"no old files", [&] { std::filesystem::create_directory(Old()); }, 3,
+       "/WL01.TBL: the vehicle file is not there; nothing was opened or changed"},
+      {"part file missing",
+       [&] {
+         WriteSample(2, false);
+         std::filesystem::remove(Old() + "/WL03.TBL");
+       },
+       3, "Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\n"},
+      {"new database name taken",
+       [&] {
+         WriteSample(2, false);
+         std::ofstream(newDb) << "someone else's file";
+       },
+       4, "new.DB: the file already exists; it was left unchanged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Old());
+    std::filesystem::remove(newDb);
+    const std::string report = dir_ / "r.json";
+    std::ofstream(report) << "the report of an earlier run";
+    c.setUp();
+    auto expected = testing::Snapshot(dir_.path());
+    EXPECT_EQ(Run({"--new-db", newDb, "--report", report, "--rejects", dir_ / "r.jsonl", Old()}),
+              c.status);
+    const std::string json = ReadFile(report);
+    EXPECT_NE(json.find(fmt::format("\"exit_status\":{},\"error\":\"", c.status)),
+              std::string::npos)
+        << json;
+    std::string error;
+    AppendJsonString(error, c.error);
+    EXPECT_NE(json.find(error.substr(1, error.size() - 2)), std::string::npos) << json;
+    EXPECT_EQ(json.back(), '\n');
+    expected[report] = json;
+    EXPECT_EQ(testing::Snapshot(dir_.path()), expected);
+  }
+}
+
+TEST_F(ConvertCommandTest, VehicleFileThatCannotBeReadIsNotCalledMissing) {
+  std::filesystem::create_directories(Old() + "/WL01.TBL");
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 3);
+  EXPECT_EQ(err_, "wrenlog-convert: " + Old() +
+                      "/WL01.TBL: the vehicle file cannot be read: Is a directory; nothing was "
+                      "opened or changed\n");
+}
+
+TEST_F(ConvertCommandTest, VehicleFileWithoutReadPermissionSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which reads every file";
+  WriteSample(1, false);
+  std::filesystem::permissions(Old() + "/WL01.TBL", std::filesystem::perms::none);
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 3);
+  EXPECT_EQ(err_, "wrenlog-convert: " + Old() +
+                      "/WL01.TBL: the vehicle file cannot be read: Permission denied; nothing was "
+                      "opened or changed\n");
+}
+
+// A header whose record count the file's pages cannot hold fails the Stat: the test shows the
+// record manager's report and a count of 0, never a negative one, and goes on.
+TEST_F(ConvertCommandTest, ImpossibleRecordCountShowsTheFailedStatAndZero) {
+  WriteSample(2, false);
+  {
+    std::fstream images(Old() + "/WL04.TBL", std::ios::binary | std::ios::in | std::ios::out);
+    images.seekp(0x1A);  // the record count of the file's control record
+    images.write("\xFF\xFF\xFF\xFF", 4);
+  }
+  const std::string report = dir_ / "r.json";
+  EXPECT_EQ(Run({"--test-only", "--report", report, Old()}), 0);
+  EXPECT_NE(out_.find("Image Records: 0000000\n"), std::string::npos) << out_;
+  const std::string stat = "Database Information: DBRC:  2 during OPCODE:  15 on FILE NO:  3\n";
+  EXPECT_EQ(err_.rfind(stat, 0), 0u) << err_;
+  const std::string json = ReadFile(report);
+  EXPECT_EQ(testing::ReportFigure(json, "images", "old_records"), 0) << json;
+  EXPECT_NE(json.find("\"messages\":[\"Database Information: DBRC:  2 during OPCODE:  15"),
+            std::string::npos)
+      << json;
+}
+
+// A maintenance file whose key 0 lost its root (the key's root page points at the control
+// record) opens and counts, yet none of its records can be read in key order.
+TEST_F(ConvertCommandTest, DamagedFileIsShownByTheTestAndItsRecordsCountedAsNotReached) {
+  WriteSample(3, false);
+  {
+    std::fstream events(Old() + "/WL02.TBL", std::ios::binary | std::ios::in | std::ios::out);
+    events.seekp(0x110);  // key 0's root page
+    events.write("\0\0\0\0", 4);
+  }
+  const long events = static_cast<long>(set_.maintenance.size());
+  const std::string report = dir_ / "r.json";
+  EXPECT_EQ(Run({"--test-only", "--report", report, Old()}), 1);
+  EXPECT_NE(err_.find("Database Information: DBRC:  2 during OPCODE:  12 on FILE NO:  2\n"
+                      "FILE: WL02.TBL\n"),
+            std::string::npos)
+      << err_;
+  std::string json = ReadFile(report);
+  EXPECT_EQ(testing::ReportFigure(json, "maintenance", "not_reached"), events) << json;
+  EXPECT_NE(json.find("\"damaged_files\":[{\"file\":\"WL02.TBL\",\"status\":2,"), std::string::npos)
+      << json;
+
+  // Converting goes on with what can be read; what cannot is counted.
+  EXPECT_EQ(Run({"--new-db", Database(), "--report", report, Old()}), 1);
+  json = ReadFile(report);
+  EXPECT_EQ(testing::ReportFigure(json, "maintenance", "not_reached"), events) << json;
+  EXPECT_EQ(testing::ReportFigure(json, "vehicle", "stored"), 3) << json;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"})
+    EXPECT_EQ(RowCount(Database(), table), testing::ReportFigure(json, table, "stored")) << table;
+  EXPECT_NE(out_.find("not reached"), std::string::npos) << out_;
+}
+
+TEST_F(ConvertCommandTest, TableLackingAColumnIsNamedAndNothingIsWritten) {
+  WriteSample(2, false);
+  CreateDatabase();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "alter table parts drop column VENDOR", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(Run({"--db", Database(), Old()}), 4);
+  EXPECT_EQ(err_.rfind("Critical Error: Unable to open output database.\n", 0), 0u) << err_;
+  EXPECT_NE(err_.find("'parts' has no column 'VENDOR'"), std::string::npos) << err_;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"})
+    EXPECT_EQ(RowCount(Database(), table), 0) << table;
+}
+
 // The program itself, as a script runs it.
 class ConvertProgramTest : public ConvertCommandTest {
  protected:
@@ -242,6 +461,82 @@ TEST_F(ConvertProgramTest, ExitStatusesOfTheProgram) {
   EXPECT_EQ(out_, "");
   EXPECT_NE(err_, "");
   EXPECT_EQ(RunProgram(dir_ / "empty"), 3);
+}
+
+// A report to /dev/stdout is written where the descriptor points, after the text report,
+// rather than replacing the file the shell opened.
+TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
+  WriteSample(2, false);
+  CreateDatabase();
+  ASSERT_EQ(RunProgram("--db " + Database() + " --report /dev/stdout " + Old()), 0) << err_;
+  const auto lines = Lines(out_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(out_.find("Total"), std::string::npos) << out_;
+  EXPECT_EQ(lines.back().rfind("{\"source\":", 0), 0u) << out_;
+}
+
+// A database that stops taking rows (here at a file-size limit, the program ignoring the
+// signal that would end it): exit 5, every row reported stored is in the file, and every row
+// lost with the failed commit is a "Commit" line of the rejects, here read through a pipe (a
+// pipe has no size limit).
+TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheDatabase) {
+  WriteSample(100, false);
+  CreateDatabase();
+  const std::string report = dir_ / "r.json";
+  const std::string stdoutPath = dir_ / "stdout", stderrPath = dir_ / "stderr";
+  const std::string db = Database(), old = Old();
+  const char* const argv[] = {WL_CONVERT_PROGRAM, "--quiet",   "--db",      db.c_str(),  "--report",
+                              report.c_str(),     "--rejects", "/dev/fd/3", old.c_str(), nullptr};
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // only calls that are safe after fork, up to exec
+    ::dup2(pipeFds[1], 3);
+    const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    const rlimit limit{2 << 20, 2 << 20};  // well short of the 22,000 rows' database
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string rejects;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    rejects.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  err_ = ReadFile(stderrPath);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 5) << err_;
+  EXPECT_NE(err_.find(": the database could not be written: "), std::string::npos) << err_;
+  EXPECT_NE(err_.find("Free space and run again"), std::string::npos) << err_;
+
+  const std::string json = ReadFile(report);
+  EXPECT_NE(json.find("\"exit_status\":5,"), std::string::npos) << json;
+  long stored = 0;
+  for (const char* table : {"vehicle", "maintenance", "parts", "images"}) {
+    EXPECT_EQ(RowCount(db, table), testing::ReportFigure(json, table, "stored")) << table;
+    stored += RowCount(db, table);
+  }
+  EXPECT_LT(stored, testing::ReportFigure(json, "Total", "old_records"));
+  const auto lines = Lines(rejects);
+  EXPECT_EQ(static_cast<long>(lines.size()),
+            testing::ReportFigure(json, "Total", "failed_statements"));
+  // The lost rows, and the statement that met the failure, fail for the same reason.
+  long commits = 0;
+  for (const auto& line : lines) {
+    ASSERT_NE(line.find("\"message\":\"3026: "), std::string::npos) << line;
+    if (line.find("\"statement\":\"Commit\"") != std::string::npos) ++commits;
+  }
+  EXPECT_GT(commits, 0) << rejects;
 }
 
 TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {

@@ -24,27 +24,61 @@ RunReport SampleReport() {
 }
 
 TEST(RunReportTest, TextReportHasAHeaderALinePerTableAndATotal) {
-  EXPECT_EQ(FormatTextReport(SampleReport()),
-            "table             old records    attempted       stored       failed    seconds\n"
-            "----------------  -----------  -----------  -----------  -----------  ---------\n"
-            "vehicle                     3            3            2            1      0.250\n"
-            "maintenance               150          150          150            0      0.500\n"
-            "parts                     450          450          450            0      0.500\n"
-            "images                     75           70           70            0      0.125\n"
-            "----------------  -----------  -----------  -----------  -----------  ---------\n"
-            "Total                     678          673          672            1      1.500\n");
+  RunReport r = SampleReport();
+  r.tables[1].notReached = 4;
+  EXPECT_EQ(
+      FormatTextReport(r),
+      "table             old records    attempted       stored       failed  not reached    "
+      "seconds\n"
+      "----------------  -----------  -----------  -----------  -----------  -----------  "
+      "---------\n"
+      "vehicle                     3            3            2            1            0      "
+      "0.250\n"
+      "maintenance               150          150          150            0            4      "
+      "0.500\n"
+      "parts                     450          450          450            0            0      "
+      "0.500\n"
+      "images                     75           70           70            0            0      "
+      "0.125\n"
+      "----------------  -----------  -----------  -----------  -----------  -----------  "
+      "---------\n"
+      "Total                     678          673          672            1            4      "
+      "1.500\n");
 }
 
-TEST(RunReportTest, JsonReportCarriesTheSameFigures) {
+TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {
   RunReport r = SampleReport();
   r.tables.resize(1);
+  r.tables[0].notReached = 2;
+  r.damagedFiles = {{"WL01.TBL", 2, 6, true, 1, 2}, {"WL03.TBL", 2, 9, false}};
   EXPECT_EQ(FormatJsonReport(r),
             "{\"source\":\"/data/old\",\"database\":\"/data/Wrenlog.DB\",\"encoding\":\"CP1252\","
             "\"summary\":\" 1 error was encountered during the conversion process.\","
-            "\"interrupted\":false,\"exit_status\":1,\"tables\":[{\"table\":\"vehicle\","
+            "\"test_only\":false,\"interrupted\":false,\"exit_status\":1,\"error\":null,"
+            "\"messages\":[],\"tables\":[{\"table\":\"vehicle\","
             "\"old_records\":3,\"attempted\":3,\"stored\":2,\"failed_statements\":1,"
-            "\"seconds\":0.250}],\"total\":{\"table\":\"Total\",\"old_records\":3,"
-            "\"attempted\":3,\"stored\":2,\"failed_statements\":1,\"seconds\":1.500}}\n");
+            "\"not_reached\":2,\"seconds\":0.250}],\"damaged_files\":[{\"file\":\"WL01.TBL\","
+            "\"status\":2,\"operation\":6,\"reached\":1,\"not_reached\":2},{\"file\":\"WL03.TBL\","
+            "\"status\":2,\"operation\":9,\"reached\":null,\"not_reached\":null}],"
+            "\"total\":{\"table\":\"Total\",\"old_records\":3,\"attempted\":3,\"stored\":2,"
+            "\"failed_statements\":1,\"not_reached\":2,\"seconds\":1.500}}\n");
+}
+
+TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
+  RunReport r;
+  r.sourceDir = "/data/old";
+  r.exitStatus = 3;
+  r.error = "Critical Error: Unable to open database.";
+  r.messages = {"Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3",
+                "Critical Error: Unable to open database."};
+  EXPECT_EQ(FormatJsonReport(r),
+            "{\"source\":\"/data/old\",\"database\":\"\",\"encoding\":\"\",\"summary\":\"\","
+            "\"test_only\":false,\"interrupted\":false,\"exit_status\":3,"
+            "\"error\":\"Critical Error: Unable to open database.\",\"messages\":[\"Database "
+            "Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\",\"Critical Error: Unable "
+            "to open database.\"],\"tables\":[],\"damaged_files\":[],"
+            "\"total\":{\"table\":\"Total\",\"old_records\":0,\"attempted\":0,\"stored\":0,"
+            "\"failed_statements\":0,\"not_reached\":0,\"seconds\":0.000}}\n");
 }
 
 TEST(JsonTextTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {

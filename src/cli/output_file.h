@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace wl::cli {
+
+// A file the command line writes (the report, the rejects), written so that the name never
+// shows half a file. A regular file, or a name not yet taken, is written under a temporary
+// name in the same folder and renamed into place by Commit once complete and synced; until
+// then an existing file keeps its old contents, and a run that ends without Commit leaves
+// nothing behind. Anything else (a device such as /dev/full, a pipe, /dev/stdout) is written
+// in place. The first failed write is remembered; Commit then answers it.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Removes the temporary file of an uncommitted output.
+  ~OutputFile();
+
+  // Prepares the file for writing; nothing is put at `path` itself before Commit (except for
+  // a file written in place). On failure answers false and `error` says why.
+  bool Open(const std::string& path, std::string& error);
+  bool IsOpen() const { return file_ != nullptr; }
+
+  void Write(std::string_view text);
+
+  // Flushes, syncs and puts the file in place. Answers false, with the reason, when any part
+  // of the file could not be written; the temporary file is then removed and an existing file
+  // at the path is left as it was.
+  bool Commit(std::string& error);
+
+  // Drops what was written: the temporary file is removed. A file written in place keeps
+  // what it received.
+  void Discard();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;     // where the file goes
+  std::string temporary_;  // empty when written in place
+  int writeErrno_ = 0;
+};
+
+}  // namespace wl::cli

@@ -1,0 +1,198 @@
+#include "cli/output_paths.h"
+
+#include <fmt/format.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+#include "legacy/legacy_file_set.h"
+#include "platform/btrieve/path_lookup.h"
+
+namespace wl::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::optional<FileIdentity> StatIdentity(const std::string& path, std::string name) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, std::move(name)};
+}
+
+// The folder a path's file is (or would be) in, with the file's name there.
+std::optional<FileIdentity> FolderAndName(const std::string& path) {
+  const fs::path p(path);
+  const std::string name = p.filename().string();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  const std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, name};
+}
+
+// One file the outputs must not be, and how to say so.
+struct Guarded {
+  FileIdentity identity;
+  std::string what;
+};
+
+// The old files as the record manager's Open finds them, and the source folder itself for
+// names the lookup would match once such a file is made.
+struct OldFiles {
+  std::vector<Guarded> files;
+  std::optional<FileIdentity> folder;
+  std::string folderPath;
+};
+
+constexpr std::array<const char*, 4> kOldNames = {"WL01.TBL", "WL02.TBL", "WL03.TBL", "WL04.TBL"};
+
+OldFiles FindOldFiles(const std::string& sourceDir) {
+  OldFiles old;
+  if (sourceDir.empty()) return old;
+  const std::string dir = legacy::NormalizeDir(sourceDir);
+  std::string resolved;
+  if (btrieve::ResolvePath(dir.empty() ? "/" : dir, &resolved) == 0) {
+    old.folder = StatIdentity(resolved, "");
+    old.folderPath = resolved;
+  }
+  for (const char* name : kOldNames) {
+    const std::string path = dir + "/" + name;
+    if (btrieve::ResolvePath(path, &resolved) != 0) continue;
+    if (auto identity = StatIdentity(resolved, ""))
+      old.files.push_back({*identity, fmt::format("the old file {}", resolved)});
+  }
+  return old;
+}
+
+// The clash of one output with the old files, or empty.
+std::string OldFileClash(const OldFiles& old, const std::string& path,
+                         const std::optional<FileIdentity>& identity) {
+  if (identity) {
+    for (const auto& file : old.files)
+      if (file.identity == *identity) return file.what;
+  }
+  // A file of that name in the source folder, in any letter case, is one the record manager
+  // would open as an old file, even when it is not there yet.
+  if (!old.folder) return {};
+  const auto place = FolderAndName(FollowLinks(path).path);
+  if (!place || place->device != old.folder->device || place->inode != old.folder->inode) return {};
+  for (const char* name : kOldNames) {
+    if (::strcasecmp(place->name.c_str(), name) == 0)
+      return fmt::format("the old file {}/{}", old.folderPath, place->name);
+  }
+  return {};
+}
+
+// The number N of "/dev/fd/N", "/proc/self/fd/N" or "/proc/<this process>/fd/N", or -1.
+int OwnDescriptor(const std::string& path) {
+  const std::string own = fmt::format("/proc/{}/fd/", ::getpid());
+  std::string_view rest;
+  for (std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
+    if (StartsWith(path, prefix)) rest = std::string_view(path).substr(prefix.size());
+  }
+  if (rest.empty() || rest.size() > 9) return -1;
+  int number = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+}  // namespace
+
+LinkTarget FollowLinks(const std::string& path) {
+  LinkTarget target{path, false};
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    if (StartsWith(target.path, "/proc/") || StartsWith(target.path, "/dev/fd/")) {
+      target.descriptor = true;
+      target.number = OwnDescriptor(target.path);
+      return target;
+    }
+    struct stat info {};
+    if (::lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    std::error_code ec;
+    const fs::path link = fs::read_symlink(target.path, ec);
+    if (ec) return target;
+    target.path =
+        link.is_absolute() ? link.string() : (fs::path(target.path).parent_path() / link).string();
+  }
+  return target;
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  if (auto identity = StatIdentity(path, "")) return identity;
+  return FolderAndName(FollowLinks(path).path);
+}
+
+std::optional<std::string> FindOutputClash(const ProtectedFiles& protectedFiles,
+                                           const std::vector<OutputRequest>& outputs) {
+  const OldFiles old = FindOldFiles(protectedFiles.sourceDir);
+  const std::string nothing = "; nothing was opened or changed";
+
+  if (!protectedFiles.database.empty() && !protectedFiles.databaseOption.empty()) {
+    const std::string& db = protectedFiles.database;
+    const std::string clash = OldFileClash(old, db, IdentifyFile(db));
+    if (!clash.empty())
+      return fmt::format("{} {} is {}; the old files are never written{}",
+                         protectedFiles.databaseOption, db, clash, nothing);
+  }
+
+  // SQLite keeps its journal and log beside the database as it names it, and beside the file
+  // a link points to: both spellings are guarded.
+  std::vector<Guarded> database;
+  if (!protectedFiles.database.empty()) {
+    std::vector<std::string> bases = {protectedFiles.database};
+    std::error_code ec;
+    const fs::path real = fs::canonical(protectedFiles.database, ec);
+    if (!ec && real.string() != protectedFiles.database) bases.push_back(real.string());
+    for (const auto& base : bases) {
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string path = base + suffix;
+        if (auto identity = IdentifyFile(path)) {
+          database.push_back(
+              {*identity, *suffix == '\0'
+                              ? fmt::format("the output database {}", path)
+                              : fmt::format("{}, a file of the output database", path)});
+        }
+      }
+    }
+  }
+
+  std::vector<std::pair<const OutputRequest*, std::optional<FileIdentity>>> seen;
+  for (const auto& output : outputs) {
+    if (output.path.empty()) continue;
+    const auto identity = IdentifyFile(output.path);
+    if (identity) {
+      for (const auto& file : database) {
+        if (file.identity == *identity)
+          return fmt::format("{} {} is {}{}", output.option, output.path, file.what, nothing);
+      }
+      for (const auto& [other, otherIdentity] : seen) {
+        if (otherIdentity == identity)
+          return fmt::format("{} {} and {} {} are the same file{}", other->option, other->path,
+                             output.option, output.path, nothing);
+      }
+    }
+    const std::string clash = OldFileClash(old, output.path, identity);
+    if (!clash.empty())
+      return fmt::format("{} {} is {}; the old files are never written{}", output.option,
+                         output.path, clash, nothing);
+    seen.emplace_back(&output, identity);
+  }
+  return std::nullopt;
+}
+
+}  // namespace wl::cli

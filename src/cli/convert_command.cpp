@@ -20,6 +20,7 @@
 #include "output/new_database.h"
 #include "output/output_connection.h"
 #include "platform/host/codepage.h"
+#include "util/counter_text.h"
 
 namespace wl::cli {
 namespace {
@@ -37,11 +38,6 @@ void Write(std::FILE* file, std::string_view text) {
 // "wrenlog-convert: " and the text, on stderr.
 void Error(const CommandIo& io, std::string_view text) {
   Write(io.err, fmt::format("wrenlog-convert: {}\n", text));
-}
-
-// The counters as the window shows them: at least seven digits, zero-filled.
-std::string CounterText(std::int64_t count) {
-  return fmt::format("{:07}", count);
 }
 
 // The conversion's counters, drawn on the progress line; also keeps the time spent on each
@@ -190,7 +186,7 @@ class Command {
     for (int i = 0; i < legacy::kFileCount; ++i) {
       counts_[static_cast<std::size_t>(i)] = files.GetRecordCount(static_cast<std::int16_t>(i));
       Write(io_.out, fmt::format("{}: {}\n", kCounterCaptions[static_cast<std::size_t>(i)],
-                                 CounterText(counts_[static_cast<std::size_t>(i)])));
+                                 util::CounterText(counts_[static_cast<std::size_t>(i)])));
     }
     return true;
   }

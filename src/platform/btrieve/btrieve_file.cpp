@@ -11,8 +11,13 @@
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/path_lookup.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::ReadU16;
+using util::ReadU32;
+
 namespace {
 
 constexpr std::size_t kSegmentSize = 30;

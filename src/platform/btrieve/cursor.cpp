@@ -5,8 +5,12 @@
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::ReadU16;
+
 namespace {
 
 constexpr std::size_t kEntriesStart = 0x10;

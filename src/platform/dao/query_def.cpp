@@ -9,9 +9,9 @@
 
 #include "platform/dao/column.h"
 #include "platform/dao/connection.h"
-#include "platform/dao/conversion.h"
 #include "platform/dao/errors.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/value_coercion.h"
 
 namespace wl::dao {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dao/conversion.h"
+#include "platform/dao/value_coercion.h"
 
 #include <array>
 #include <cctype>

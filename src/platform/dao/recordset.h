@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "platform/dao/field.h"
+#include "platform/dao/sqlite_handles.h"
 #include "platform/dao/status.h"
-
-struct sqlite3_stmt;
 
 namespace wl::dao {
 
@@ -64,13 +63,13 @@ class Recordset {
   friend class QueryDef;
   friend class Field;
   Recordset(std::shared_ptr<Connection> connection, std::string table, std::vector<Column> columns,
-            sqlite3_stmt* insert);
+            StatementHandle insert);
 
   std::shared_ptr<Connection> connection_;
   std::string table_;
   std::vector<Column> columns_;
   std::vector<Cell> pending_;
-  sqlite3_stmt* insert_;
+  StatementHandle insert_;
   bool editing_ = false;
   FieldCollection fields_;
 };

@@ -57,7 +57,6 @@ class Recordset {
 
   // Drops the pending row.
   void CancelUpdate() { editing_ = false; }
-  bool EditMode() const { return editing_; }
 
  private:
   friend class QueryDef;

@@ -28,6 +28,7 @@
 #include "output/output_connection.h"
 #include "platform/btrieve/path_lookup.h"
 #include "platform/host/codepage.h"
+#include "util/counter_text.h"
 
 namespace wl::cli {
 namespace {
@@ -45,11 +46,6 @@ void Write(std::FILE* file, std::string_view text) {
 // "wrenlog-convert: " and the text, on stderr.
 void Error(const CommandIo& io, std::string_view text) {
   Write(io.err, fmt::format("wrenlog-convert: {}\n", text));
-}
-
-// The counters as the window shows them: at least seven digits, zero-filled.
-std::string CounterText(std::int64_t count) {
-  return fmt::format("{:07}", count);
 }
 
 // The conversion's counters, drawn on the progress line; also keeps the time spent on each
@@ -284,7 +280,8 @@ class Command {
     for (int i = 0; i < legacy::kFileCount; ++i) {
       const auto index = static_cast<std::size_t>(i);
       counts_[index] = files.GetRecordCount(static_cast<std::int16_t>(i));
-      Write(io_.out, fmt::format("{}: {}\n", kCounterCaptions[index], CounterText(counts_[index])));
+      Write(io_.out,
+            fmt::format("{}: {}\n", kCounterCaptions[index], util::CounterText(counts_[index])));
       report_.tables.push_back(
           {std::string(conversion::TableName(static_cast<conversion::Table>(i))), counts_[index]});
     }

@@ -9,6 +9,7 @@
 
 #include "platform/btrieve/btrcall.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::conversion {
 namespace {
@@ -32,8 +33,7 @@ bool CurrentAddress(legacy::Gateway& gateway, int fileIndex, std::uint32_t* addr
       length != 4) {
     return false;
   }
-  *address = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-             std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+  *address = util::ReadU32(bytes.data());
   return true;
 }
 
@@ -52,7 +52,7 @@ char* KeyOrderedFile::Append() {
   const std::size_t slot = size_ % recordsPerChunk_;
   if (slot == 0) {
     // Every byte is written before it is read: no need to clear the chunk first.
-    chunks_.emplace_back(static_cast<char*>(AllocateLarge(recordsPerChunk_ * recordLength_)));
+    chunks_.emplace_back(static_cast<char*>(util::AllocateLarge(recordsPerChunk_ * recordLength_)));
   }
   ++size_;
   return chunks_.back().get() + slot * recordLength_;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/huge_pages.h"
 #include "legacy/gateway.h"
+#include "util/huge_pages.h"
 
 namespace wl::conversion {
 
@@ -59,7 +59,7 @@ class KeyOrderedFile {
   void PrefetchEntries(std::string_view link) const;
 
  private:
-  static constexpr std::size_t kChunkBytes = 2 * kHugePageBytes;
+  static constexpr std::size_t kChunkBytes = 2 * util::kHugePageBytes;
 
   char* Append();
   void Clear();
@@ -72,16 +72,16 @@ class KeyOrderedFile {
   std::size_t size_ = 0;
   // Fixed-size chunks, so a large file never needs a copy while it grows.
   std::size_t recordsPerChunk_ = 1;
-  std::vector<std::unique_ptr<char[], FreeLarge>> chunks_;
+  std::vector<std::unique_ptr<char[], util::FreeLarge>> chunks_;
   // Address in the upper 32 bits, place in the lower; sorted.
   std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.
-  std::vector<LinkEntry, HugePageAllocator<LinkEntry>> byLink_;
+  std::vector<LinkEntry, util::HugePageAllocator<LinkEntry>> byLink_;
   // Where each run of hashes with the same top `directoryBits_` bits begins in byLink_, plus one
   // end entry: a lookup then searches a handful of entries instead of the whole index, whose
   // every step would be a cache miss on a large file.
   int directoryBits_ = 0;
-  std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> directory_;
+  std::vector<std::uint32_t, util::HugePageAllocator<std::uint32_t>> directory_;
 };
 
 }  // namespace wl::conversion

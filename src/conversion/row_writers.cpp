@@ -8,6 +8,7 @@
 #include "conversion/value_rules.h"
 #include "legacy/status_report.h"
 #include "platform/host/date_parser.h"
+#include "util/counter_text.h"
 
 namespace wl::conversion {
 namespace {
@@ -258,7 +259,7 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
 
 void RowWriters::ShowCounter(Table table, std::int32_t count) {
   if (progress_ != nullptr)
-    progress_->ShowCounter(CounterElement(table), count, CounterText(count));
+    progress_->ShowCounter(CounterElement(table), count, util::CounterText(count));
 }
 
 std::string_view RowWriters::SourceField(const ColumnMapping& column) const {

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "platform/host/date_parser.h"
+#include "util/counter_text.h"
+#include "util/digits.h"
 
 namespace wl::conversion {
 namespace {
@@ -148,14 +150,8 @@ std::string MonthKey(const host::Date& date) {
   // The year and month as FormatDate writes them (mm/dd/yyyy), put straight into place: this
   // runs for every part row, and the six characters fit the string without an allocation.
   char text[6];
-  auto year = static_cast<unsigned>(date.year);
-  for (int i = 3; i >= 0; --i) {
-    text[i] = static_cast<char>('0' + year % 10);
-    year /= 10;
-  }
-  auto month = static_cast<unsigned>(date.month);
-  text[5] = static_cast<char>('0' + month % 10);
-  text[4] = static_cast<char>('0' + month / 10 % 10);
+  util::PutDigits(static_cast<std::uint32_t>(date.year), 4, text);
+  util::PutDigits(static_cast<std::uint32_t>(date.month), 2, text + 4);
   return std::string(text, sizeof text);
 }
 
@@ -175,17 +171,10 @@ std::string MonthName(std::string_view source) {
 
 void SequenceIfBlank(std::span<char> field, std::int32_t count) {
   if (!TrimmedText(std::string_view(field.data(), field.size())).empty()) return;
-  std::string text = CounterText(count);
+  std::string text = util::CounterText(count);
   std::size_t kept = std::min(text.size(), field.size());
   std::copy_n(text.begin(), kept, field.begin());
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(kept), field.end(), ' ');
-}
-
-std::string CounterText(std::int32_t count) {
-  std::int64_t magnitude = count < 0 ? -static_cast<std::int64_t>(count) : count;
-  std::string digits = std::to_string(magnitude);
-  if (digits.size() < 7) digits.insert(0, 7 - digits.size(), '0');
-  return count < 0 ? "-" + digits : digits;
 }
 
 }  // namespace wl::conversion

@@ -51,12 +51,8 @@ std::string MonthKey(std::string_view source);
 std::string MonthName(const host::Date& date);
 std::string MonthName(std::string_view source);
 
-// When the field is empty or all blanks, stores CounterText(count) into it, left-aligned and
+// When the field is empty or all blanks, stores util::CounterText(count) into it, left-aligned and
 // padded with blanks (cut to the field's width); otherwise leaves it untouched.
 void SequenceIfBlank(std::span<char> field, std::int32_t count);
-
-// A count as shown in the counters: at least seven digits, zero-filled on the left
-// ("0000000": 1 is "0000001"; 12345678 keeps all eight digits; -5 is "-0000005").
-std::string CounterText(std::int32_t count);
 
 }  // namespace wl::conversion

@@ -12,6 +12,7 @@
 #include "forms/path_dialog.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/host/host.h"
+#include "util/counter_text.h"
 
 namespace wl::forms {
 
@@ -81,7 +82,7 @@ void MainWindow::OnTest() {
     for (std::int16_t i = 0; i < legacy::kFileCount; ++i) {
       counts[static_cast<std::size_t>(i)] = files_.GetRecordCount(i);
       ui.lblNumRecs[static_cast<std::size_t>(i)]->setText(
-          CounterText(counts[static_cast<std::size_t>(i)]));
+          QString::fromStdString(util::CounterText(counts[static_cast<std::size_t>(i)])));
     }
     // A file can open and count its records and still be damaged where its records are: only
     // reading them all in key order, as the conversion does, tells.

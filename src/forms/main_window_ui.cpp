@@ -63,11 +63,6 @@ QLabel* MakeCounter(QWidget* parent, int index, QRect rect) {
 
 }  // namespace
 
-QString CounterText(long long count) {
-  QString digits = QString::number(count < 0 ? -count : count).rightJustified(7, QLatin1Char('0'));
-  return count < 0 ? QLatin1Char('-') + digits : digits;
-}
-
 void FrmMainUi::SetupUi(QWidget* frmMain) {
   frmMain->setObjectName(QStringLiteral("frmMain"));
   frmMain->setWindowTitle(QStringLiteral("Wrenlog Database Converter"));

@@ -35,8 +35,4 @@ struct FrmMainUi {
   void SetupUi(QWidget* frmMain);
 };
 
-// The counter text: at least seven digits, zero-filled on the left ("0000261"); a larger
-// count shows all its digits.
-QString CounterText(long long count);
-
 }  // namespace wl::forms

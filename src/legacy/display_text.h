@@ -6,11 +6,6 @@
 
 namespace wl::legacy {
 
-// The bytes read as Windows-1252, appended to out as UTF-8. The five bytes Windows-1252 leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number,
-// as Windows' own conversion does, so no byte is lost.
-void AppendWindows1252AsUtf8(std::string_view bytes, std::string& out);
-
 // Up to the first `limit` bytes of a byte text, as UTF-8 for the host. A text that is UTF-8
 // (allowing an end cut inside a character, as a fixed-width buffer may cut it) is taken as
 // it is, and a character the limit would split is left out whole; any other text is read as

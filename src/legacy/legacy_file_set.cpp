@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "legacy/status_report.h"
+#include "util/bytes.h"
 
 namespace wl::legacy {
 namespace {
@@ -47,8 +48,7 @@ std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
                    gateway_.openKeyBuffer.View());
     return 0;
   }
-  const std::uint32_t count = std::uint32_t{StatBlock[6]} | std::uint32_t{StatBlock[7]} << 8 |
-                              std::uint32_t{StatBlock[8]} << 16 | std::uint32_t{StatBlock[9]} << 24;
+  const std::uint32_t count = util::ReadU32(StatBlock.data() + 6);
   if (count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
     // Not a count any file holds: the file's header is damaged. A negative count would only
     // hide that.

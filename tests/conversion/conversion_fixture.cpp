@@ -16,6 +16,7 @@
 #include "platform/dao/db_engine.h"
 #include "platform/dao/workspace.h"
 #include "tools/btrieve-fixture/btrieve_fixture.h"
+#include "util/counter_text.h"
 
 namespace wl::conversion::testing {
 namespace {
@@ -200,7 +201,7 @@ std::vector<Row> ConversionTest::Rows(std::string_view table) {
 }
 
 void ConversionTest::ShowCounter(int element, std::int32_t count, std::string_view text) {
-  EXPECT_EQ(CounterText(count), text);
+  EXPECT_EQ(util::CounterText(count), text);
   shown_.push_back({element, std::string(text)});
 }
 

@@ -167,15 +167,6 @@ TEST(ValueRulesTest, SequenceIfBlankFillsOnlyABlankField) {
   }
 }
 
-TEST(ValueRulesTest, CounterTextHasAtLeastSevenDigits) {
-  EXPECT_EQ(CounterText(0), "0000000");
-  EXPECT_EQ(CounterText(1), "0000001");
-  EXPECT_EQ(CounterText(9999999), "9999999");
-  EXPECT_EQ(CounterText(10000000), "10000000");
-  EXPECT_EQ(CounterText(-5), "-0000005");
-  EXPECT_EQ(CounterText(std::numeric_limits<std::int32_t>::min()), "-2147483648");
-}
-
 // No content of an old field makes a rule fail, hang or read outside the field.
 TEST(ValueRulesTest, AnyBytesYieldAValue) {
   host::RecordingHost host;

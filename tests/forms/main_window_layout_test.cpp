@@ -190,13 +190,5 @@ TEST(MainWindowLayoutTest, TheFocusMovesOverTheEnabledButtonsInTabOrder) {
   EXPECT_EQ(QApplication::focusWidget(), w.ui.cmdClose);
 }
 
-TEST(MainWindowLayoutTest, CounterTextHasAtLeastSevenDigits) {
-  EXPECT_EQ(CounterText(0), "0000000");
-  EXPECT_EQ(CounterText(261), "0000261");
-  EXPECT_EQ(CounterText(9999999), "9999999");
-  EXPECT_EQ(CounterText(12345678), "12345678");
-  EXPECT_EQ(CounterText(-5), "-0000005");
-}
-
 }  // namespace
 }  // namespace wl::forms

@@ -21,6 +21,7 @@
 #include "output/output_connection.h"
 #include "platform/host/recording_host.h"
 #include "sample_set.h"
+#include "util/counter_text.h"
 
 namespace wl::forms {
 namespace {
@@ -81,7 +82,7 @@ class WorkflowTest : public ::testing::Test {
     ASSERT_TRUE(window->ui.cmdConvert->isEnabled());
   }
 
-  QString Counter(int i) const { return window->ui.lblNumRecs[i]->text(); }
+  std::string Counter(int i) const { return window->ui.lblNumRecs[i]->text().toStdString(); }
 
   TempDir oldFiles;
   TempDir programDir;
@@ -98,10 +99,10 @@ class WorkflowTest : public ::testing::Test {
 
 TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   BrowseAndTest();
-  EXPECT_EQ(Counter(0), CounterText(static_cast<long long>(set.vehicles.size())));
-  EXPECT_EQ(Counter(1), CounterText(static_cast<long long>(set.maintenance.size())));
-  EXPECT_EQ(Counter(2), CounterText(static_cast<long long>(set.parts.size())));
-  EXPECT_EQ(Counter(3), CounterText(static_cast<long long>(set.images.size())));
+  EXPECT_EQ(Counter(0), util::CounterText(static_cast<std::int64_t>(set.vehicles.size())));
+  EXPECT_EQ(Counter(1), util::CounterText(static_cast<std::int64_t>(set.maintenance.size())));
+  EXPECT_EQ(Counter(2), util::CounterText(static_cast<std::int64_t>(set.parts.size())));
+  EXPECT_EQ(Counter(3), util::CounterText(static_cast<std::int64_t>(set.images.size())));
 
   window->ui.cmdConvert->click();
   ASSERT_FALSE(host.Messages().empty());
@@ -111,7 +112,7 @@ TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   // Every row was attempted once and stored: the lower counters agree with the tables.
   const char* tables[] = {"vehicle", "maintenance", "parts", "images"};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Counter(4 + i), CounterText(CountRows(database, tables[i]))) << tables[i];
+    EXPECT_EQ(Counter(4 + i), util::CounterText(CountRows(database, tables[i]))) << tables[i];
     EXPECT_EQ(Counter(4 + i), Counter(i)) << tables[i];
   }
   EXPECT_EQ(CountRows(database, "fuel"), 0);
@@ -152,7 +153,7 @@ TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {
   EXPECT_EQ(messages[1].title, "Information");
   EXPECT_EQ(messages[1].text.rfind(fmt::format("{: d} errors were", maintenance), 0), 0u);
   EXPECT_EQ(CountRows(database, "maintenance"), 0);
-  EXPECT_EQ(Counter(4), CounterText(static_cast<long long>(set.vehicles.size())));
+  EXPECT_EQ(Counter(4), util::CounterText(static_cast<std::int64_t>(set.vehicles.size())));
 }
 
 TEST_F(WorkflowTest, ClosingDuringAConversionEndsItWithoutASummaryAndUnloads) {

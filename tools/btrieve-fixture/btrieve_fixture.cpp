@@ -9,8 +9,14 @@
 #include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve::fixture {
+
+using util::ReadU16;
+using util::WriteU16;
+using util::WriteU32;
+
 namespace {
 
 constexpr std::uint32_t kSegmentSize = 30;

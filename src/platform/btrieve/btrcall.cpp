@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "platform/btrieve/btrieve_file.h"
-#include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
 #include "platform/btrieve/cursor.h"
 #include "platform/btrieve/stat_block.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::ReadU32;
+using util::WriteU32;
+
 namespace {
 
 // What an open writes into the caller's position block: a tag, the handle of the open

@@ -9,19 +9,19 @@
 #include <cstring>
 
 #include "platform/btrieve/bytes.h"
+#include "platform/btrieve/file_layout.h"
 #include "platform/btrieve/path_lookup.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::ReadU16;
+using util::ReadU32;
+using namespace layout;
+
 namespace {
 
-constexpr std::size_t kSegmentSize = 30;
-constexpr std::size_t kFirstSegment = 0x110;
-constexpr std::size_t kPageHeader = 6;  // own page number and usage counter
-constexpr std::uint8_t kPageTypeAcs = 'A';
-constexpr std::uint8_t kPageTypeData = 'D';
-constexpr std::uint8_t kPageTypeVariable = 'V';
-constexpr std::uint8_t kPageTypeIndex = 0x80;  // plus the key number
 // Record addresses are 32-bit file offsets (v5) or logical offsets (v6).
 constexpr std::uint64_t kMaxFileSize = 0x100000000ull;
 
@@ -65,6 +65,15 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+bool IsV6ControlRecord(const std::uint8_t* page) {
+  const std::uint8_t* signature = page + kFcrSignature;
+  return signature[0] == 'F' && signature[1] == 'C' && signature[2] == 0 && signature[3] == 0;
+}
+
+bool IsPatPage(const std::uint8_t* page) {
+  return page[kPatSignature] == 'P' && page[kPatSignature + 1] == 'P';
+}
 
 BtrieveFile::OpenResult Failure(std::int16_t status, std::string reason) {
   BtrieveFile::OpenResult result;
@@ -133,25 +142,25 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
     *reason = "the file is empty";
     return kStatusNotBtrieveFile;
   }
-  if (size_ < 512) {
+  if (size_ < kMinPageSize) {
     *reason = "the file is " + Num(size_) + " bytes long, shorter than the smallest page (512)";
     return kStatusNotBtrieveFile;
   }
   const std::uint8_t* fcr = data_;
-  std::uint16_t page_size = ReadU16(fcr + 0x08);
-  bool v5 = ReadU32(fcr) == 0;
-  bool v6 = fcr[0] == 'F' && fcr[1] == 'C' && fcr[2] == 0 && fcr[3] == 0;
+  std::uint16_t page_size = ReadU16(fcr + kFcrPageSize);
+  bool v5 = ReadU32(fcr + kFcrSignature) == 0;
+  bool v6 = IsV6ControlRecord(fcr);
   if (!v5 && !v6) {
     *reason = "the file begins with bytes " + Bytes4(fcr) +
               "; a 5.x data file begins with 00 00 00 00, a 6.x one with 46 43 00 00 (\"FC\")";
     return kStatusNotBtrieveFile;
   }
-  if (v6 && (ReadU16(fcr + 0x4A) >> 8) != 6) {
-    *reason = "format version word at 0x4a is " + Hex16(ReadU16(fcr + 0x4A)) +
+  if (v6 && (ReadU16(fcr + kFcrVersionV6) >> 8) != 6) {
+    *reason = "format version word at 0x4a is " + Hex16(ReadU16(fcr + kFcrVersionV6)) +
               "; a 6.x file holds 0x0600 to 0x06ff (later versions are not read)";
     return kStatusNotBtrieveFile;
   }
-  if (page_size < 512 || page_size > 4096 || page_size % 512 != 0) {
+  if (page_size < kMinPageSize || page_size > kMaxPageSize || page_size % kMinPageSize != 0) {
     *reason =
         "page size at 0x08 is " + Num(page_size) + "; expected a multiple of 512 from 512 to 4096";
     return kStatusNotBtrieveFile;
@@ -164,19 +173,19 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
 std::int16_t BtrieveFile::ParseV5(std::string* reason) {
   const std::uint8_t* fcr = data_;
   facts_.version = FormatVersion::kV5;
-  facts_.version_word = ReadU16(fcr + 0x06);
+  facts_.version_word = ReadU16(fcr + kFcrVersionV5);
   unsigned major = facts_.version_word >> 8;
   if (major < 3 || major > 5) {
     *reason = "format version word at 0x06 is " + Hex16(facts_.version_word) +
               "; a 5.x file holds 0x0300 to 0x05ff";
     return kStatusNotBtrieveFile;
   }
-  if (ReadU16(fcr + 0x0A) != 0) {
-    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + 0x0A)) +
+  if (ReadU16(fcr + kFcrLayout) != 0) {
+    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
               "; expected 0 (other values mark a layout this engine does not read)";
     return kStatusNotBtrieveFile;
   }
-  if (ReadU16(fcr + 0x22) == 0xFFFF) {
+  if (ReadU16(fcr + kFcrConsistency) == kInconsistent) {
     *reason =
         "header word at 0x22 is 0xffff: the file is marked inconsistent (it needs the "
         "engine's recovery)";
@@ -197,34 +206,37 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   // Two copies of the control record; the one written last carries the larger counter.
   const std::uint8_t* fcr = data_;
   const std::uint8_t* second = data_ + ps;
-  if (second[0] == 'F' && second[1] == 'C' && second[2] == 0 && second[3] == 0 &&
-      ReadU32(second + 0x04) > ReadU32(fcr + 0x04)) {
-    if (ReadU16(second + 0x08) != ps) {
+  if (IsV6ControlRecord(second) &&
+      ReadU32(second + kFcrUsageCount) > ReadU32(fcr + kFcrUsageCount)) {
+    if (ReadU16(second + kFcrPageSize) != ps) {
       *reason = "page size at 0x08 of the newer control record (page 1) is " +
-                Num(ReadU16(second + 0x08)) + "; the first copy says " + Num(ps);
+                Num(ReadU16(second + kFcrPageSize)) + "; the first copy says " + Num(ps);
       return kStatusIoError;
     }
-    if ((ReadU16(second + 0x4A) >> 8) != 6) {
+    if ((ReadU16(second + kFcrVersionV6) >> 8) != 6) {
       *reason = "format version word at 0x4a of the newer control record (page 1) is " +
-                Hex16(ReadU16(second + 0x4A)) + "; expected 0x0600 to 0x06ff like the first copy";
+                Hex16(ReadU16(second + kFcrVersionV6)) +
+                "; expected 0x0600 to 0x06ff like the first copy";
       return kStatusIoError;
     }
     fcr = second;
   }
   facts_.version = FormatVersion::kV6;
-  facts_.version_word = ReadU16(fcr + 0x4A);
-  facts_.slot_prefix = 2;
-  if (ReadU16(fcr + 0x0A) != 0) {
-    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + 0x0A)) +
+  facts_.version_word = ReadU16(fcr + kFcrVersionV6);
+  facts_.slot_prefix = kV6SlotPrefix;
+  if (ReadU16(fcr + kFcrLayout) != 0) {
+    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
               "; expected 0 (other values mark a layout this engine does not read)";
     return kStatusNotBtrieveFile;
   }
-  if (fcr[0x76] != ReadU16(fcr + 0x14)) {
-    *reason = "key count at 0x14 is " + Num(ReadU16(fcr + 0x14)) +
-              " but the key count byte at 0x76 is " + Num(fcr[0x76]) + "; the two must agree";
+  if (fcr[kFcrKeyCountByte] != ReadU16(fcr + kFcrKeyCount)) {
+    *reason = "key count at 0x14 is " + Num(ReadU16(fcr + kFcrKeyCount)) +
+              " but the key count byte at 0x76 is " + Num(fcr[kFcrKeyCountByte]) +
+              "; the two must agree";
     return kStatusIoError;
   }
-  for (std::size_t i = 0x3C; i < 0x44 && fcr[i] != 0 && fcr[i] != 0xFF; ++i) {
+  for (std::size_t i = kFcrDefaultAcs;
+       i < kFcrDefaultAcs + kAcsNameLength && fcr[i] != 0 && fcr[i] != 0xFF; ++i) {
     facts_.default_acs_name.push_back(static_cast<char>(fcr[i]));
   }
   while (!facts_.default_acs_name.empty() && facts_.default_acs_name.back() == ' ') {
@@ -233,17 +245,17 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
 
   // The page allocation table maps logical pages to physical ones, in groups of
   // ps/4 pages: two copies of a table page, then the pages the table describes.
-  std::uint32_t logical_count = ReadSwapped32(fcr + 0x26);
+  std::uint32_t logical_count = ReadSwapped32(fcr + kFcrLogicalPages);
   if (logical_count > facts_.physical_page_count) {
     *reason = "logical page count at 0x26 is " + Num(logical_count) + "; the file holds only " +
               Num(facts_.physical_page_count) + " pages";
     return kStatusIoError;
   }
-  const std::uint32_t per_table = ps / 4 - 2;
+  const std::uint32_t per_table = ps / kPatEntrySize - kPatHeaderEntries;
   physical_of_logical_.assign(logical_count, kNoPointer);
   type_of_logical_.assign(logical_count, 0);
   for (std::uint32_t group = 0; group * per_table + 1 < logical_count; ++group) {
-    std::uint64_t first = 2 + static_cast<std::uint64_t>(group) * (ps / 4);
+    std::uint64_t first = kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize);
     if (first + 1 >= facts_.physical_page_count) {
       *reason = "page allocation table " + Num(group) + " (pages " + Num(first) + " and " +
                 Num(first + 1) + ", needed for " + Num(logical_count) +
@@ -253,23 +265,24 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
     }
     const std::uint8_t* a = data_ + first * ps;
     const std::uint8_t* b = a + ps;
-    bool a_ok = a[0] == 'P' && a[1] == 'P';
-    bool b_ok = b[0] == 'P' && b[1] == 'P';
+    bool a_ok = IsPatPage(a);
+    bool b_ok = IsPatPage(b);
     if (!a_ok && !b_ok) {
       *reason = "page allocation table " + Num(group) + ": neither page " + Num(first) +
                 " nor page " + Num(first + 1) + " begins with \"PP\"";
       return kStatusIoError;
     }
-    const std::uint8_t* table = (b_ok && (!a_ok || ReadU32(b + 4) > ReadU32(a + 4))) ? b : a;
+    const std::uint8_t* table =
+        (b_ok && (!a_ok || ReadU32(b + kPatUsageCount) > ReadU32(a + kPatUsageCount))) ? b : a;
     for (std::uint32_t j = 1; j <= per_table; ++j) {
       std::uint64_t logical = static_cast<std::uint64_t>(group) * per_table + j;
       if (logical >= logical_count) break;
-      const std::uint8_t* entry = table + 4 + 4 * j;
-      std::uint32_t physical = (static_cast<std::uint32_t>(entry[0]) << 16) |
-                               (static_cast<std::uint32_t>(entry[3]) << 8) | entry[2];
-      if (entry[1] == 0 || physical >= facts_.physical_page_count) continue;
+      const std::uint8_t* entry = table + kPatEntrySize * (j + 1);
+      const std::uint32_t physical = PatEntryPage(entry);
+      const std::uint8_t type = entry[kPatEntryType];
+      if (type == 0 || physical >= facts_.physical_page_count) continue;
       physical_of_logical_[logical] = physical;
-      type_of_logical_[logical] = entry[1];
+      type_of_logical_[logical] = type;
     }
   }
   facts_.page_count = logical_count;
@@ -277,24 +290,53 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
 }
 
 std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason) {
-  const std::uint32_t ps = facts_.page_size;
-  const bool v6 = facts_.version == FormatVersion::kV6;
-  facts_.record_length = ReadU16(fcr + 0x16);
-  facts_.physical_record_length = ReadU16(fcr + 0x18);
-  facts_.record_count = ReadSwapped32(fcr + 0x1A);
-  facts_.file_flags = ReadU16(fcr + 0x106);
-  facts_.variable_length = (facts_.file_flags & 0x0001) != 0;
-  if (facts_.file_flags & 0x0008) {
+  if (std::int16_t status = ParseRecordFacts(fcr, reason); status != kStatusOk) return status;
+  const std::uint16_t keyCount = ReadU16(fcr + kFcrKeyCount);
+  std::size_t nextSegment = kFcrFirstSegment;
+  std::uint32_t linkedKeys = 0;
+  for (std::uint16_t k = 0; k < keyCount; ++k) {
+    // 5.x keys follow one another; a 6.x file says where each begins.
+    std::size_t offset = nextSegment;
+    if (facts_.version == FormatVersion::kV6) {
+      if (std::int16_t status = FindKey(fcr, k, &offset, reason); status != kStatusOk) {
+        return status;
+      }
+    }
+    KeyDef key;
+    if (std::int16_t status = ParseKey(fcr, k, &offset, &key, reason); status != kStatusOk) {
+      return status;
+    }
+    nextSegment = offset;
+    if (std::int16_t status = CheckKeyEntries(k, &key, reason); status != kStatusOk) {
+      return status;
+    }
+    if (key.linked_duplicates) ++linkedKeys;
+    facts_.keys.push_back(std::move(key));
+  }
+  if (std::int16_t status = CheckSlotLayout(linkedKeys, reason); status != kStatusOk) {
+    return status;
+  }
+  FindDataPages();
+  return kStatusOk;
+}
+
+std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string* reason) {
+  facts_.record_length = ReadU16(fcr + kFcrRecordLength);
+  facts_.physical_record_length = ReadU16(fcr + kFcrPhysicalLength);
+  facts_.record_count = ReadSwapped32(fcr + kFcrRecordCount);
+  facts_.file_flags = ReadU16(fcr + kFcrFileFlags);
+  facts_.variable_length = (facts_.file_flags & kFileVariable) != 0;
+  if (facts_.file_flags & kFileCompressed) {
     *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
               ": the records are compressed (0x0008), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
-  if (facts_.file_flags & 0x0002) {
+  if (facts_.file_flags & kFileBlankTruncation) {
     *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
               ": the records use blank truncation (0x0002), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
-  if (facts_.file_flags & 0x0800) {
+  if (facts_.file_flags & kFileVariableTailTables) {
     *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
               ": variable-length tails in allocation tables (0x0800, 7.x), which this engine "
               "does not read";
@@ -304,148 +346,169 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
     *reason = "record length at 0x16 is 0; a record needs at least one byte";
     return kStatusIoError;
   }
+  return kStatusOk;
+}
 
-  std::uint16_t key_count = ReadU16(fcr + 0x14);
-  std::size_t next_segment = kFirstSegment;
-  int linked_keys = 0;
-  for (std::uint16_t k = 0; k < key_count; ++k) {
-    std::size_t offset = next_segment;
-    if (v6) {
-      std::size_t kat = ReadU16(fcr + 0x78) + 2u * k;
-      if (kat + 2 > ps) {
-        *reason = "key " + Num(k) +
-                  ": its entry in the key table (table at 0x78 = " + Hex16(ReadU16(fcr + 0x78)) +
-                  ") lies past the end of the " + Num(ps) + "-byte control record";
-        return kStatusIoError;
-      }
-      offset = ReadU16(fcr + kat);
-    }
-    KeyDef key;
-    for (;;) {
-      if (key.segments.size() >= 119) {
-        *reason = "key " + Num(k) +
-                  " has more than 119 segments (the flag 0x10, another segment follows, never "
-                  "ends)";
-        return kStatusIoError;
-      }
-      if (offset < kFirstSegment || offset + kSegmentSize > ps) {
-        *reason = SegmentName(k, key.segments.size()) + ": its descriptor at " + Hex16(offset) +
-                  " lies outside the control record's descriptor area, " + Hex16(kFirstSegment) +
-                  " to the page end " + Hex16(ps) + " (page size " + Num(ps) + ")";
-        return kStatusIoError;
-      }
-      const std::uint8_t* s = fcr + offset;
-      SegmentDef segment;
-      segment.flags = ReadU16(s + 0x08);
-      std::uint16_t position = ReadU16(s + 0x14);
-      if (position < facts_.slot_prefix) {
-        *reason = SegmentName(k, key.segments.size()) + ": position " + Num(position) +
-                  " lies in the 2-byte record prefix of a 6.x file; positions start at 2";
-        return kStatusIoError;
-      }
-      segment.position = static_cast<std::uint16_t>(position - facts_.slot_prefix);
-      segment.length = ReadU16(s + 0x16);
-      segment.raw_type = s[0x1C];
-      segment.null_value = s[0x1D];
-      if (segment.flags & kKeyExtendedType) {
-        segment.type = static_cast<KeyType>(segment.raw_type);
-      } else {
-        segment.type =
-            (segment.flags & kKeyOldBinary) ? KeyType::kUnsignedBinary : KeyType::kString;
-        segment.raw_type = static_cast<std::uint8_t>(segment.type);
-      }
-      if (segment.length == 0) {
-        *reason = SegmentName(k, key.segments.size()) + ": segment length is 0";
-        return kStatusIoError;
-      }
-      if (static_cast<std::uint32_t>(segment.position) + segment.length > facts_.record_length) {
-        *reason = SegmentName(k, key.segments.size()) + ": bytes " + Num(segment.position) +
-                  " to " + Num(segment.position + segment.length - 1u) +
-                  " reach past the record length " + Num(facts_.record_length);
-        return kStatusIoError;
-      }
-      if (segment.flags & kKeyAlternateCollation) {
-        std::uint32_t page = (static_cast<std::uint32_t>(s[0x19]) << 16) | ReadU16(s + 0x1A);
-        if (!v6 && page == 0) page = 1;  // 5.x keeps its one sequence on page 1
-        std::int16_t status = LoadAcs(page, &segment.acs, reason);
-        if (status != kStatusOk) {
-          *reason = SegmentName(k, key.segments.size()) + ": " + *reason;
-          return status;
-        }
-      }
-      if (key.segments.empty()) {
-        key.root = ReadSwapped32(s + 0x00);
-        key.entry_count = ReadSwapped32(s + 0x04);
-        key.flags = segment.flags;
-        key.length = ReadU16(s + 0x0A);
-        key.entry_size = ReadU16(s + 0x0C);
-        key.dup_offset = ReadU16(s + 0x12);
-      }
-      key.segments.push_back(segment);
-      offset += kSegmentSize;
-      if (!(segment.flags & kKeySegmented)) break;
-    }
-    next_segment = offset;
-
-    std::uint32_t sum = 0;
-    for (const SegmentDef& segment : key.segments)
-      sum += segment.length;
-    if (sum != key.length) {
-      *reason = "key " + Num(k) + ": key length " + Num(key.length) +
-                " differs from the sum of its segment lengths, " + Num(sum);
-      return kStatusIoError;
-    }
-    if (key.length > 255) {
-      *reason = "key " + Num(k) + ": key length " + Num(key.length) + " exceeds 255";
-      return kStatusIoError;
-    }
-    bool duplicates = (key.flags & kKeyDuplicates) != 0;
-    if (duplicates && key.entry_size == key.length + 12u) {
-      key.linked_duplicates = true;
-      ++linked_keys;
-    } else if (key.entry_size != key.length + 8u) {
-      *reason = "key " + Num(k) + ": index entry size " + Num(key.entry_size) + "; expected " +
-                Num(key.length + 8u) + " (key length " + Num(key.length) + " + 8)" +
-                (duplicates ? " or " + Num(key.length + 12u) + " with linked duplicates" : "");
-      return kStatusNotBtrieveFile;
-    }
-    if (16u + key.entry_size > ps) {
-      *reason = "key " + Num(k) + ": index entry size " + Num(key.entry_size) +
-                " does not fit a page of " + Num(ps) + " bytes with its 16-byte header";
-      return kStatusIoError;
-    }
-    facts_.keys.push_back(std::move(key));
+std::int16_t BtrieveFile::FindKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
+                                  std::string* reason) const {
+  const std::uint32_t ps = facts_.page_size;
+  const std::size_t table = ReadU16(fcr + kFcrKeyTable);
+  const std::size_t entry = table + kKeyTableEntrySize * k;
+  if (entry + kKeyTableEntrySize > ps) {
+    *reason = "key " + Num(k) + ": its entry in the key table (table at 0x78 = " + Hex16(table) +
+              ") lies past the end of the " + Num(ps) + "-byte control record";
+    return kStatusIoError;
   }
+  *offset = ReadU16(fcr + entry);
+  return kStatusOk;
+}
 
-  std::uint32_t expected = facts_.slot_prefix + facts_.record_length +
-                           (facts_.variable_length ? 4u : 0u) + 8u * linked_keys;
+std::int16_t BtrieveFile::ParseKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
+                                   KeyDef* key, std::string* reason) {
+  for (;;) {
+    if (key->segments.size() >= kMaxSegments) {
+      *reason = "key " + Num(k) +
+                " has more than 119 segments (the flag 0x10, another segment follows, never "
+                "ends)";
+      return kStatusIoError;
+    }
+    if (std::int16_t status = ParseSegment(fcr, k, *offset, key, reason); status != kStatusOk) {
+      return status;
+    }
+    *offset += kSegmentSize;
+    if (!(key->segments.back().flags & kKeySegmented)) return kStatusOk;
+  }
+}
+
+std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k, std::size_t offset,
+                                       KeyDef* key, std::string* reason) {
+  const std::uint32_t ps = facts_.page_size;
+  const std::string name = SegmentName(k, key->segments.size());
+  if (offset < kFcrFirstSegment || offset + kSegmentSize > ps) {
+    *reason = name + ": its descriptor at " + Hex16(static_cast<unsigned>(offset)) +
+              " lies outside the control record's descriptor area, " + Hex16(kFcrFirstSegment) +
+              " to the page end " + Hex16(ps) + " (page size " + Num(ps) + ")";
+    return kStatusIoError;
+  }
+  const std::uint8_t* s = fcr + offset;
+  SegmentDef segment;
+  segment.flags = ReadU16(s + kSegmentFlags);
+  const std::uint16_t position = ReadU16(s + kSegmentPosition);
+  if (position < facts_.slot_prefix) {
+    *reason = name + ": position " + Num(position) +
+              " lies in the 2-byte record prefix of a 6.x file; positions start at 2";
+    return kStatusIoError;
+  }
+  segment.position = static_cast<std::uint16_t>(position - facts_.slot_prefix);
+  segment.length = ReadU16(s + kSegmentLength);
+  segment.raw_type = s[kSegmentType];
+  segment.null_value = s[kSegmentNullValue];
+  if (segment.flags & kKeyExtendedType) {
+    segment.type = static_cast<KeyType>(segment.raw_type);
+  } else {
+    segment.type = (segment.flags & kKeyOldBinary) ? KeyType::kUnsignedBinary : KeyType::kString;
+    segment.raw_type = static_cast<std::uint8_t>(segment.type);
+  }
+  if (segment.length == 0) {
+    *reason = name + ": segment length is 0";
+    return kStatusIoError;
+  }
+  if (static_cast<std::uint32_t>(segment.position) + segment.length > facts_.record_length) {
+    *reason = name + ": bytes " + Num(segment.position) + " to " +
+              Num(segment.position + segment.length - 1u) + " reach past the record length " +
+              Num(facts_.record_length);
+    return kStatusIoError;
+  }
+  if (segment.flags & kKeyAlternateCollation) {
+    std::uint32_t page = (static_cast<std::uint32_t>(s[kSegmentAcsPageHigh]) << 16) |
+                         ReadU16(s + kSegmentAcsPageLow);
+    if (facts_.version == FormatVersion::kV5 && page == 0) {
+      page = 1;  // 5.x keeps its one sequence on page 1
+    }
+    if (std::int16_t status = LoadAcs(page, &segment.acs, reason); status != kStatusOk) {
+      *reason = name + ": " + *reason;
+      return status;
+    }
+  }
+  if (key->segments.empty()) {
+    key->root = ReadSwapped32(s + kSegmentRoot);
+    key->entry_count = ReadSwapped32(s + kSegmentEntryCount);
+    key->flags = segment.flags;
+    key->length = ReadU16(s + kSegmentKeyLength);
+    key->entry_size = ReadU16(s + kSegmentEntrySize);
+    key->dup_offset = ReadU16(s + kSegmentDupOffset);
+  }
+  key->segments.push_back(segment);
+  return kStatusOk;
+}
+
+std::int16_t BtrieveFile::CheckKeyEntries(std::uint16_t k, KeyDef* key, std::string* reason) const {
+  const std::uint32_t ps = facts_.page_size;
+  std::uint32_t sum = 0;
+  for (const SegmentDef& segment : key->segments)
+    sum += segment.length;
+  if (sum != key->length) {
+    *reason = "key " + Num(k) + ": key length " + Num(key->length) +
+              " differs from the sum of its segment lengths, " + Num(sum);
+    return kStatusIoError;
+  }
+  if (key->length > kMaxKeyLength) {
+    *reason = "key " + Num(k) + ": key length " + Num(key->length) + " exceeds 255";
+    return kStatusIoError;
+  }
+  // The entry size tells the kinds of key apart: linked duplicates carry two record addresses.
+  const bool duplicates = (key->flags & kKeyDuplicates) != 0;
+  if (duplicates && key->entry_size == key->length + kLinkedEntryExtra) {
+    key->linked_duplicates = true;
+  } else if (key->entry_size != key->length + kUniqueEntryExtra) {
+    *reason =
+        "key " + Num(k) + ": index entry size " + Num(key->entry_size) + "; expected " +
+        Num(key->length + kUniqueEntryExtra) + " (key length " + Num(key->length) + " + 8)" +
+        (duplicates ? " or " + Num(key->length + kLinkedEntryExtra) + " with linked duplicates"
+                    : "");
+    return kStatusNotBtrieveFile;
+  }
+  if (kIndexEntries + key->entry_size > ps) {
+    *reason = "key " + Num(k) + ": index entry size " + Num(key->entry_size) +
+              " does not fit a page of " + Num(ps) + " bytes with its 16-byte header";
+    return kStatusIoError;
+  }
+  return kStatusOk;
+}
+
+std::int16_t BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys, std::string* reason) const {
+  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t expected = facts_.slot_prefix + facts_.record_length +
+                                 (facts_.variable_length ? kVariablePointerSize : 0u) +
+                                 kDuplicatePairSize * linkedKeys;
   if (expected != facts_.physical_record_length) {
     *reason = "physical record length at 0x18 is " + Num(facts_.physical_record_length) +
               "; the record layout needs " + Num(expected) + " (" +
               (facts_.slot_prefix ? "2-byte prefix + " : "") + "record length " +
               Num(facts_.record_length) +
               (facts_.variable_length ? " + 4-byte variable pointer" : "") + " + " +
-              Num(linked_keys) + " linked-duplicate keys x 8)";
+              Num(linkedKeys) + " linked-duplicate keys x 8)";
     return kStatusNotBtrieveFile;
   }
-  if (expected + kPageHeader > ps) {
+  if (expected + kDataPageHeader > ps) {
     *reason = "page size at 0x08 is " + Num(ps) + ", too small for one record slot of " +
-              Num(expected) + " bytes and the " + Num(kPageHeader) +
-              "-byte page header; expected at least " + Num(expected + kPageHeader);
+              Num(expected) + " bytes and the " + Num(kDataPageHeader) +
+              "-byte page header; expected at least " + Num(expected + kDataPageHeader);
     return kStatusNotBtrieveFile;
   }
-  for (KeyDef& key : facts_.keys) {
-    if (key.linked_duplicates && (key.dup_offset < facts_.slot_prefix + facts_.record_length ||
-                                  key.dup_offset + 8u > facts_.physical_record_length)) {
+  // Each linked-duplicate key's [previous][next] pair lies after the record, inside the slot.
+  const std::uint32_t pairsStart = facts_.slot_prefix + facts_.record_length;
+  for (const KeyDef& key : facts_.keys) {
+    if (key.linked_duplicates &&
+        (key.dup_offset < pairsStart ||
+         key.dup_offset + kDuplicatePairSize > facts_.physical_record_length)) {
       *reason = "key " + Num(static_cast<std::size_t>(&key - facts_.keys.data())) +
                 ": duplicate pointer offset " + Num(key.dup_offset) + "; expected " +
-                Num(facts_.slot_prefix + facts_.record_length) + " to " +
-                Num(facts_.physical_record_length - 8u) + ", after the record in its " +
-                Num(facts_.physical_record_length) + "-byte slot";
+                Num(pairsStart) + " to " + Num(facts_.physical_record_length - kDuplicatePairSize) +
+                ", after the record in its " + Num(facts_.physical_record_length) + "-byte slot";
       return kStatusIoError;
     }
   }
-  FindDataPages();
   return kStatusOk;
 }
 
@@ -457,7 +520,7 @@ void BtrieveFile::FindDataPages() {
     if (ps == (1u << shift)) page_shift_ = shift;
   }
   is_slot_start_.assign(ps, 0);
-  for (std::uint32_t offset = kPageHeader; offset + physlen <= ps; offset += physlen) {
+  for (std::uint32_t offset = kDataPageHeader; offset + physlen <= ps; offset += physlen) {
     is_slot_start_[offset] = 1;
   }
   is_data_page_.assign(facts_.page_count, 0);
@@ -465,12 +528,12 @@ void BtrieveFile::FindDataPages() {
   for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
     const std::uint8_t* bytes = PageOf(page, kPageTypeData);
     if (bytes == nullptr) continue;
-    bool v5_data = (ReadU16(bytes + 4) & 0x8000) != 0;
+    bool v5_data = (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0;
     is_data_page_[page] = facts_.version == FormatVersion::kV6 || v5_data ? 1 : 0;
     data_pages += is_data_page_[page];
   }
   // Only slots of checked data pages can be read, so no more records than these exist.
-  slot_capacity_ = data_pages * ((ps - kPageHeader) / physlen);
+  slot_capacity_ = data_pages * ((ps - kDataPageHeader) / physlen);
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {
@@ -492,17 +555,18 @@ std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::stri
                    : " lies outside the file (" + Num(facts_.physical_page_count) + " pages)");
     return kStatusIoError;
   }
-  if (page[6] != 0xAC) {
+  if (page[kAcsMarker] != kAcsMarkerValue) {
     *reason = "its alternate collating sequence page " + Num(reference) +
-              " has byte 6 = " + Hex8(page[6]) + "; expected 0xac";
+              " has byte 6 = " + Hex8(page[kAcsMarker]) + "; expected 0xac";
     return kStatusIoError;
   }
   AcsTable table;
-  for (std::size_t i = 7; i < 15 && page[i] != 0; ++i)
+  for (std::size_t i = kAcsName; i < kAcsName + kAcsNameLength && page[i] != 0; ++i)
     table.name.push_back(static_cast<char>(page[i]));
   while (!table.name.empty() && table.name.back() == ' ')
     table.name.pop_back();
-  std::memcpy(table.map.data(), page + 0x0F, 256);
+  static_assert(sizeof table.map == kAcsTableSize);
+  std::memcpy(table.map.data(), page + kAcsTable, kAcsTableSize);
   facts_.acs.push_back(std::move(table));
   acs_pages_.push_back(reference);
   *index = static_cast<int>(facts_.acs.size() - 1);
@@ -514,24 +578,24 @@ const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) c
   if (facts_.version == FormatVersion::kV5) {
     if (page == 0 || page >= facts_.physical_page_count) return nullptr;
     const std::uint8_t* bytes = data_ + std::size_t{page} * ps;
-    return ReadSwapped32(bytes) == page ? bytes : nullptr;
+    return ReadSwapped32(bytes + kPageReference) == page ? bytes : nullptr;
   }
   if (page == 0 || page >= physical_of_logical_.size() || type_of_logical_[page] != type) {
     return nullptr;
   }
   const std::uint8_t* bytes = data_ + std::size_t{physical_of_logical_[page]} * ps;
   std::uint32_t own = (static_cast<std::uint32_t>(type) << 24) | page;
-  return ReadSwapped32(bytes) == own ? bytes : nullptr;
+  return ReadSwapped32(bytes + kPageReference) == own ? bytes : nullptr;
 }
 
 const std::uint8_t* BtrieveFile::IndexPage(std::uint32_t reference, int key) const {
   if (facts_.version == FormatVersion::kV5) {
     const std::uint8_t* page = PageOf(reference, 0);
-    return page != nullptr && !(ReadU16(page + 4) & 0x8000) ? page : nullptr;
+    return page != nullptr && !(ReadU16(page + kPageUsage) & kPageDataBit) ? page : nullptr;
   }
   std::uint8_t type = static_cast<std::uint8_t>(kPageTypeIndex + key);
   if ((reference >> 24) != type) return nullptr;
-  return PageOf(reference & 0x00FFFFFFu, type);
+  return PageOf(reference & kPageNumberMask, type);
 }
 
 const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
@@ -561,34 +625,35 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
   const std::uint8_t* pointer = fixed + facts_.record_length;
   // Every fragment that points on takes at least four bytes of some page, so a chain longer
   // than this goes round in a circle.
-  std::size_t steps_left = size_ / 4 + 1;
+  std::size_t steps_left = size_ / kVariablePointerSize + 1;
   while (ReadU32(pointer) != kNoPointer) {
     if (steps_left-- == 0) return kStatusIoError;
-    std::uint32_t page_number = (static_cast<std::uint32_t>(pointer[0]) << 16) |
-                                (static_cast<std::uint32_t>(pointer[2]) << 8) | pointer[1];
-    std::uint32_t fragment = pointer[3];
+    std::uint32_t page_number = VariablePointerPage(pointer);
+    std::uint32_t fragment = pointer[kVariablePointerFragment];
     const std::uint8_t* page = PageOf(page_number, kPageTypeVariable);
-    if (page == nullptr || (ReadU16(page + 4) & 0x8000)) return kStatusIoError;
-    std::uint32_t count = ReadU16(page + 0x0A);
-    std::uint32_t table_start = ps - 2 * (count + 1);
-    if (2 * (count + 1) > ps - 0x0C || fragment >= count) return kStatusIoError;
-    auto entry = [&](std::uint32_t f) { return ReadU16(page + ps - 2 * (f + 1)); };
+    if (page == nullptr || (ReadU16(page + kPageUsage) & kPageDataBit)) return kStatusIoError;
+    std::uint32_t count = ReadU16(page + kVariableFragmentCount);
+    std::uint32_t table_start = ps - kFragmentEntrySize * (count + 1);
+    if (kFragmentEntrySize * (count + 1) > ps - kVariableData || fragment >= count) {
+      return kStatusIoError;
+    }
+    auto entry = [&](std::uint32_t f) { return ReadU16(page + ps - kFragmentEntrySize * (f + 1)); };
     std::uint16_t start_entry = entry(fragment);
-    if (start_entry == 0xFFFF) return kStatusIoError;
-    std::uint32_t start = start_entry & 0x7FFFu;
+    if (start_entry == kFragmentDeleted) return kStatusIoError;
+    std::uint32_t start = start_entry & kFragmentOffsetMask;
     std::uint32_t end = table_start;
     for (std::uint32_t g = fragment + 1; g <= count; ++g) {
-      if (entry(g) != 0xFFFF) {
-        end = entry(g) & 0x7FFFu;
+      if (entry(g) != kFragmentDeleted) {
+        end = entry(g) & kFragmentOffsetMask;
         break;
       }
     }
-    if (start < 0x0C || end < start || end > table_start) return kStatusIoError;
-    bool chained = v6 || (start_entry & 0x8000);
+    if (start < kVariableData || end < start || end > table_start) return kStatusIoError;
+    bool chained = v6 || (start_entry & kFragmentChained);
     if (chained) {
-      if (end - start < 4) return kStatusIoError;
+      if (end - start < kVariablePointerSize) return kStatusIoError;
       pointer = page + start;
-      start += 4;
+      start += kVariablePointerSize;
     }
     if (out->size() + (end - start) > size_ + facts_.record_length) return kStatusIoError;
     out->insert(out->end(), page + start, page + end);

@@ -4,12 +4,19 @@
 
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
+#include "platform/btrieve/file_layout.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::ReadU16;
+using namespace layout;
+
 namespace {
 
-constexpr std::size_t kEntriesStart = 0x10;
+// The two addresses of a linked-duplicate entry and of a record's duplicate pair.
+constexpr std::size_t kSecondAddress = 4;
 
 }  // namespace
 
@@ -28,14 +35,14 @@ void Cursor::Reset() {
 }
 
 const std::uint8_t* Cursor::Entry(const Frame& frame, std::uint32_t entry) const {
-  return frame.page + kEntriesStart + std::size_t{entry} * def_.entry_size;
+  return frame.page + kIndexEntries + std::size_t{entry} * def_.entry_size;
 }
 
 std::uint32_t Cursor::ChildBefore(const Frame& frame, std::uint32_t entry) const {
   if (frame.count == 0) return kNoPointer;  // an empty root names no children
-  if (entry == 0) return ReadSwapped32(frame.page + 0x0C);
-  if (entry == frame.count) return ReadSwapped32(frame.page + 0x08);
-  return ReadSwapped32(Entry(frame, entry - 1) + def_.entry_size - 4);
+  if (entry == 0) return ReadSwapped32(frame.page + kIndexFirstChild);
+  if (entry == frame.count) return ReadSwapped32(frame.page + kIndexLastChild);
+  return ReadSwapped32(Entry(frame, entry - 1) + def_.entry_size - kChildSize);
 }
 
 std::int16_t Cursor::PushPage(std::uint32_t reference, Frame* frame) {
@@ -43,8 +50,11 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, Frame* frame) {
   if (++pages_entered_ > std::uint64_t{facts_.page_count} + 1) return kStatusIoError;
   const std::uint8_t* page = file_.IndexPage(reference, key_);
   if (page == nullptr) return kStatusIoError;
-  std::uint32_t count = ReadU16(page + 0x06);
-  if (12u + std::uint64_t{count} * def_.entry_size > facts_.page_size) return kStatusIoError;
+  std::uint32_t count = ReadU16(page + kIndexEntryCount);
+  // The last entry's child slot may lie past the page end: its child is kIndexLastChild.
+  if (kIndexEntries - kChildSize + std::uint64_t{count} * def_.entry_size > facts_.page_size) {
+    return kStatusIoError;
+  }
   *frame = Frame{page, count, 0};
   return kStatusOk;
 }
@@ -70,7 +80,8 @@ std::int16_t Cursor::AdvanceEntry() {
     std::uint32_t entry_number = top.next++;
     const std::uint8_t* entry = Entry(top, entry_number);
     std::uint32_t first = ReadSwapped32(entry + def_.length);
-    chain_last_ = def_.linked_duplicates ? ReadSwapped32(entry + def_.length + 4) : first;
+    chain_last_ =
+        def_.linked_duplicates ? ReadSwapped32(entry + def_.length + kSecondAddress) : first;
     std::int16_t status = DescendLeft(ChildBefore(top, entry_number + 1));
     if (status != kStatusOk) return status;
     return Land(first);
@@ -131,7 +142,7 @@ std::int16_t Cursor::Next() {
   if (state_ == State::kPastEnd) return kStatusEndOfFile;
   std::int16_t status = kStatusOk;
   if (def_.linked_duplicates) {
-    std::uint32_t next = ReadSwapped32(slot_ + def_.dup_offset + 4);
+    std::uint32_t next = ReadSwapped32(slot_ + def_.dup_offset + kSecondAddress);
     bool at_last = address_ == chain_last_;
     if (next != kNoPointer && !at_last) {
       status = Land(next);

@@ -1,8 +1,11 @@
 #include "platform/btrieve/stat_block.h"
 
-#include "platform/btrieve/bytes.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::WriteU16;
+using util::WriteU32;
 
 std::vector<std::uint8_t> BuildStatBlock(const FileFacts& facts) {
   std::size_t segments = 0;

@@ -79,15 +79,13 @@ int CheckpointAndSync(sqlite3* db) {
 }
 
 // A second connection to the same file that only ever checkpoints; null when it cannot be had.
-sqlite3* OpenCheckpointer(const std::string& sqlite_name) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(sqlite_name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK ||
-      Exec(db, "PRAGMA schema_version") != SQLITE_OK) {  // opens the log
-    sqlite3_close_v2(db);
+DatabaseHandle OpenCheckpointer(const std::string& sqlite_name) {
+  DatabaseHandle db;
+  if (OpenDatabase(sqlite_name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, db) != SQLITE_OK ||
+      Exec(db.get(), "PRAGMA schema_version") != SQLITE_OK) {  // opens the log
     return nullptr;
   }
-  sqlite3_extended_result_codes(db, 1);
+  sqlite3_extended_result_codes(db.get(), 1);
   return db;
 }
 
@@ -120,14 +118,11 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   if (sqlite_name.rfind("file:", 0) == 0) sqlite_name = "./" + sqlite_name;
   const int flags =
       (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  sqlite3* db = nullptr;
-  sqlite3* checkpoint_db = nullptr;
-  int rc = sqlite3_open_v2(sqlite_name.c_str(), &db, flags, nullptr);
-  auto fail = [&](int code) {
-    Status failure = OpenFailure(db, code, path);
-    sqlite3_close_v2(db);
-    return failure;
-  };
+  DatabaseHandle handle;
+  DatabaseHandle checkpoint_db;  // declared second: on a failure it closes first
+  int rc = OpenDatabase(sqlite_name, flags, handle);
+  sqlite3* const db = handle.get();
+  auto fail = [&](int code) { return OpenFailure(db, code, path); };
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, static_cast<int>(options.lock_timeout.count()));
@@ -155,16 +150,20 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
                            ? "PRAGMA synchronous=NORMAL"
                            : "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000")) !=
         SQLITE_OK) {
-      sqlite3_close_v2(checkpoint_db);
       return fail(rc);
     }
   }
-  return std::shared_ptr<Connection>(new Connection(db, checkpoint_db, path, options.read_only));
+  return std::shared_ptr<Connection>(
+      new Connection(std::move(handle), std::move(checkpoint_db), path, options.read_only));
 }
 
-Connection::Connection(sqlite3* db, sqlite3* checkpoint_db, std::string path, bool read_only)
-    : db_(db), checkpoint_db_(checkpoint_db), path_(std::move(path)), read_only_(read_only) {
-  if (checkpoint_db_ != nullptr) sqlite3_wal_hook(db_, &Connection::OnLogWritten, this);
+Connection::Connection(DatabaseHandle db, DatabaseHandle checkpoint_db, std::string path,
+                       bool read_only)
+    : path_(std::move(path)),
+      read_only_(read_only),
+      db_(std::move(db)),
+      checkpoint_db_(std::move(checkpoint_db)) {
+  if (checkpoint_db_ != nullptr) sqlite3_wal_hook(db_.get(), &Connection::OnLogWritten, this);
 }
 
 Connection::~Connection() {
@@ -184,9 +183,7 @@ Connection::~Connection() {
     std::lock_guard<std::mutex> lock(mutex_);
     (void)FlushLocked();
   }
-  // The storing connection closes last: closing, it checkpoints and syncs the whole log.
-  sqlite3_close_v2(checkpoint_db_);
-  sqlite3_close_v2(db_);
+  // The two handles close now, the storing connection last (see their declaration).
 }
 
 Status Connection::BeginRowLocked() {
@@ -197,8 +194,8 @@ Status Connection::BeginRowLocked() {
     if (std::chrono::steady_clock::now() - transaction_start_ < kCommitDelay) return Status::Ok();
     if (Status status = CommitNowLocked(); !status.ok()) return status;
   }
-  if (const int rc = Exec(db_, "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
-    return errors::FromSqlite(db_, rc);
+  if (const int rc = Exec(db_.get(), "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+    return errors::FromSqlite(db_.get(), rc);
   }
   in_transaction_ = true;
   // The clock starts with the transaction, not with its first stored row: a transaction whose
@@ -223,8 +220,8 @@ Status Connection::CommitNowLocked() {
   // Even a commit SQLite would let us retry (a lock) is given up: its rows were answered as
   // stored, and a commit that is late by an unknown time is no better than a lost one, but
   // harder to account for.
-  if (const int rc = Exec(db_, "COMMIT"); rc != SQLITE_OK) {
-    return LoseTransactionLocked(errors::FromSqlite(db_, rc));
+  if (const int rc = Exec(db_.get(), "COMMIT"); rc != SQLITE_OK) {
+    return LoseTransactionLocked(errors::FromSqlite(db_.get(), rc));
   }
   in_transaction_ = false;
   committed_ = stored_;
@@ -246,7 +243,7 @@ Status Connection::LoseTransactionLocked(Status failure) {
   // After a failed COMMIT, or a full disk or an I/O error inside a statement, SQLite may have
   // kept the transaction open; its rows must never be committed by a later COMMIT. Should the
   // ROLLBACK fail too, nothing commits again here, and closing rolls the transaction back.
-  if (sqlite3_get_autocommit(db_) == 0) (void)Exec(db_, "ROLLBACK");
+  if (sqlite3_get_autocommit(db_.get()) == 0) (void)Exec(db_.get(), "ROLLBACK");
   in_transaction_ = false;
   if (write_failure_.ok()) write_failure_ = std::move(failure);
   return write_failure_;
@@ -264,7 +261,7 @@ Status Connection::StatementFailedLocked(int rc, Status failure) {
     default:
       break;
   }
-  if (in_transaction_ && sqlite3_get_autocommit(db_) != 0) {
+  if (in_transaction_ && sqlite3_get_autocommit(db_.get()) != 0) {
     return LoseTransactionLocked(std::move(failure));
   }
   return failure;
@@ -278,7 +275,8 @@ WriteProgress Connection::Progress() {
 Status Connection::CheckpointLocked() {
   if (checkpoint_db_ == nullptr || in_transaction_) return Status::Ok();
   std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
-  if (const int rc = CheckpointAndSync(db_); rc != SQLITE_OK) return errors::FromSqlite(db_, rc);
+  if (const int rc = CheckpointAndSync(db_.get()); rc != SQLITE_OK)
+    return errors::FromSqlite(db_.get(), rc);
   log_pages_ = 0;
   return Status::Ok();
 }
@@ -330,13 +328,14 @@ void Connection::CheckpointLoop() {
     int rc;
     {
       std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
-      rc = CheckpointAndSync(checkpoint_db_);
+      rc = CheckpointAndSync(checkpoint_db_.get());
     }
     if (rc != SQLITE_OK) {
       // The rows are still in the log; the next Flush or commit reports that they may not be
       // on the disk yet.
       std::lock_guard<std::mutex> lock(mutex_);
-      if (background_failure_.ok()) background_failure_ = errors::FromSqlite(checkpoint_db_, rc);
+      if (background_failure_.ok())
+        background_failure_ = errors::FromSqlite(checkpoint_db_.get(), rc);
     }
     signal.lock();
   }

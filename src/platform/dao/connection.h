@@ -9,9 +9,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/dao/sqlite_handles.h"
 #include "platform/dao/status.h"
-
-struct sqlite3;
 
 namespace wl::dao {
 
@@ -67,7 +66,7 @@ class Connection {
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
   // REQUIRES: Lock() held.
-  sqlite3* handle() { return db_; }
+  sqlite3* handle() { return db_.get(); }
 
   // REQUIRES: Lock() held. Readies the write transaction for one more row: commits the open
   // one first when it is due, and opens one unless one is open. Answers the write failure
@@ -93,7 +92,7 @@ class Connection {
   WriteProgress Progress();
 
  private:
-  Connection(sqlite3* db, sqlite3* checkpoint_db, std::string path, bool read_only);
+  Connection(DatabaseHandle db, DatabaseHandle checkpoint_db, std::string path, bool read_only);
   // Commits the open transaction; when that fails, its rows are lost (LoseTransactionLocked).
   Status CommitNowLocked();
   // Rolls back the open transaction, unless SQLite already ended it, and records `failure`
@@ -108,8 +107,6 @@ class Connection {
   void CheckpointLoop();
   static int OnLogWritten(void* self, sqlite3* db, const char* name, int pages);
 
-  sqlite3* db_;
-  sqlite3* checkpoint_db_;  // null: the storing connection checkpoints and syncs by itself
   std::string path_;
   bool read_only_;
 
@@ -133,6 +130,12 @@ class Connection {
   bool committed_since_checkpoint_ = false;  // guarded by signal_mutex_
   bool stopping_checkpoints_ = false;        // guarded by signal_mutex_
   std::thread checkpointer_;
+
+  // Last, so that they close before anything else of the connection goes, and in this order:
+  // the storing connection closes after the checkpointing one, since closing, it checkpoints and
+  // syncs the whole log.
+  DatabaseHandle db_;
+  DatabaseHandle checkpoint_db_;  // null: the storing connection checkpoints and syncs by itself
 };
 
 }  // namespace wl::dao

@@ -44,7 +44,6 @@ class DBEngine {
   Status SetDefaultPassword(std::string_view password);
 
   // How long an open or a write waits for a file another connection keeps locked.
-  std::chrono::milliseconds LockTimeout() const { return lock_timeout_; }
   void SetLockTimeout(std::chrono::milliseconds timeout) { lock_timeout_ = timeout; }
 
   // A new workspace that is not yet in Workspaces(). Fails with kBadAccount unless the user

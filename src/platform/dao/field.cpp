@@ -1,9 +1,9 @@
 #include "platform/dao/field.h"
 
 #include "platform/dao/column.h"
-#include "platform/dao/conversion.h"
 #include "platform/dao/errors.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/value_coercion.h"
 
 namespace wl::dao {
 

@@ -9,27 +9,13 @@
 
 #include "platform/dao/column.h"
 #include "platform/dao/connection.h"
-#include "platform/dao/conversion.h"
 #include "platform/dao/errors.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/sqlite_handles.h"
+#include "platform/dao/value_coercion.h"
 
 namespace wl::dao {
 namespace {
-
-// Finalizes a statement on every path out of a scope.
-class Statement {
- public:
-  Statement() = default;
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt** out() { return &stmt_; }
-  sqlite3_stmt* get() const { return stmt_; }
-  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 std::string QuotedIdentifier(std::string_view name) {
   std::string quoted = "\"";
@@ -61,9 +47,9 @@ Status QueryFailure(sqlite3* db, int rc, std::string_view sql) {
 // A column's default as the pending row starts with it, converted to the column's type where
 // it can be. Defaults are read once, when the record set opens.
 Status ReadDefault(sqlite3* db, const std::string& expression, Column& column) {
-  Statement stmt;
+  StatementHandle stmt;
   const std::string sql = "SELECT " + expression;
-  if (int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, stmt.out(), nullptr); rc != SQLITE_OK) {
+  if (int rc = PrepareStatement(db, sql, 0, stmt); rc != SQLITE_OK) {
     return errors::FromSqlite(db, rc);
   }
   if (int rc = sqlite3_step(stmt.get()); rc != SQLITE_ROW) return errors::FromSqlite(db, rc);
@@ -96,15 +82,14 @@ QueryDef::QueryDef(std::shared_ptr<Connection> connection, std::string sql)
 
 Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
   if (type != kOpenDynaset) return errors::InvalidArgument();
+  // Taken first, so that the statements below are finalised while it is still held.
   auto lock = connection_->Lock();
   sqlite3* db = connection_->handle();
 
   // The query is prepared to learn its columns, never run.
-  Statement query;
+  StatementHandle query;
   const char* tail = nullptr;
-  if (int rc =
-          sqlite3_prepare_v2(db, sql_.c_str(), static_cast<int>(sql_.size()), query.out(), &tail);
-      rc != SQLITE_OK) {
+  if (int rc = PrepareStatement(db, sql_, 0, query, &tail); rc != SQLITE_OK) {
     return QueryFailure(db, rc, sql_);
   }
   if (query.get() == nullptr || sqlite3_column_count(query.get()) == 0 ||
@@ -133,9 +118,9 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
   }
 
   // Types, defaults and hidden (generated) columns, from the table itself.
-  Statement info;
+  StatementHandle info;
   const std::string info_sql = "SELECT name, type, dflt_value, hidden FROM pragma_table_xinfo(?1)";
-  if (int rc = sqlite3_prepare_v2(db, info_sql.c_str(), -1, info.out(), nullptr); rc != SQLITE_OK) {
+  if (int rc = PrepareStatement(db, info_sql, 0, info); rc != SQLITE_OK) {
     return errors::FromSqlite(db, rc);
   }
   sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -169,14 +154,13 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
     values += (i > 0 ? ", ?" : "?") + std::to_string(i + 1);
   }
   insert_sql += values + ")";
-  Statement insert;
-  if (int prepare = sqlite3_prepare_v3(db, insert_sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT,
-                                       insert.out(), nullptr);
+  StatementHandle insert;
+  if (int prepare = PrepareStatement(db, insert_sql, SQLITE_PREPARE_PERSISTENT, insert);
       prepare != SQLITE_OK) {
     return errors::FromSqlite(db, prepare);
   }
   return std::shared_ptr<Recordset>(
-      new Recordset(connection_, table, std::move(columns), insert.release()));
+      new Recordset(connection_, table, std::move(columns), std::move(insert)));
 }
 
 }  // namespace wl::dao

@@ -31,12 +31,12 @@ Result<Field&> FieldCollection::Item(std::string_view name) {
 }
 
 Recordset::Recordset(std::shared_ptr<Connection> connection, std::string table,
-                     std::vector<Column> columns, sqlite3_stmt* insert)
+                     std::vector<Column> columns, StatementHandle insert)
     : connection_(std::move(connection)),
       table_(std::move(table)),
       columns_(std::move(columns)),
       pending_(columns_.size()),
-      insert_(insert) {
+      insert_(std::move(insert)) {
   fields_.fields_.reserve(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     fields_.fields_.push_back(std::unique_ptr<Field>(new Field(this, static_cast<int>(i))));
@@ -44,8 +44,9 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, std::string table,
 }
 
 Recordset::~Recordset() {
+  // The committing thread may be using the connection: the statement goes under its lock.
   auto lock = connection_->Lock();
-  sqlite3_finalize(insert_);
+  insert_.reset();
 }
 
 Status Recordset::AddNew() {
@@ -71,24 +72,24 @@ Status Recordset::Update() {
     // The cells outlive the step, so SQLite may read the texts where they are.
     switch (cell.kind) {
       case Cell::Kind::kNull:
-        sqlite3_bind_null(insert_, index);
+        sqlite3_bind_null(insert_.get(), index);
         break;
       case Cell::Kind::kText:
-        sqlite3_bind_text(insert_, index, cell.text.data(), static_cast<int>(cell.text.size()),
-                          SQLITE_STATIC);
+        sqlite3_bind_text(insert_.get(), index, cell.text.data(),
+                          static_cast<int>(cell.text.size()), SQLITE_STATIC);
         break;
       case Cell::Kind::kReal:
-        sqlite3_bind_double(insert_, index, cell.real);
+        sqlite3_bind_double(insert_.get(), index, cell.real);
         break;
       case Cell::Kind::kInteger:
-        sqlite3_bind_int64(insert_, index, cell.integer);
+        sqlite3_bind_int64(insert_.get(), index, cell.integer);
         break;
     }
   }
   // An INSERT refused by a constraint is backed out on its own (SQLite's ABORT); the rows
   // before it stay in the open transaction. Other failures may cost the transaction.
-  const int step = sqlite3_step(insert_);
-  const int reset = sqlite3_reset(insert_);
+  const int step = sqlite3_step(insert_.get());
+  const int reset = sqlite3_reset(insert_.get());
   if (step != SQLITE_DONE) {
     const int rc = reset != SQLITE_OK ? reset : step;
     return connection_->StatementFailedLocked(rc, errors::FromSqlite(connection_->handle(), rc));

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "platform/dao/field.h"
+#include "platform/dao/sqlite_handles.h"
 #include "platform/dao/status.h"
-
-struct sqlite3_stmt;
 
 namespace wl::dao {
 
@@ -58,19 +57,18 @@ class Recordset {
 
   // Drops the pending row.
   void CancelUpdate() { editing_ = false; }
-  bool EditMode() const { return editing_; }
 
  private:
   friend class QueryDef;
   friend class Field;
   Recordset(std::shared_ptr<Connection> connection, std::string table, std::vector<Column> columns,
-            sqlite3_stmt* insert);
+            StatementHandle insert);
 
   std::shared_ptr<Connection> connection_;
   std::string table_;
   std::vector<Column> columns_;
   std::vector<Cell> pending_;
-  sqlite3_stmt* insert_;
+  StatementHandle insert_;
   bool editing_ = false;
   FieldCollection fields_;
 };

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/text_encoding.h"
+
 namespace wl::host {
 namespace {
 
@@ -25,43 +27,11 @@ class Iconv {
   iconv_t cd_;
 };
 
-// U+0080 to U+00FF in UTF-8: the control or Latin-1 character with the byte's own number.
-std::size_t SameNumberUtf8(unsigned char byte, char* out) {
-  if (byte < 0x80) {
-    out[0] = static_cast<char>(byte);
-    return 1;
-  }
-  out[0] = static_cast<char>(0xC0 | (byte >> 6));
-  out[1] = static_cast<char>(0x80 | (byte & 0x3F));
-  return 2;
-}
-
-// Windows-1252 at 0x80 to 0x9F; 0 marks the five bytes it leaves undefined. Every other byte
-// is the character of the same number.
-constexpr char32_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 }  // namespace
 
 void CodePage::SetEntry(unsigned char byte, char32_t codePoint) {
   Entry& entry = table_[byte];
-  char* out = entry.bytes.data();
-  std::size_t n;
-  if (codePoint < 0x80) {
-    out[0] = static_cast<char>(codePoint);
-    n = 1;
-  } else if (codePoint < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
-    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    n = 2;
-  } else {
-    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
-    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    n = 3;
-  }
+  const std::size_t n = util::EncodeUtf8(codePoint, entry.bytes.data());
   entry.length = static_cast<std::uint8_t>(n);
   if (n > longest_) longest_ = n;
 }
@@ -78,8 +48,8 @@ CodePage CodePage::Windows1252() {
   CodePage page;
   page.name_ = std::string(kDefaultName);
   for (int b = 0; b < 256; ++b) {
-    char32_t high = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : 0;
-    page.SetEntry(static_cast<unsigned char>(b), high != 0 ? high : static_cast<char32_t>(b));
+    const auto byte = static_cast<unsigned char>(b);
+    page.SetEntry(byte, util::Windows1252CodePoint(byte));
   }
   page.FinishTable();
   return page;
@@ -108,8 +78,9 @@ OpenedCodePage CodePage::Open(std::string_view name) {
         // EINVAL: the byte only begins a character; E2BIG: one byte, more than one character.
         return {std::nullopt, "\"" + nameText + "\" is not a single-byte code page"};
       }
-      entry.length = static_cast<std::uint8_t>(
-          SameNumberUtf8(static_cast<unsigned char>(b), entry.bytes.data()));
+      // Undefined in this page: the control or Latin-1 character of the byte's own number.
+      entry.length =
+          static_cast<std::uint8_t>(util::EncodeUtf8(static_cast<char32_t>(b), entry.bytes.data()));
     } else {
       entry.length = static_cast<std::uint8_t>(entry.bytes.size() - outLeft);
       if (entry.length == 0) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "util/digits.h"
+
 namespace wl::host {
 namespace {
 
@@ -206,11 +208,7 @@ std::string_view TrimBlanks(std::string_view text) {
 // Exactly `width` digits of the value's last digits; a date that IsValidDate accepts fits.
 void AppendDigits(std::string& out, int value, int width) {
   char buf[4];
-  auto rest = static_cast<unsigned>(value);
-  for (int i = width - 1; i >= 0; --i) {
-    buf[i] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  }
+  util::PutDigits(static_cast<std::uint32_t>(value), width, buf);
   out.append(buf, static_cast<std::size_t>(width));
 }
 

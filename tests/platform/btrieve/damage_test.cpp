@@ -12,8 +12,12 @@
 #include "platform/btrieve/cursor.h"
 #include "platform/btrieve/status.h"
 #include "tools/btrieve-fixture/btrieve_fixture.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::WriteU16;
+
 namespace {
 
 using fixture::FileSpec;

@@ -12,6 +12,7 @@
 #include "platform/btrieve/collation.h"
 #include "platform/btrieve/cursor.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
 namespace {
@@ -49,8 +50,7 @@ TEST_P(SamplesTest, StatCountsTheRecords) {
   ASSERT_EQ(caller.Open(SamplePath(GetParam().name)), kStatusOk);
   std::vector<std::uint8_t> block;
   ASSERT_EQ(caller.Stat(&block), kStatusOk);
-  std::uint32_t count =
-      block[6] | (block[7] << 8) | (block[8] << 16) | (std::uint32_t{block[9]} << 24);
+  std::uint32_t count = util::ReadU32(block.data() + 6);
   EXPECT_EQ(count, GetParam().records);
 }
 

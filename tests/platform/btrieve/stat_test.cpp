@@ -13,8 +13,12 @@
 #include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/status.h"
+#include "util/bytes.h"
 
 namespace wl::btrieve {
+
+using util::ReadU32;
+
 namespace {
 
 using fixture::FileSpec;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace wl::conversion {
+namespace wl::util {
 
 // Memory for large, long-lived tables, on huge pages where the kernel grants them on request.
 // A fleet's old files fill hundreds of megabytes once read in; faulting that in 4 KB at a time
@@ -44,4 +44,4 @@ struct FreeLarge {
   void operator()(char* block) const { std::free(block); }
 };
 
-}  // namespace wl::conversion
+}  // namespace wl::util

@@ -1,4 +1,4 @@
-#include "platform/dao/conversion.h"
+#include "platform/dao/value_coercion.h"
 
 #include <array>
 #include <cctype>
@@ -10,6 +10,7 @@
 
 #include "platform/dao/errors.h"
 #include "platform/host/date_parser.h"
+#include "util/digits.h"
 
 namespace wl::dao {
 namespace {
@@ -47,25 +48,20 @@ double SerialOf(const host::Date& date) {
   return static_cast<double>(DaysFromCivil(date.year, date.month, date.day) - kSerialEpoch);
 }
 
-// Writes `value` as `width` digits, zero-filled on the left, ending just before `end`.
-void PutDigits(int value, int width, char* end) {
-  for (int i = 0; i < width; ++i) {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
 // The date stored for a DATETIME column: ISO text with the time of day, "1998-03-05 00:00:00".
 // Formatted by hand: this runs for several columns of every row.
 void StoreIsoDate(const host::Date& date, int seconds_of_day, Cell& cell) {
   char text[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
                    ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
-  PutDigits(date.year, 4, text + 4);
-  PutDigits(date.month, 2, text + 7);
-  PutDigits(date.day, 2, text + 10);
-  PutDigits(seconds_of_day / 3600, 2, text + 13);
-  PutDigits(seconds_of_day / 60 % 60, 2, text + 16);
-  PutDigits(seconds_of_day % 60, 2, text + 19);
+  const auto put = [&](int value, int width, int at) {
+    util::PutDigits(static_cast<std::uint32_t>(value), width, text + at);
+  };
+  put(date.year, 4, 0);
+  put(date.month, 2, 5);
+  put(date.day, 2, 8);
+  put(seconds_of_day / 3600, 2, 11);
+  put(seconds_of_day / 60 % 60, 2, 14);
+  put(seconds_of_day % 60, 2, 17);
   cell.SetText(std::string_view(text, sizeof text));
 }
 

@@ -95,7 +95,7 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-TEST(ConversionTest, EachColumnTypeConvertsOrRefusesAsJetDoes) {
+TEST(ValueCoercionTest, EachColumnTypeConvertsOrRefusesAsJetDoes) {
   TempDir dir;
   const std::string path = dir.File("t.db");
   MakeDatabase(path, kTable);
@@ -119,7 +119,7 @@ TEST(ConversionTest, EachColumnTypeConvertsOrRefusesAsJetDoes) {
   }
 }
 
-TEST(ConversionTest, ARefusedValueLeavesTheColumnAsItWas) {
+TEST(ValueCoercionTest, ARefusedValueLeavesTheColumnAsItWas) {
   TempDir dir;
   const std::string path = dir.File("t.db");
   MakeDatabase(path, kTable);
@@ -137,7 +137,7 @@ TEST(ConversionTest, ARefusedValueLeavesTheColumnAsItWas) {
   EXPECT_EQ(std::get<host::Date>(date.GetValue().value()), (host::Date{1998, 3, 15}));
 }
 
-TEST(ConversionTest, GetValueGivesTheColumnsOwnType) {
+TEST(ValueCoercionTest, GetValueGivesTheColumnsOwnType) {
   TempDir dir;
   const std::string path = dir.File("t.db");
   MakeDatabase(path, kTable);

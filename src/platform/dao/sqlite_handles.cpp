@@ -1,0 +1,31 @@
+#include "platform/dao/sqlite_handles.h"
+
+#include <sqlite3.h>
+
+namespace wl::dao {
+
+void CloseDeleter::operator()(sqlite3* db) const {
+  sqlite3_close_v2(db);
+}
+
+void FinalizeDeleter::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
+
+int OpenDatabase(const std::string& name, int flags, DatabaseHandle& db) {
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(name.c_str(), &opened, flags, nullptr);
+  db.reset(opened);
+  return rc;
+}
+
+int PrepareStatement(sqlite3* db, std::string_view sql, unsigned flags, StatementHandle& statement,
+                     const char** tail) {
+  sqlite3_stmt* prepared = nullptr;
+  const int rc =
+      sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &prepared, tail);
+  statement.reset(prepared);
+  return rc;
+}
+
+}  // namespace wl::dao

@@ -121,7 +121,7 @@ class Engine {
 
   static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* data_length) {
     // A count the file's pages cannot hold is a damaged header, not a number to pass on.
-    if (open.file->facts().record_count > open.file->slot_capacity()) return kStatusIoError;
+    if (open.file->facts().record_count > open.file->page_capacity()) return kStatusIoError;
     std::vector<std::uint8_t> stat = BuildStatBlock(open.file->facts());
     std::size_t room = static_cast<std::uint16_t>(*data_length);
     std::size_t written = std::min(room, stat.size());

@@ -533,7 +533,9 @@ void BtrieveFile::FindDataPages() {
     data_pages += is_data_page_[page];
   }
   // Only slots of checked data pages can be read, so no more records than these exist.
-  slot_capacity_ = data_pages * ((ps - kDataPageHeader) / physlen);
+  const std::uint64_t slots_per_page = (ps - kDataPageHeader) / physlen;
+  slot_capacity_ = data_pages * slots_per_page;
+  page_capacity_ = std::uint64_t{facts_.page_count} * slots_per_page;
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {

@@ -90,10 +90,16 @@ class BtrieveFile {
   // Answers 0, or 2 when the variable part is damaged.
   std::int16_t ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out) const;
 
-  // An upper bound on the number of records the file can hold (its data pages times the
-  // slots of a page): walks that emit more records than this are going round a cycle, and
-  // a header that counts more is damaged.
+  // An upper bound on the number of records that can be read from the file (its sound data
+  // pages times the slots of a page): walks that emit more records than this are going round
+  // a cycle.
   std::uint64_t slot_capacity() const { return slot_capacity_; }
+
+  // An upper bound on the number of records the file's size allows (every page it names
+  // taken for a data page): a header that counts more cannot be true. Looser than
+  // slot_capacity on purpose: a damaged data page makes records unreadable, not the
+  // header's count wrong, and the count is what tells how many were lost.
+  std::uint64_t page_capacity() const { return page_capacity_; }
 
  private:
   BtrieveFile() = default;
@@ -144,6 +150,7 @@ class BtrieveFile {
   std::vector<std::uint8_t> is_slot_start_;  // per offset in a page: 1 where a slot begins
   std::uint32_t page_shift_ = 0;             // log2 of the page size, 0 when not a power of 2
   std::uint64_t slot_capacity_ = 0;
+  std::uint64_t page_capacity_ = 0;
 };
 
 }  // namespace wl::btrieve

@@ -12,11 +12,13 @@
 #include "btrieve_test_support.h"
 #include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/bytes.h"
+#include "platform/btrieve/file_layout.h"
 #include "platform/btrieve/status.h"
 #include "util/bytes.h"
 
 namespace wl::btrieve {
 
+using util::ReadU16;
 using util::ReadU32;
 
 namespace {
@@ -93,7 +95,7 @@ TEST(StatTest, ACountTheFilesPagesCannotHoldIsDamage) {
   const std::vector<std::uint8_t> clean{std::istreambuf_iterator<char>(in), {}};
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(clean);
   ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
-  const std::uint64_t capacity = opened.file->slot_capacity();
+  const std::uint64_t capacity = opened.file->page_capacity();
   ASSERT_GE(capacity, 261u);
   ASSERT_LT(capacity, 0xFFFFFFFFu);
 
@@ -124,6 +126,32 @@ TEST(StatTest, ACountTheFilesPagesCannotHoldIsDamage) {
           std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0xEE; }));
     }
   }
+}
+
+TEST(StatTest, DamagedDataPagesLeaveTheCountAsTheHeaderHasIt) {
+  TempDir dir;
+  const std::string path = OpenFileOf(dir, 261);
+  std::vector<std::uint8_t> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(bytes);
+  ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
+  const std::size_t pageSize = opened.file->facts().page_size;
+  // Every data page wiped: no record can be read, yet the header still knows how many there were.
+  for (std::size_t page = 1; page * pageSize < bytes.size(); ++page) {
+    if (ReadU16(bytes.data() + page * pageSize + layout::kPageUsage) & layout::kPageDataBit)
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page * pageSize), pageSize, 0);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  Caller caller;
+  ASSERT_EQ(caller.Open(path), kStatusOk);
+  std::vector<std::uint8_t> block;
+  ASSERT_EQ(caller.Stat(&block), kStatusOk);
+  EXPECT_EQ(ReadU32(block.data() + 6), 261u);
 }
 
 TEST(StatTest, EmptyFileCountsZero) {

@@ -28,9 +28,13 @@ std::string DamageMessage(const FileReach& reach) {
   message += StatusExplanation(reach.endStatus);
   message += "\r\r";
   if (reach.counted) {
+    // The conversion seeks each vehicle's records by key and may get past the damage for
+    // some: the count is of records the walk in key order could not reach, each counted as
+    // an error, not a promise that every one of them is lost.
     message += fmt::format(
-        "The file is damaged: {} of its records cannot be read and will not be converted.",
-        reach.NotReached());
+        "The file is damaged: reading it in key order stopped before {} of its records. "
+        "Records that cannot be read will not be converted; these {} are counted as errors.",
+        reach.NotReached(), reach.NotReached());
   } else {
     message +=
         "The file is damaged: the records after the damage could not be read and were "

@@ -50,16 +50,13 @@ class CliProgress : public conversion::ProgressDisplay {
  public:
   explicit CliProgress(ProgressLine& line) : line_(line), last_(Clock::now()) {}
 
-  void ShowCounter(int element, std::int32_t count, std::string_view) override {
+  void ShowCounter(conversion::Table table, std::int32_t count, std::string_view) override {
     const auto now = Clock::now();
-    const int table = element - 4;
-    if (table >= 0 && table < conversion::kTableCount) {
-      seconds_[static_cast<std::size_t>(table)] +=
-          std::chrono::duration<double>(now - last_).count();
-      std::int64_t* counters[] = {&counts_.vehicles, &counts_.maintenance, &counts_.parts,
-                                  &counts_.images};
-      *counters[table] = count;
-    }
+    const auto index = static_cast<std::size_t>(table);
+    seconds_[index] += std::chrono::duration<double>(now - last_).count();
+    std::int64_t* counters[] = {&counts_.vehicles, &counts_.maintenance, &counts_.parts,
+                                &counts_.images};
+    *counters[index] = count;
     last_ = now;
     line_.Update(counts_);
   }
@@ -263,14 +260,12 @@ class Command {
     report.encoding = o_.encoding;
     report.summary = run.summaryText;
     report.seconds = seconds;
-    const std::int32_t attempted[] = {run.vehicleCount, run.maintenanceCount, run.partCount,
-                                      run.imageCount};
     for (int i = 0; i < conversion::kTableCount; ++i) {
       const auto table = static_cast<conversion::Table>(i);
-      const auto& tally = run.Tally(table);
+      const conversion::TableRun& rows = run.At(table);
       report.tables.push_back({std::string(conversion::TableName(table)),
-                               counts_[static_cast<std::size_t>(i)], attempted[i], tally.stored,
-                               tally.failed, progress.Seconds(table)});
+                               counts_[static_cast<std::size_t>(i)], rows.attempted,
+                               rows.tally.stored, rows.tally.failed, progress.Seconds(table)});
     }
     return report;
   }

@@ -70,7 +70,7 @@ Converter::Result Converter::RunConversion() {
     if (!known.Damaged()) continue;
     run.damage[static_cast<std::size_t>(file)] = known;
     AddCount(run.errorCount, known.NotReached());
-    AddCount(run.Tally(static_cast<Table>(file)).notReached, known.NotReached());
+    AddCount(run.At(static_cast<Table>(file)).tally.notReached, known.NotReached());
   }
 
   gateway_.keyNumber = 0;

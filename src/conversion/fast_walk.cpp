@@ -62,7 +62,12 @@ std::array<char, kImageLinkWidth> LinksOf(std::span<const char> maintenance) {
 class FastWalker {
  public:
   FastWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
-      : g_(gateway), run_(run), sink_(sink) {}
+      : g_(gateway),
+        sink_(sink),
+        vehicleStatus_(run.At(Table::kVehicle).readStatus),
+        maintenanceStatus_(run.At(Table::kMaintenance).readStatus),
+        partStatus_(run.At(Table::kParts).readStatus),
+        imageStatus_(run.At(Table::kImages).readStatus) {}
 
   bool Vehicles() {
     const bool finished = WalkVehicles();
@@ -74,20 +79,20 @@ class FastWalker {
  private:
   bool WalkVehicles() {
     g_.fileKeyBuffers[kVehicleFile].Fill(' ');
-    run_.vehicleStatus = Read(btrieve::kOpGetFirst, kVehicleFile);
-    while (run_.vehicleStatus == 0) {
+    vehicleStatus_ = Read(btrieve::kOpGetFirst, kVehicleFile);
+    while (vehicleStatus_ == 0) {
       sink_.WriteVehicleRow();
       if (sink_.StopRequested()) return false;
       if (!MaintenanceOfVehicle()) return false;
-      run_.vehicleStatus = Read(btrieve::kOpGetNext, kVehicleFile);
+      vehicleStatus_ = Read(btrieve::kOpGetNext, kVehicleFile);
     }
     return true;
   }
 
   bool MaintenanceOfVehicle() {
     g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
-    run_.maintenanceStatus = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
-    while (run_.maintenanceStatus == 0) {
+    maintenanceStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
+    while (maintenanceStatus_ == 0) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
       // The lookups of the two scans below miss the cache on a large file; started now, they
       // overlap with storing the row. Before the row the event number may still be blank.
@@ -101,12 +106,11 @@ class FastWalker {
       link = LinksOf(g_.MaintenanceRecord.Image());
       parts_.records.PrefetchEntries({link.data(), kPartLinkWidth});
       images_.records.PrefetchEntries({link.data(), kImageLinkWidth});
-      if (!Scan(parts_, {link.data(), kPartLinkWidth}, run_.partStatus, &RowSink::WritePartRow) ||
-          !Scan(images_, {link.data(), kImageLinkWidth}, run_.imageStatus,
-                &RowSink::WriteImageRow)) {
+      if (!Scan(parts_, {link.data(), kPartLinkWidth}, partStatus_, &RowSink::WritePartRow) ||
+          !Scan(images_, {link.data(), kImageLinkWidth}, imageStatus_, &RowSink::WriteImageRow)) {
         return false;
       }
-      run_.maintenanceStatus = Read(btrieve::kOpGetNext, kMaintenanceFile);
+      maintenanceStatus_ = Read(btrieve::kOpGetNext, kMaintenanceFile);
     }
     return true;
   }
@@ -223,8 +227,12 @@ class FastWalker {
   }
 
   legacy::Gateway& g_;
-  ConversionRun& run_;
   RowSink& sink_;
+  // The run's status words of the four old files.
+  std::int16_t& vehicleStatus_;
+  std::int16_t& maintenanceStatus_;
+  std::int16_t& partStatus_;
+  std::int16_t& imageStatus_;
   ScannedFile parts_{kPartFile, kPartLinkWidth};
   ScannedFile images_{kImageFile, kImageLinkWidth};
 };

@@ -12,16 +12,21 @@ using legacy::kVehicleFile;
 class LiteralWalker {
  public:
   LiteralWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
-      : g_(gateway), run_(run), sink_(sink) {}
+      : g_(gateway),
+        sink_(sink),
+        vehicleStatus_(run.At(Table::kVehicle).readStatus),
+        maintenanceStatus_(run.At(Table::kMaintenance).readStatus),
+        partStatus_(run.At(Table::kParts).readStatus),
+        imageStatus_(run.At(Table::kImages).readStatus) {}
 
   bool Vehicles() {
     g_.fileKeyBuffers[kVehicleFile].Fill(' ');
-    run_.vehicleStatus = Read(btrieve::kOpGetFirst, kVehicleFile);
-    while (run_.vehicleStatus == 0) {
+    vehicleStatus_ = Read(btrieve::kOpGetFirst, kVehicleFile);
+    while (vehicleStatus_ == 0) {
       sink_.WriteVehicleRow();
       if (sink_.StopRequested()) return false;
       if (!MaintenanceOfVehicle()) return false;
-      run_.vehicleStatus = Read(btrieve::kOpGetNext, kVehicleFile);
+      vehicleStatus_ = Read(btrieve::kOpGetNext, kVehicleFile);
     }
     return true;
   }
@@ -29,13 +34,13 @@ class LiteralWalker {
  private:
   bool MaintenanceOfVehicle() {
     g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
-    run_.maintenanceStatus = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
-    while (run_.maintenanceStatus == 0) {
+    maintenanceStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
+    while (maintenanceStatus_ == 0) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
       if (!PartsOfEvent() || !ImagesOfEvent()) return false;
-      run_.maintenanceStatus = Read(btrieve::kOpGetNext, kMaintenanceFile);
+      maintenanceStatus_ = Read(btrieve::kOpGetNext, kMaintenanceFile);
     }
     return true;
   }
@@ -44,13 +49,13 @@ class LiteralWalker {
     const auto& m = g_.MaintenanceRecord;
     const auto& p = g_.PartRecord;
     g_.fileKeyBuffers[kPartFile].Assign(m.VehicleKey());
-    run_.partStatus = Read(btrieve::kOpGetGreaterOrEqual, kPartFile);
-    while (run_.partStatus == 0) {
+    partStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kPartFile);
+    while (partStatus_ == 0) {
       if (p.VehicleKey() == m.VehicleKey() && p.EventDate() == m.EventDate()) {
         sink_.WritePartRow();
         if (sink_.StopRequested()) return false;
       }
-      run_.partStatus = Read(btrieve::kOpGetNext, kPartFile);
+      partStatus_ = Read(btrieve::kOpGetNext, kPartFile);
     }
     return true;
   }
@@ -59,14 +64,14 @@ class LiteralWalker {
     const auto& m = g_.MaintenanceRecord;
     const auto& i = g_.ImageRecord;
     g_.fileKeyBuffers[kImageFile].Assign(m.VehicleKey());
-    run_.imageStatus = Read(btrieve::kOpGetGreaterOrEqual, kImageFile);
-    while (run_.imageStatus == 0) {
+    imageStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kImageFile);
+    while (imageStatus_ == 0) {
       if (i.VehicleKey() == m.VehicleKey() && i.EventDate() == m.EventDate() &&
           i.EventNumber() == m.EventNumber()) {
         sink_.WriteImageRow();
         if (sink_.StopRequested()) return false;
       }
-      run_.imageStatus = Read(btrieve::kOpGetNext, kImageFile);
+      imageStatus_ = Read(btrieve::kOpGetNext, kImageFile);
     }
     return true;
   }
@@ -79,8 +84,12 @@ class LiteralWalker {
   }
 
   legacy::Gateway& g_;
-  ConversionRun& run_;
   RowSink& sink_;
+  // The run's status words of the four old files.
+  std::int16_t& vehicleStatus_;
+  std::int16_t& maintenanceStatus_;
+  std::int16_t& partStatus_;
+  std::int16_t& imageStatus_;
 };
 
 }  // namespace

@@ -33,17 +33,10 @@ std::string MonthOf(const dao::Value& value, Rule rule) {
   return {};
 }
 
+// The table whose rows a file's records become; a file index out of range is the vehicles'.
 Table TableOfFile(int fileIndex) {
-  switch (fileIndex) {
-    case legacy::kMaintenanceFile:
-      return Table::kMaintenance;
-    case legacy::kPartFile:
-      return Table::kParts;
-    case legacy::kImageFile:
-      return Table::kImages;
-    default:
-      return Table::kVehicle;
-  }
+  if (fileIndex < 0 || fileIndex >= kTableCount) return Table::kVehicle;
+  return static_cast<Table>(fileIndex);
 }
 
 std::string_view OperationName(std::int16_t operation) {
@@ -77,49 +70,69 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       rowsStored_(output::OutputWriteProgress(output).stored) {}
 
 void RowWriters::WriteVehicleRow() {
-  dao::Recordset* rows = output_.vehicle.get();
-  AddNew(Table::kVehicle, rows);
-  SetColumns(Table::kVehicle, rows, VehicleColumns());
-  Update(Table::kVehicle, rows);
-  Bump(run_.vehicleCount);
-  ShowCounter(Table::kVehicle, run_.vehicleCount);
-  host_.Yield();
+  WriteRow(Table::kVehicle);
 }
 
 void RowWriters::WriteMaintenanceRow() {
-  dao::Recordset* rows = output_.maintenance.get();
-  const auto columns = MaintenanceColumns();
-  AddNew(Table::kMaintenance, rows);
-  Bump(run_.maintenanceCount);
-  SetColumns(Table::kMaintenance, rows, columns.first(1));  // the event date, or today
-  constexpr auto kNumber =
-      legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
-  SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width),
-                  run_.maintenanceCount);
-  SetColumns(Table::kMaintenance, rows, columns.subspan(1));
-  Update(Table::kMaintenance, rows);
-  ShowCounter(Table::kMaintenance, run_.maintenanceCount);
-  host_.Yield();
+  WriteRow(Table::kMaintenance);
 }
 
 void RowWriters::WritePartRow() {
-  dao::Recordset* rows = output_.parts.get();
-  AddNew(Table::kParts, rows);
-  SetColumns(Table::kParts, rows, PartColumns());
-  Update(Table::kParts, rows);
-  Bump(run_.partCount);
-  ShowCounter(Table::kParts, run_.partCount);
-  host_.Yield();
+  WriteRow(Table::kParts);
 }
 
 void RowWriters::WriteImageRow() {
-  dao::Recordset* rows = output_.images.get();
-  AddNew(Table::kImages, rows);
-  SetColumns(Table::kImages, rows, ImageColumns());
-  Update(Table::kImages, rows);
-  Bump(run_.imageCount);
-  ShowCounter(Table::kImages, run_.imageCount);
+  WriteRow(Table::kImages);
+}
+
+void RowWriters::WriteRow(Table table) {
+  dao::Recordset* rows = RowsOf(table);
+  std::span<const ColumnMapping> columns = ColumnsOf(table);
+  std::int32_t& attempted = run_.At(table).attempted;
+  AddNew(table, rows);
+  if (table == Table::kMaintenance) {
+    // An event is counted as soon as its row is started: a blank EventNumber takes the new
+    // count, after the event date and before the number is written.
+    Bump(attempted);
+    SetColumns(table, rows, columns.first(1));
+    constexpr auto kNumber =
+        legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
+    SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
+    columns = columns.subspan(1);
+  }
+  SetColumns(table, rows, columns);
+  Update(table, rows);
+  if (table != Table::kMaintenance) Bump(attempted);
+  ShowCounter(table, attempted);
   host_.Yield();
+}
+
+dao::Recordset* RowWriters::RowsOf(Table table) const {
+  switch (table) {
+    case Table::kVehicle:
+      return output_.vehicle.get();
+    case Table::kMaintenance:
+      return output_.maintenance.get();
+    case Table::kParts:
+      return output_.parts.get();
+    case Table::kImages:
+      return output_.images.get();
+  }
+  return nullptr;
+}
+
+std::span<const ColumnMapping> RowWriters::ColumnsOf(Table table) {
+  switch (table) {
+    case Table::kVehicle:
+      return VehicleColumns();
+    case Table::kMaintenance:
+      return MaintenanceColumns();
+    case Table::kParts:
+      return PartColumns();
+    case Table::kImages:
+      return ImageColumns();
+  }
+  return {};
 }
 
 bool RowWriters::StopRequested() {
@@ -206,7 +219,7 @@ void RowWriters::SetColumns(Table table, dao::Recordset* rows,
 void RowWriters::Update(Table table, dao::Recordset* rows) {
   if (trap_.Attempt(table, kUpdate, std::nullopt,
                     [&] { return rows != nullptr ? rows->Update() : NoRecordset(); })) {
-    Bump(run_.Tally(table).stored);
+    Bump(run_.At(table).tally.stored);
     ++rowsStored_;
     KeepPending(table);
   } else {
@@ -257,8 +270,7 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
 }
 
 void RowWriters::ShowCounter(Table table, std::int32_t count) {
-  if (progress_ != nullptr)
-    progress_->ShowCounter(CounterElement(table), count, CounterText(count));
+  if (progress_ != nullptr) progress_->ShowCounter(table, count, CounterText(count));
 }
 
 std::string_view RowWriters::SourceField(const ColumnMapping& column) const {

@@ -199,9 +199,9 @@ std::vector<Row> ConversionTest::Rows(std::string_view table) {
   return rows;
 }
 
-void ConversionTest::ShowCounter(int element, std::int32_t count, std::string_view text) {
+void ConversionTest::ShowCounter(Table table, std::int32_t count, std::string_view text) {
   EXPECT_EQ(CounterText(count), text);
-  shown_.push_back({element, std::string(text)});
+  shown_.push_back({table, std::string(text)});
 }
 
 void ConversionTest::OnFailure(const Failure& failure) {

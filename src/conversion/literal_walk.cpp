@@ -1,12 +1,16 @@
 #include "conversion/walk.h"
-#include "platform/btrieve/status.h"
 
 namespace wl::conversion {
 namespace {
 
 using legacy::kImageFile;
 using legacy::kMaintenanceFile;
+using legacy::kOpGetFirst;
+using legacy::kOpGetGreaterOrEqual;
+using legacy::kOpGetNext;
 using legacy::kPartFile;
+using legacy::kStatusEndOfFile;
+using legacy::kStatusOk;
 using legacy::kVehicleFile;
 
 class LiteralWalker {
@@ -21,12 +25,12 @@ class LiteralWalker {
 
   bool Vehicles() {
     g_.fileKeyBuffers[kVehicleFile].Fill(' ');
-    vehicleStatus_ = Read(btrieve::kOpGetFirst, kVehicleFile);
-    while (vehicleStatus_ == 0) {
+    vehicleStatus_ = Read(kOpGetFirst, kVehicleFile);
+    while (vehicleStatus_ == kStatusOk) {
       sink_.WriteVehicleRow();
       if (sink_.StopRequested()) return false;
       if (!MaintenanceOfVehicle()) return false;
-      vehicleStatus_ = Read(btrieve::kOpGetNext, kVehicleFile);
+      vehicleStatus_ = Read(kOpGetNext, kVehicleFile);
     }
     return true;
   }
@@ -34,13 +38,13 @@ class LiteralWalker {
  private:
   bool MaintenanceOfVehicle() {
     g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
-    maintenanceStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
-    while (maintenanceStatus_ == 0) {
+    maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
+    while (maintenanceStatus_ == kStatusOk) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
       if (!PartsOfEvent() || !ImagesOfEvent()) return false;
-      maintenanceStatus_ = Read(btrieve::kOpGetNext, kMaintenanceFile);
+      maintenanceStatus_ = Read(kOpGetNext, kMaintenanceFile);
     }
     return true;
   }
@@ -49,13 +53,13 @@ class LiteralWalker {
     const auto& m = g_.MaintenanceRecord;
     const auto& p = g_.PartRecord;
     g_.fileKeyBuffers[kPartFile].Assign(m.VehicleKey());
-    partStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kPartFile);
-    while (partStatus_ == 0) {
+    partStatus_ = Read(kOpGetGreaterOrEqual, kPartFile);
+    while (partStatus_ == kStatusOk) {
       if (p.VehicleKey() == m.VehicleKey() && p.EventDate() == m.EventDate()) {
         sink_.WritePartRow();
         if (sink_.StopRequested()) return false;
       }
-      partStatus_ = Read(btrieve::kOpGetNext, kPartFile);
+      partStatus_ = Read(kOpGetNext, kPartFile);
     }
     return true;
   }
@@ -64,21 +68,21 @@ class LiteralWalker {
     const auto& m = g_.MaintenanceRecord;
     const auto& i = g_.ImageRecord;
     g_.fileKeyBuffers[kImageFile].Assign(m.VehicleKey());
-    imageStatus_ = Read(btrieve::kOpGetGreaterOrEqual, kImageFile);
-    while (imageStatus_ == 0) {
+    imageStatus_ = Read(kOpGetGreaterOrEqual, kImageFile);
+    while (imageStatus_ == kStatusOk) {
       if (i.VehicleKey() == m.VehicleKey() && i.EventDate() == m.EventDate() &&
           i.EventNumber() == m.EventNumber()) {
         sink_.WriteImageRow();
         if (sink_.StopRequested()) return false;
       }
-      imageStatus_ = Read(btrieve::kOpGetNext, kImageFile);
+      imageStatus_ = Read(kOpGetNext, kImageFile);
     }
     return true;
   }
 
   std::int16_t Read(std::int16_t operation, int fileIndex) {
     const std::int16_t status = g_.Read(operation, fileIndex);
-    if (status != 0 && status != btrieve::kStatusEndOfFile)
+    if (status != kStatusOk && status != kStatusEndOfFile)
       sink_.ReadFailed(fileIndex, operation, status);
     return status;
   }

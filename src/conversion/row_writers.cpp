@@ -41,11 +41,11 @@ Table TableOfFile(int fileIndex) {
 
 std::string_view OperationName(std::int16_t operation) {
   switch (operation) {
-    case btrieve::kOpGetFirst:
+    case legacy::kOpGetFirst:
       return "Get First";
-    case btrieve::kOpGetNext:
+    case legacy::kOpGetNext:
       return "Get Next";
-    case btrieve::kOpGetGreaterOrEqual:
+    case legacy::kOpGetGreaterOrEqual:
       return "Get Greater or Equal";
     default:
       return "BTRCALL";
@@ -95,8 +95,7 @@ void RowWriters::WriteRow(Table table) {
     // count, after the event date and before the number is written.
     Bump(attempted);
     SetColumns(table, rows, columns.first(1));
-    constexpr auto kNumber =
-        legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
+    constexpr legacy::FieldSpan kNumber = legacy::kMaintenanceEventNumber;
     SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
     columns = columns.subspan(1);
   }
@@ -161,14 +160,10 @@ void RowWriters::KeepPending(Table table) {
   } else {
     // VehicleKey and EventDate lie back to back at the head of the maintenance record.
     const char* m = g_.MaintenanceRecord.Image().data();
-    constexpr auto kNumber =
-        legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
-    static_assert(kNumber.width == PendingRows::kNumberWidth);
-    static_assert(legacy::MaintenanceLayout::kFields[1].offset == PendingRows::kKeyWidth &&
-                  legacy::MaintenanceLayout::kFields[1].width == PendingRows::kDateWidth);
-    std::memcpy(row.link.data(), m, PendingRows::kKeyWidth + PendingRows::kDateWidth);
-    std::memcpy(row.link.data() + PendingRows::kKeyWidth + PendingRows::kDateWidth,
-                m + kNumber.offset, PendingRows::kNumberWidth);
+    static_assert(legacy::kPartLinkWidth == PendingRows::kKeyWidth + PendingRows::kDateWidth);
+    std::memcpy(row.link.data(), m, legacy::kPartLinkWidth);
+    std::memcpy(row.link.data() + legacy::kPartLinkWidth,
+                m + legacy::kMaintenanceEventNumber.offset, PendingRows::kNumberWidth);
   }
   if (!pending_.Full()) return;
 

@@ -314,8 +314,10 @@ TEST_F(ConversionTest, StopEndsTheRunAfterTheCurrentRowWithoutSummary) {
   OldFiles files;
   files.vehicles = {VehicleImage("A1"), VehicleImage("B2")};
   files.maintenance = {MaintenanceImage("A1", "01/01/1998", "E1")};
+  bool stop = false;
+  converter_.SetStopCheck([&stop] { return stop; });
   host_.onYield = [&] {
-    if (host_.YieldCount() == 2) converter_.RequestStop();  // the first row's yield
+    if (host_.YieldCount() == 2) stop = true;  // the first row's yield
   };
   auto result = Convert(files);
   EXPECT_EQ(result.outcome, Converter::Outcome::kStopped);

@@ -49,11 +49,11 @@ TEST(GatewayTest, AfterAFailedCallTheBuffersHoldWhatTheEngineLeft) {
     std::memcpy(data.data(), "CAR-9", 5);
     std::memcpy(key, "\xE9t\xE9", 3);
     key[128] = 'x';  // past the key length: the gateway must end the image again
-    return 9;
+    return kStatusEndOfFile;
   };
   Gateway gateway(&FakeEngine::Entry);
 
-  EXPECT_EQ(gateway.Read(kOpGetNext, kMaintenanceFile), 9);
+  EXPECT_EQ(gateway.Read(kOpGetNext, kMaintenanceFile), kStatusEndOfFile);
 
   EXPECT_EQ(gateway.positionBlocks[1][0], 0xAB);
   EXPECT_EQ(gateway.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-9");

@@ -17,6 +17,12 @@
 
 namespace wl::conversion::testing {
 
+// A record buffer's byte image as a string.
+template <typename Buffer>
+std::string ImageOf(const Buffer& buffer) {
+  return std::string(buffer.Image().data(), buffer.Image().size());
+}
+
 // Field number and text, laid into a record of blanks.
 using Fields = std::initializer_list<std::pair<int, std::string_view>>;
 

@@ -7,19 +7,18 @@
 #include <string_view>
 
 #include "conversion/key_ordered_file.h"
+#include "conversion/walker.h"
 
 namespace wl::conversion {
 namespace {
 
 using legacy::kImageFile;
 using legacy::kMaintenanceFile;
-using legacy::kOpGetFirst;
 using legacy::kOpGetGreaterOrEqual;
 using legacy::kOpGetNext;
 using legacy::kPartFile;
 using legacy::kStatusEndOfFile;
 using legacy::kStatusOk;
-using legacy::kVehicleFile;
 
 using legacy::kImageLinkWidth;
 using legacy::kPartLinkWidth;
@@ -64,36 +63,19 @@ std::array<char, kImageLinkWidth> LinksOf(std::span<const char> maintenance) {
   return link;
 }
 
-class FastWalker {
+class FastWalker : Walker {
  public:
   FastWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
-      : g_(gateway),
-        sink_(sink),
-        vehicleStatus_(run.At(Table::kVehicle).readStatus),
-        maintenanceStatus_(run.At(Table::kMaintenance).readStatus),
-        partStatus_(run.At(Table::kParts).readStatus),
-        imageStatus_(run.At(Table::kImages).readStatus) {}
+      : Walker(gateway, run, sink) {}
 
   bool Vehicles() {
-    const bool finished = WalkVehicles();
+    const bool finished = WalkVehicles([this] { return MaintenanceOfVehicle(); });
     CatchUp(parts_);
     CatchUp(images_);
     return finished;
   }
 
  private:
-  bool WalkVehicles() {
-    g_.fileKeyBuffers[kVehicleFile].Fill(' ');
-    vehicleStatus_ = Read(kOpGetFirst, kVehicleFile);
-    while (vehicleStatus_ == kStatusOk) {
-      sink_.WriteVehicleRow();
-      if (sink_.StopRequested()) return false;
-      if (!MaintenanceOfVehicle()) return false;
-      vehicleStatus_ = Read(kOpGetNext, kVehicleFile);
-    }
-    return true;
-  }
-
   bool MaintenanceOfVehicle() {
     g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
     maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
@@ -224,20 +206,6 @@ class FastWalker {
     }
   }
 
-  std::int16_t Read(std::int16_t operation, int fileIndex) {
-    const std::int16_t status = g_.Read(operation, fileIndex);
-    if (status != kStatusOk && status != kStatusEndOfFile)
-      sink_.ReadFailed(fileIndex, operation, status);
-    return status;
-  }
-
-  legacy::Gateway& g_;
-  RowSink& sink_;
-  // The run's status words of the four old files.
-  std::int16_t& vehicleStatus_;
-  std::int16_t& maintenanceStatus_;
-  std::int16_t& partStatus_;
-  std::int16_t& imageStatus_;
   ScannedFile parts_{kPartFile, kPartLinkWidth};
   ScannedFile images_{kImageFile, kImageLinkWidth};
 };

@@ -43,6 +43,17 @@ btrieve::fixture::FileSpec SpecFor() {
   return spec;
 }
 
+// A record tied to an event: its links laid over the given fields. A part has no EventNumber.
+template <typename Layout>
+std::string EventImage(std::string_view key, std::string_view date, std::string_view number,
+                       Fields fields) {
+  auto b = Laid<legacy::RecordBuffer<Layout>>(fields);
+  b.SetField(Layout::kVehicleKey, key);
+  b.SetField(Layout::kEventDate, date);
+  if constexpr (requires { Layout::kEventNumber; }) b.SetField(Layout::kEventNumber, number);
+  return ImageOf(b);
+}
+
 }  // namespace
 
 std::string VehicleImage(std::string_view key, Fields fields) {
@@ -53,30 +64,16 @@ std::string VehicleImage(std::string_view key, Fields fields) {
 
 std::string MaintenanceImage(std::string_view key, std::string_view date, std::string_view number,
                              Fields fields) {
-  using L = legacy::MaintenanceLayout;
-  auto b = Laid<legacy::MaintenanceBuffer>(fields);
-  b.SetField(L::kVehicleKey, key);
-  b.SetField(L::kEventDate, date);
-  b.SetField(L::kEventNumber, number);
-  return ImageOf(b);
+  return EventImage<legacy::MaintenanceLayout>(key, date, number, fields);
 }
 
 std::string PartImage(std::string_view key, std::string_view date, Fields fields) {
-  using L = legacy::PartLayout;
-  auto b = Laid<legacy::PartBuffer>(fields);
-  b.SetField(L::kVehicleKey, key);
-  b.SetField(L::kEventDate, date);
-  return ImageOf(b);
+  return EventImage<legacy::PartLayout>(key, date, {}, fields);
 }
 
 std::string ImageImage(std::string_view key, std::string_view date, std::string_view number,
                        Fields fields) {
-  using L = legacy::ImageLayout;
-  auto b = Laid<legacy::ImageBuffer>(fields);
-  b.SetField(L::kVehicleKey, key);
-  b.SetField(L::kEventDate, date);
-  b.SetField(L::kEventNumber, number);
-  return ImageOf(b);
+  return EventImage<legacy::ImageLayout>(key, date, number, fields);
 }
 
 void ConversionTest::SetUp() {

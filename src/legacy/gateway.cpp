@@ -16,20 +16,17 @@ std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& position
 }
 
 std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& positionBlock, void* data,
-                                 std::int16_t& dataLength, FixedText<kKeyLength>& key) {
+                                 std::int16_t& dataLength, ScratchKey& key) {
   if (entryPoint_ == nullptr) return kStatusCallNotMade;
-  const std::int16_t status =
-      entryPoint_(operation, positionBlock.data(), data, &dataLength, key.Image(),
-                  static_cast<std::int16_t>(kKeyLength), keyNumber);
-  key.Terminate();
-  return status;
+  return entryPoint_(operation, positionBlock.data(), data, &dataLength, key.data(),
+                     static_cast<std::int16_t>(kKeyLength), keyNumber);
 }
 
 std::optional<std::uint32_t> Gateway::GetPosition(int fileIndex) {
   if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
   std::array<std::uint8_t, 4> bytes{};
-  FixedText<kKeyLength> key;
-  key.Fill(' ');
+  ScratchKey key;
+  key.fill(' ');
   std::int16_t length = bytes.size();
   if (CallEngine(kOpGetPosition, positionBlocks[static_cast<std::size_t>(fileIndex)], bytes.data(),
                  length, key) != kStatusOk ||

@@ -108,8 +108,8 @@ class Gateway {
     if (recordLength == 0 || recordLength >= kMaxDataLength) return kStatusCallNotMade;
     const auto room = static_cast<std::int16_t>(recordLength + 1);
     std::vector<char> data(recordLength + 1);
-    FixedText<kKeyLength> key;
-    key.Fill(' ');
+    ScratchKey key;
+    key.fill(' ');
     PositionBlock& block = positionBlocks[static_cast<std::size_t>(fileIndex)];
     std::int16_t length = room;
     std::int16_t status = CallEngine(kOpGetFirst, block, data.data(), length, key);
@@ -145,9 +145,11 @@ class Gateway {
 
   std::int16_t CallEngine(std::int16_t operation, PositionBlock& positionBlock,
                           std::span<std::byte> data, char* keyImage, std::int16_t keyLength);
-  // A call that hands the engine `dataLength` bytes of room and keeps the length it answers.
+  // A call that hands the engine `dataLength` bytes of room and keeps the length it answers,
+  // with a key buffer of kKeyLength characters and one byte more that is not the key's.
+  using ScratchKey = std::array<char, kKeyLength + 1>;
   std::int16_t CallEngine(std::int16_t operation, PositionBlock& positionBlock, void* data,
-                          std::int16_t& dataLength, FixedText<kKeyLength>& key);
+                          std::int16_t& dataLength, ScratchKey& key);
 
   btrieve::BtrCallFn entryPoint_ = nullptr;
 };

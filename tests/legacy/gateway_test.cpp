@@ -150,7 +150,6 @@ TEST(GatewayTest, ReadInKeyOrderVisitsEveryRecordWithItsLengthAndLeavesTheBuffer
     EXPECT_NE(call.data, gateway.RecordImage(kPartFile).data());
     EXPECT_EQ(call.dataLength, PartLayout::kLength + 1);  // room to show a longer record
     EXPECT_EQ(call.keyLength, 128);
-    EXPECT_TRUE(call.keyEndsWithZero);
   }
   EXPECT_EQ(parts.engine.calls[0].key, std::string(128, ' '));
   EXPECT_EQ(gateway.PartRecord, record);

@@ -21,7 +21,7 @@
 
 namespace wl::conversion {
 
-// The four row writers of a run, one writer for the four tables. Each row works on the
+// The row writers of a run: one writer serves the four tables. Each row works on the
 // gateway's record buffers as they stand, adds one row through its table's record set of the
 // output connection (AddNew, one Value per ordinal of its mapping, Update), advances its
 // table's counter, shows it and yields once. The maintenance row is the one special case: it

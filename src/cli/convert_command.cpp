@@ -54,16 +54,13 @@ class CliProgress : public conversion::ProgressDisplay {
  public:
   explicit CliProgress(ProgressLine& line) : line_(line), last_(Clock::now()) {}
 
-  void ShowCounter(int element, std::int32_t count, std::string_view) override {
+  void ShowCounter(conversion::Table table, std::int32_t count, std::string_view) override {
     const auto now = Clock::now();
-    const int table = element - 4;
-    if (table >= 0 && table < conversion::kTableCount) {
-      seconds_[static_cast<std::size_t>(table)] +=
-          std::chrono::duration<double>(now - last_).count();
-      std::int64_t* counters[] = {&counts_.vehicles, &counts_.maintenance, &counts_.parts,
-                                  &counts_.images};
-      *counters[table] = count;
-    }
+    const auto index = static_cast<std::size_t>(table);
+    seconds_[index] += std::chrono::duration<double>(now - last_).count();
+    std::int64_t* counters[] = {&counts_.vehicles, &counts_.maintenance, &counts_.parts,
+                                &counts_.images};
+    *counters[index] = count;
     last_ = now;
     line_.Update(counts_);
   }
@@ -405,13 +402,12 @@ class Command {
                   double seconds) {
     report_.summary = run.summaryText;
     report_.seconds = seconds;
-    const std::int32_t attempted[] = {run.vehicleCount, run.maintenanceCount, run.partCount,
-                                      run.imageCount};
     for (int i = 0; i < conversion::kTableCount; ++i) {
       const auto table = static_cast<conversion::Table>(i);
-      const auto& tally = run.Tally(table);
+      const conversion::TableRun& rows = run.At(table);
+      const conversion::TableTally& tally = rows.tally;
       TableTally& line = report_.tables[static_cast<std::size_t>(i)];
-      line.attempted = attempted[i];
+      line.attempted = rows.attempted;
       line.stored = tally.stored;
       line.failed = tally.failed;
       line.notReached = tally.notReached;

@@ -14,16 +14,16 @@ namespace wl::conversion {
 // The four output tables that receive rows, in the order of the old files.
 enum class Table : std::uint8_t { kVehicle, kMaintenance, kParts, kImages };
 inline constexpr int kTableCount = 4;
+static_assert(kTableCount == legacy::kFileCount &&
+              static_cast<int>(Table::kVehicle) == legacy::kVehicleFile &&
+              static_cast<int>(Table::kMaintenance) == legacy::kMaintenanceFile &&
+              static_cast<int>(Table::kParts) == legacy::kPartFile &&
+              static_cast<int>(Table::kImages) == legacy::kImageFile);
 
 inline constexpr std::string_view TableName(Table table) {
   constexpr std::array<std::string_view, kTableCount> kNames{"vehicle", "maintenance", "parts",
                                                              "images"};
   return kNames[static_cast<std::size_t>(table)];
-}
-
-// The element of the window's lblNumRecs that shows a table's counter (4 to 7).
-inline constexpr int CounterElement(Table table) {
-  return 4 + static_cast<int>(table);
 }
 
 // What happened to one table's rows in a run, beyond the counter the window shows.
@@ -37,19 +37,18 @@ struct TableTally {
   friend bool operator==(const TableTally&, const TableTally&) = default;
 };
 
+// One table's share of a run. The table's old file has the same index as the table.
+struct TableRun {
+  std::int32_t attempted = 0;   // rows attempted: the counter the window shows
+  std::int16_t readStatus = 0;  // status of the latest read of the table's old file
+  TableTally tally;
+};
+
 // The state of one conversion run: created zeroed when the run starts, gone when it ends.
 struct ConversionRun {
-  std::int32_t errorCount = 0;        // statements that failed; +1 per failure
-  std::int32_t vehicleCount = 0;      // vehicle rows attempted
-  std::int32_t maintenanceCount = 0;  // maintenance rows attempted
-  std::int32_t partCount = 0;         // part rows attempted
-  std::int32_t imageCount = 0;        // image rows attempted
-  std::int16_t vehicleStatus = 0;     // status of the latest read of each old file
-  std::int16_t maintenanceStatus = 0;
-  std::int16_t partStatus = 0;
-  std::int16_t imageStatus = 0;
+  std::int32_t errorCount = 0;  // statements that failed; +1 per failure
+  std::array<TableRun, kTableCount> tables{};
   std::string summaryText;  // the closing message, once composed
-  std::array<TableTally, kTableCount> tallies{};
   // Each old file's damage as the run knows it (index 0 to 3, as the tables): a file known
   // damaged carries the Test's findings; a file whose read loop met damage during the run
   // (a status other than 0 and 9) carries the first such read, with `counted` false. Sound
@@ -60,8 +59,14 @@ struct ConversionRun {
   dao::Status writeFailure;
   std::int32_t lostRows = 0;  // rows stored and then lost with that failure
 
-  TableTally& Tally(Table table) { return tallies[static_cast<std::size_t>(table)]; }
-  const TableTally& Tally(Table table) const { return tallies[static_cast<std::size_t>(table)]; }
+  TableRun& At(Table table) { return tables[static_cast<std::size_t>(table)]; }
+  const TableRun& At(Table table) const { return tables[static_cast<std::size_t>(table)]; }
+
+  // The four row counters under the names the rest of the system speaks of.
+  std::int32_t vehicleCount() const { return At(Table::kVehicle).attempted; }
+  std::int32_t maintenanceCount() const { return At(Table::kMaintenance).attempted; }
+  std::int32_t partCount() const { return At(Table::kParts).attempted; }
+  std::int32_t imageCount() const { return At(Table::kImages).attempted; }
 };
 
 // Adds one to a counter. A pathological set of old files (tens of thousands of events on one

@@ -37,10 +37,6 @@ Converter::Converter(legacy::Gateway& gateway, output::OutputConnection& output,
       codePage_(host::CodePage::Windows1252()),
       openOutput_(&output::OpenOutputDatabase) {}
 
-bool Converter::StopRequested() const {
-  return stop_.load(std::memory_order_relaxed) || (stopCheck_ && stopCheck_());
-}
-
 Converter::Result Converter::RunConversion() {
   Result result;
   // The run shares the gateway's buffers and position blocks: a click on Convert during one of
@@ -50,13 +46,13 @@ Converter::Result Converter::RunConversion() {
     return result;
   }
   RunningMark mark(running_);
-  stop_.store(false, std::memory_order_relaxed);
   ConversionRun& run = result.run;
   Trap trap(run, gateway_, codePage_, observer_);
 
   host_.SetPointer(host::Pointer::Hourglass);
   host_.Yield();
   if (!openOutput_(output_, host_)) {
+    // The question mark, not the stop sign, on purpose: this box has always looked so.
     host_.ShowMessage("Unable to open output database.", "Critical Error", host::Icon::Question);
     host_.SetPointer(host::Pointer::Default);
     result.outcome = Outcome::kOutputNotOpened;
@@ -70,13 +66,13 @@ Converter::Result Converter::RunConversion() {
     if (!known.Damaged()) continue;
     run.damage[static_cast<std::size_t>(file)] = known;
     AddCount(run.errorCount, known.NotReached());
-    AddCount(run.Tally(static_cast<Table>(file)).notReached, known.NotReached());
+    AddCount(run.At(static_cast<Table>(file)).tally.notReached, known.NotReached());
   }
 
   gateway_.keyNumber = 0;
   RowWriters writers(
-      gateway_, output_, host_, codePage_, run, trap, progress_, [this] { return StopRequested(); },
-      knownDamage_);
+      gateway_, output_, host_, codePage_, run, trap, progress_,
+      [this] { return stopCheck_ && stopCheck_(); }, knownDamage_);
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of
@@ -104,7 +100,7 @@ Converter::Result Converter::RunConversion() {
   }
   run.summaryText = SummaryText(run.errorCount);
   host_.ShowMessage(run.summaryText, "Information", host::Icon::Information);
-  host_.SetPointer(host::Pointer::Default);
+  host_.SetPointer(host::Pointer::Default);  // a second reset, on purpose: the run always ended so
   result.outcome = run.writeFailure.ok() ? Outcome::kConverted : Outcome::kWriteFailed;
   return result;
 }

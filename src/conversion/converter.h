@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 
 #include "conversion/conversion_run.h"
@@ -19,13 +18,13 @@ namespace wl::conversion {
 // RunConversion is one run with its own ConversionRun.
 //
 // REQUIRES: gateway, output and host outlive the converter; the four old files are open.
-// Not thread-safe, except RequestStop.
+// Not thread-safe.
 class Converter {
  public:
   enum class Outcome {
     kConverted,        // the walk ended and the summary was shown
     kOutputNotOpened,  // "Unable to open output database." was shown; nothing was read
-    kStopped,          // a stop was asked for; the run ended after the current row, no summary
+    kStopped,          // the stop check said so; the run ended after the current row, no summary
     kAlreadyRunning,   // called again from a yield of a running conversion; nothing happened
     kWriteFailed,      // the database could not be written any more: the run stopped there,
                        // the lost rows were counted, the box on it and the summary were shown
@@ -50,7 +49,7 @@ class Converter {
   const legacy::FileSetReach& KnownDamage() const { return knownDamage_; }
   // How the old files are walked; FastWalk until set (LiteralWalk is the reference).
   void SetWalk(Walk walk) { walk_ = walk; }
-  // Also asked after every row; true stops the run as RequestStop does.
+  // Asked after every row; true ends the run after that row, without its summary.
   void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
   // How the output database is opened; OpenOutputDatabase (Wrenlog.DB in the host's program
   // directory) until set.
@@ -65,14 +64,7 @@ class Converter {
   // A second call while a run is yielding does nothing and answers kAlreadyRunning.
   Result RunConversion();
 
-  // Asks the running conversion to end after the row being written, without its summary.
-  // Safe to call from a signal handler. A new run starts with the request cleared.
-  void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
-  bool Running() const { return running_; }
-
  private:
-  bool StopRequested() const;
-
   legacy::Gateway& gateway_;
   output::OutputConnection& output_;
   host::Host& host_;
@@ -83,9 +75,7 @@ class Converter {
   Walk walk_ = &FastWalk;
   std::function<bool()> stopCheck_;
   std::function<bool(output::OutputConnection&, host::Host&)> openOutput_;
-  std::atomic<bool> stop_{false};
   bool running_ = false;
-  static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 }  // namespace wl::conversion

@@ -7,23 +7,27 @@
 #include <string_view>
 
 #include "conversion/key_ordered_file.h"
-#include "platform/btrieve/status.h"
+#include "conversion/walker.h"
 
 namespace wl::conversion {
 namespace {
 
 using legacy::kImageFile;
 using legacy::kMaintenanceFile;
+using legacy::kOpGetGreaterOrEqual;
+using legacy::kOpGetNext;
 using legacy::kPartFile;
-using legacy::kVehicleFile;
+using legacy::kStatusEndOfFile;
+using legacy::kStatusOk;
 
-constexpr std::size_t kKeyWidth = 24;
-// VehicleKey and EventDate lie back to back at the head of a part; an image continues them
-// with its EventNumber.
-constexpr std::size_t kPartLinkWidth = 34;
-constexpr std::size_t kImageLinkWidth = 50;
-constexpr std::size_t kEventNumberOffset = 106;  // in the maintenance record
-constexpr std::size_t kEventNumberWidth = 16;
+using legacy::kImageLinkWidth;
+using legacy::kPartLinkWidth;
+
+// The vehicle's key, which every scan of a part or image file starts from.
+constexpr std::size_t kKeyWidth = legacy::kLinkVehicleKey.width;
+static_assert(legacy::VehicleLayout::kFields[legacy::VehicleLayout::kVehicleKey].width ==
+              kKeyWidth);
+constexpr legacy::FieldSpan kEventNumber = legacy::kMaintenanceEventNumber;
 
 constexpr std::size_t kToTheEnd = KeyOrderedFile::kNoPlace;
 
@@ -41,7 +45,7 @@ struct ScannedFile {
   // Where the engine's Get Greater or Equal on `seekKey` landed.
   bool seekKnown = false;
   std::array<char, kKeyWidth> seekKey{};
-  std::int16_t seekStatus = 0;
+  std::int16_t seekStatus = kStatusOk;
   std::size_t seekPlace = 0;
 
   // The engine stands where that Get Greater or Equal left it, while the literal walk would
@@ -54,40 +58,28 @@ struct ScannedFile {
 std::array<char, kImageLinkWidth> LinksOf(std::span<const char> maintenance) {
   std::array<char, kImageLinkWidth> link;
   std::memcpy(link.data(), maintenance.data(), kPartLinkWidth);
-  std::memcpy(link.data() + kPartLinkWidth, maintenance.data() + kEventNumberOffset,
-              kEventNumberWidth);
+  std::memcpy(link.data() + kPartLinkWidth, maintenance.data() + kEventNumber.offset,
+              kEventNumber.width);
   return link;
 }
 
-class FastWalker {
+class FastWalker : Walker {
  public:
   FastWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
-      : g_(gateway), run_(run), sink_(sink) {}
+      : Walker(gateway, run, sink) {}
 
   bool Vehicles() {
-    const bool finished = WalkVehicles();
+    const bool finished = WalkVehicles([this] { return MaintenanceOfVehicle(); });
     CatchUp(parts_);
     CatchUp(images_);
     return finished;
   }
 
  private:
-  bool WalkVehicles() {
-    g_.fileKeyBuffers[kVehicleFile].Fill(' ');
-    run_.vehicleStatus = Read(btrieve::kOpGetFirst, kVehicleFile);
-    while (run_.vehicleStatus == 0) {
-      sink_.WriteVehicleRow();
-      if (sink_.StopRequested()) return false;
-      if (!MaintenanceOfVehicle()) return false;
-      run_.vehicleStatus = Read(btrieve::kOpGetNext, kVehicleFile);
-    }
-    return true;
-  }
-
   bool MaintenanceOfVehicle() {
     g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
-    run_.maintenanceStatus = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
-    while (run_.maintenanceStatus == 0) {
+    maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
+    while (maintenanceStatus_ == kStatusOk) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
       // The lookups of the two scans below miss the cache on a large file; started now, they
       // overlap with storing the row. Before the row the event number may still be blank.
@@ -101,12 +93,11 @@ class FastWalker {
       link = LinksOf(g_.MaintenanceRecord.Image());
       parts_.records.PrefetchEntries({link.data(), kPartLinkWidth});
       images_.records.PrefetchEntries({link.data(), kImageLinkWidth});
-      if (!Scan(parts_, {link.data(), kPartLinkWidth}, run_.partStatus, &RowSink::WritePartRow) ||
-          !Scan(images_, {link.data(), kImageLinkWidth}, run_.imageStatus,
-                &RowSink::WriteImageRow)) {
+      if (!Scan(parts_, {link.data(), kPartLinkWidth}, partStatus_, &RowSink::WritePartRow) ||
+          !Scan(images_, {link.data(), kImageLinkWidth}, imageStatus_, &RowSink::WriteImageRow)) {
         return false;
       }
-      run_.maintenanceStatus = Read(btrieve::kOpGetNext, kMaintenanceFile);
+      maintenanceStatus_ = Read(kOpGetNext, kMaintenanceFile);
     }
     return true;
   }
@@ -131,7 +122,7 @@ class FastWalker {
       // literal walk stands, and says where that is.
       status = Seek(file, key);
       file.seekKnown = false;
-      if (status == 0) {
+      if (status == kStatusOk) {
         file.seekPlace = file.records.CurrentPlace(g_, file.fileIndex);
         if (file.seekPlace == KeyOrderedFile::kNoPlace) {
           file.mode = ScannedFile::Mode::kLiteral;
@@ -141,13 +132,13 @@ class FastWalker {
       file.seekKnown = true;
       std::copy(key.begin(), key.end(), file.seekKey.begin());
       file.seekStatus = status;
-    } else if (file.seekStatus != 0 && file.seekStatus != btrieve::kStatusEndOfFile) {
+    } else if (file.seekStatus != kStatusOk && file.seekStatus != kStatusEndOfFile) {
       // The literal walk's read would fail again, and be counted again.
-      sink_.ReadFailed(file.fileIndex, btrieve::kOpGetGreaterOrEqual, file.seekStatus);
+      sink_.ReadFailed(file.fileIndex, kOpGetGreaterOrEqual, file.seekStatus);
     }
     status = file.seekStatus;
     // A Get Greater or Equal that found nothing changed no buffer, now as the first time.
-    if (status != 0) return true;
+    if (status != kStatusOk) return true;
 
     const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
     const auto candidates = file.records.Candidates(link);
@@ -160,7 +151,7 @@ class FastWalker {
       const std::span<const char> record = file.records.Record(place);
       if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
       std::memcpy(buffer.data(), record.data(), record.size());
-      status = 0;
+      status = kStatusOk;
       (sink_.*write)();
       if (sink_.StopRequested()) {
         file.lagging = true;
@@ -171,7 +162,7 @@ class FastWalker {
     // The literal scan read on to the last record and then met the end of the file.
     const std::span<const char> last = file.records.Record(file.records.Size() - 1);
     std::memcpy(buffer.data(), last.data(), last.size());
-    status = btrieve::kStatusEndOfFile;
+    status = kStatusEndOfFile;
     file.lagging = true;
     file.lagTarget = kToTheEnd;
     return true;
@@ -180,19 +171,19 @@ class FastWalker {
   std::int16_t Seek(ScannedFile& file, std::string_view key) {
     file.lagging = false;
     g_.fileKeyBuffers[file.fileIndex].Assign(key);
-    return Read(btrieve::kOpGetGreaterOrEqual, file.fileIndex);
+    return Read(kOpGetGreaterOrEqual, file.fileIndex);
   }
 
   // The literal scan from a Get Greater or Equal that answered `status`.
   bool ScanLiterally(ScannedFile& file, std::string_view link, std::int16_t& status,
                      void (RowSink::*write)()) {
     const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
-    while (status == 0) {
+    while (status == kStatusOk) {
       if (std::memcmp(buffer.data(), link.data(), link.size()) == 0) {
         (sink_.*write)();
         if (sink_.StopRequested()) return false;
       }
-      status = Read(btrieve::kOpGetNext, file.fileIndex);
+      status = Read(kOpGetNext, file.fileIndex);
     }
     return true;
   }
@@ -204,27 +195,17 @@ class FastWalker {
     if (!file.lagging) return;
     file.lagging = false;
     g_.fileKeyBuffers[file.fileIndex].Assign({file.seekKey.data(), kKeyWidth});
-    if (g_.Read(btrieve::kOpGetGreaterOrEqual, file.fileIndex) != 0) return;
+    if (g_.Read(kOpGetGreaterOrEqual, file.fileIndex) != kStatusOk) return;
     if (file.lagTarget == kToTheEnd) {
-      while (g_.Read(btrieve::kOpGetNext, file.fileIndex) == 0) {
+      while (g_.Read(kOpGetNext, file.fileIndex) == kStatusOk) {
       }
       return;
     }
     for (std::size_t place = file.seekPlace; place < file.lagTarget; ++place) {
-      if (g_.Read(btrieve::kOpGetNext, file.fileIndex) != 0) return;
+      if (g_.Read(kOpGetNext, file.fileIndex) != kStatusOk) return;
     }
   }
 
-  std::int16_t Read(std::int16_t operation, int fileIndex) {
-    const std::int16_t status = g_.Read(operation, fileIndex);
-    if (status != 0 && status != btrieve::kStatusEndOfFile)
-      sink_.ReadFailed(fileIndex, operation, status);
-    return status;
-  }
-
-  legacy::Gateway& g_;
-  ConversionRun& run_;
-  RowSink& sink_;
   ScannedFile parts_{kPartFile, kPartLinkWidth};
   ScannedFile images_{kImageFile, kImageLinkWidth};
 };

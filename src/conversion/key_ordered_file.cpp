@@ -1,40 +1,17 @@
 #include "conversion/key_ordered_file.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
-
-#include "platform/btrieve/btrcall.h"
-#include "platform/btrieve/status.h"
-#include "util/bytes.h"
+#include <optional>
 
 namespace wl::conversion {
 namespace {
 
 std::uint64_t LinkHash(std::string_view link) {
   return std::hash<std::string_view>{}(link) & ~std::uint64_t{0xFFFFFFFFu};
-}
-
-// Get Position on the file's own position block; false when the engine names no address.
-bool CurrentAddress(legacy::Gateway& gateway, int fileIndex, std::uint32_t* address) {
-  const btrieve::BtrCallFn entry = gateway.EntryPoint();
-  if (entry == nullptr || fileIndex < 0 || fileIndex >= legacy::kFileCount) return false;
-  std::array<std::uint8_t, 4> bytes{};
-  std::array<char, legacy::kKeyLength + 1> key;
-  key.fill(' ');
-  std::int16_t length = bytes.size();
-  if (entry(btrieve::kOpGetPosition,
-            gateway.positionBlocks[static_cast<std::size_t>(fileIndex)].data(), bytes.data(),
-            &length, key.data(), static_cast<std::int16_t>(legacy::kKeyLength),
-            gateway.keyNumber) != 0 ||
-      length != 4) {
-    return false;
-  }
-  *address = util::ReadU32(bytes.data());
-  return true;
 }
 
 }  // namespace
@@ -65,48 +42,23 @@ std::span<const char> KeyOrderedFile::Record(std::size_t place) const {
 
 bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength) {
   Clear();
-  const btrieve::BtrCallFn entry = gateway.EntryPoint();
   const std::span<std::byte> buffer = gateway.RecordImage(fileIndex);
-  if (entry == nullptr || buffer.empty() || linkLength == 0 || linkLength > buffer.size() ||
-      buffer.size() >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
-    return false;
-  }
+  if (buffer.empty() || linkLength == 0 || linkLength > buffer.size()) return false;
   recordLength_ = buffer.size();
   recordsPerChunk_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
   linkLength_ = linkLength;
 
-  // One byte more than the record buffer: a longer record then shows by the length it comes
-  // back with instead of filling the buffer exactly.
-  const auto room = static_cast<std::int16_t>(recordLength_ + 1);
-  std::vector<char> data(recordLength_ + 1);
-  std::array<char, legacy::kKeyLength + 1> key;
-  key.fill(' ');
-  legacy::PositionBlock& block = gateway.positionBlocks[static_cast<std::size_t>(fileIndex)];
-  const auto keyLength = static_cast<std::int16_t>(legacy::kKeyLength);
-  const std::int16_t keyNumber = gateway.keyNumber;
-
-  std::int16_t length = room;
-  std::int16_t status = entry(btrieve::kOpGetFirst, block.data(), data.data(), &length, key.data(),
-                              keyLength, keyNumber);
-  while (status == 0) {
-    if (static_cast<std::size_t>(length) != recordLength_ ||
-        size_ >= std::numeric_limits<std::uint32_t>::max()) {
-      Clear();
+  const std::int16_t status = gateway.ReadInKeyOrder(fileIndex, [&](std::span<const char> record) {
+    if (record.size() != recordLength_ || size_ >= std::numeric_limits<std::uint32_t>::max())
       return false;
-    }
-    std::memcpy(Append(), data.data(), recordLength_);
-    std::uint32_t address = 0;
-    if (!CurrentAddress(gateway, fileIndex, &address)) {
-      Clear();
-      return false;
-    }
-    addresses_.push_back(std::uint64_t{address} << 32 | (size_ - 1));
-    length = room;
-    status = entry(btrieve::kOpGetNext, block.data(), data.data(), &length, key.data(), keyLength,
-                   keyNumber);
-  }
-  if (status != btrieve::kStatusEndOfFile) {  // anything but end of file: the literal scan would
-                                              // stop short there too
+    std::memcpy(Append(), record.data(), recordLength_);
+    const std::optional<std::uint32_t> address = gateway.GetPosition(fileIndex);
+    if (!address) return false;
+    addresses_.push_back(std::uint64_t{*address} << 32 | (size_ - 1));
+    return true;
+  });
+  // Anything but end of file: the literal scan would stop short there too.
+  if (status != legacy::kStatusEndOfFile) {
     Clear();
     return false;
   }
@@ -149,9 +101,8 @@ std::size_t KeyOrderedFile::PlaceOfAddress(std::uint32_t address) const {
 }
 
 std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, int fileIndex) const {
-  std::uint32_t address = 0;
-  if (!CurrentAddress(gateway, fileIndex, &address)) return kNoPlace;
-  return PlaceOfAddress(address);
+  const std::optional<std::uint32_t> address = gateway.GetPosition(fileIndex);
+  return address ? PlaceOfAddress(*address) : kNoPlace;
 }
 
 std::span<const KeyOrderedFile::LinkEntry> KeyOrderedFile::Candidates(std::string_view link) const {

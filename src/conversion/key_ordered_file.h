@@ -25,14 +25,12 @@ class KeyOrderedFile {
  public:
   static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 
-  // Reads file `fileIndex` from Get First to its end through the gateway's entry point, with
-  // the file's own position block but buffers of its own, so the gateway's record and key
-  // buffers are left as they were. `linkLength` is how many leading bytes the index keys on.
-  // Answers false (and holds nothing) when the file cannot be taken in as described above.
+  // Reads file `fileIndex` whole in key order (Gateway::ReadInKeyOrder), so the gateway's
+  // record and key buffers are left as they were. `linkLength` is how many leading bytes the index
+  // keys on. Answers false (and holds nothing) when the file cannot be taken in as described above.
   bool Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength);
 
   std::size_t Size() const { return size_; }
-  std::size_t RecordLength() const { return recordLength_; }
   // REQUIRES: place < Size().
   std::span<const char> Record(std::size_t place) const;
 

@@ -1,41 +1,35 @@
 #include "conversion/walk.h"
-#include "platform/btrieve/status.h"
+#include "conversion/walker.h"
 
 namespace wl::conversion {
 namespace {
 
 using legacy::kImageFile;
 using legacy::kMaintenanceFile;
+using legacy::kOpGetGreaterOrEqual;
+using legacy::kOpGetNext;
 using legacy::kPartFile;
-using legacy::kVehicleFile;
+using legacy::kStatusOk;
 
-class LiteralWalker {
+class LiteralWalker : Walker {
  public:
   LiteralWalker(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink)
-      : g_(gateway), run_(run), sink_(sink) {}
+      : Walker(gateway, run, sink) {}
 
   bool Vehicles() {
-    g_.fileKeyBuffers[kVehicleFile].Fill(' ');
-    run_.vehicleStatus = Read(btrieve::kOpGetFirst, kVehicleFile);
-    while (run_.vehicleStatus == 0) {
-      sink_.WriteVehicleRow();
-      if (sink_.StopRequested()) return false;
-      if (!MaintenanceOfVehicle()) return false;
-      run_.vehicleStatus = Read(btrieve::kOpGetNext, kVehicleFile);
-    }
-    return true;
+    return WalkVehicles([this] { return MaintenanceOfVehicle(); });
   }
 
  private:
   bool MaintenanceOfVehicle() {
     g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
-    run_.maintenanceStatus = Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile);
-    while (run_.maintenanceStatus == 0) {
+    maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
+    while (maintenanceStatus_ == kStatusOk) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
       if (!PartsOfEvent() || !ImagesOfEvent()) return false;
-      run_.maintenanceStatus = Read(btrieve::kOpGetNext, kMaintenanceFile);
+      maintenanceStatus_ = Read(kOpGetNext, kMaintenanceFile);
     }
     return true;
   }
@@ -44,13 +38,13 @@ class LiteralWalker {
     const auto& m = g_.MaintenanceRecord;
     const auto& p = g_.PartRecord;
     g_.fileKeyBuffers[kPartFile].Assign(m.VehicleKey());
-    run_.partStatus = Read(btrieve::kOpGetGreaterOrEqual, kPartFile);
-    while (run_.partStatus == 0) {
+    partStatus_ = Read(kOpGetGreaterOrEqual, kPartFile);
+    while (partStatus_ == kStatusOk) {
       if (p.VehicleKey() == m.VehicleKey() && p.EventDate() == m.EventDate()) {
         sink_.WritePartRow();
         if (sink_.StopRequested()) return false;
       }
-      run_.partStatus = Read(btrieve::kOpGetNext, kPartFile);
+      partStatus_ = Read(kOpGetNext, kPartFile);
     }
     return true;
   }
@@ -59,28 +53,17 @@ class LiteralWalker {
     const auto& m = g_.MaintenanceRecord;
     const auto& i = g_.ImageRecord;
     g_.fileKeyBuffers[kImageFile].Assign(m.VehicleKey());
-    run_.imageStatus = Read(btrieve::kOpGetGreaterOrEqual, kImageFile);
-    while (run_.imageStatus == 0) {
+    imageStatus_ = Read(kOpGetGreaterOrEqual, kImageFile);
+    while (imageStatus_ == kStatusOk) {
       if (i.VehicleKey() == m.VehicleKey() && i.EventDate() == m.EventDate() &&
           i.EventNumber() == m.EventNumber()) {
         sink_.WriteImageRow();
         if (sink_.StopRequested()) return false;
       }
-      run_.imageStatus = Read(btrieve::kOpGetNext, kImageFile);
+      imageStatus_ = Read(kOpGetNext, kImageFile);
     }
     return true;
   }
-
-  std::int16_t Read(std::int16_t operation, int fileIndex) {
-    const std::int16_t status = g_.Read(operation, fileIndex);
-    if (status != 0 && status != btrieve::kStatusEndOfFile)
-      sink_.ReadFailed(fileIndex, operation, status);
-    return status;
-  }
-
-  legacy::Gateway& g_;
-  ConversionRun& run_;
-  RowSink& sink_;
 };
 
 }  // namespace

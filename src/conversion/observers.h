@@ -9,13 +9,14 @@
 
 namespace wl::conversion {
 
-// Where a run shows its row counters: the window's lblNumRecs elements 4 to 7 (vehicles,
-// maintenance, parts, images), or the command line's status line. Called once per row.
+// Where a run shows its row counters: the window's lower counters, or the command line's
+// status line. Called once per row.
 class ProgressDisplay {
  public:
   virtual ~ProgressDisplay() = default;
-  // `text` is the count as the counters show it ("0000001").
-  virtual void ShowCounter(int element, std::int32_t count, std::string_view text) = 0;
+  // `count` is the table's rows attempted; `text` is that count as the counters show it
+  // ("0000001").
+  virtual void ShowCounter(Table table, std::int32_t count, std::string_view text) = 0;
 };
 
 // One failed statement of a run. The views are valid during the call only.

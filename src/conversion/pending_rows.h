@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/conversion_run.h"
+#include "legacy/event_records.h"
 
 namespace wl::conversion {
 
@@ -17,9 +18,9 @@ namespace wl::conversion {
 class PendingRows {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 15;  // a power of two
-  static constexpr std::size_t kKeyWidth = 24;
-  static constexpr std::size_t kDateWidth = 10;
-  static constexpr std::size_t kNumberWidth = 16;
+  static constexpr std::size_t kKeyWidth = legacy::kLinkVehicleKey.width;
+  static constexpr std::size_t kDateWidth = legacy::kLinkEventDate.width;
+  static constexpr std::size_t kNumberWidth = legacy::kMaintenanceEventNumber.width;
 
   // Left uninitialised until pushed: the ring is not cleared when it is made.
   struct Row {

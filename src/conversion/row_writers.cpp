@@ -34,26 +34,19 @@ std::string MonthOf(const dao::Value& value, Rule rule) {
   return {};
 }
 
+// The table whose rows a file's records become; a file index out of range is the vehicles'.
 Table TableOfFile(int fileIndex) {
-  switch (fileIndex) {
-    case legacy::kMaintenanceFile:
-      return Table::kMaintenance;
-    case legacy::kPartFile:
-      return Table::kParts;
-    case legacy::kImageFile:
-      return Table::kImages;
-    default:
-      return Table::kVehicle;
-  }
+  if (fileIndex < 0 || fileIndex >= kTableCount) return Table::kVehicle;
+  return static_cast<Table>(fileIndex);
 }
 
 std::string_view OperationName(std::int16_t operation) {
   switch (operation) {
-    case btrieve::kOpGetFirst:
+    case legacy::kOpGetFirst:
       return "Get First";
-    case btrieve::kOpGetNext:
+    case legacy::kOpGetNext:
       return "Get Next";
-    case btrieve::kOpGetGreaterOrEqual:
+    case legacy::kOpGetGreaterOrEqual:
       return "Get Greater or Equal";
     default:
       return "BTRCALL";
@@ -78,49 +71,68 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       rowsStored_(output::OutputWriteProgress(output).stored) {}
 
 void RowWriters::WriteVehicleRow() {
-  dao::Recordset* rows = output_.vehicle.get();
-  AddNew(Table::kVehicle, rows);
-  SetColumns(Table::kVehicle, rows, VehicleColumns());
-  Update(Table::kVehicle, rows);
-  Bump(run_.vehicleCount);
-  ShowCounter(Table::kVehicle, run_.vehicleCount);
-  host_.Yield();
+  WriteRow(Table::kVehicle);
 }
 
 void RowWriters::WriteMaintenanceRow() {
-  dao::Recordset* rows = output_.maintenance.get();
-  const auto columns = MaintenanceColumns();
-  AddNew(Table::kMaintenance, rows);
-  Bump(run_.maintenanceCount);
-  SetColumns(Table::kMaintenance, rows, columns.first(1));  // the event date, or today
-  constexpr auto kNumber =
-      legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
-  SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width),
-                  run_.maintenanceCount);
-  SetColumns(Table::kMaintenance, rows, columns.subspan(1));
-  Update(Table::kMaintenance, rows);
-  ShowCounter(Table::kMaintenance, run_.maintenanceCount);
-  host_.Yield();
+  WriteRow(Table::kMaintenance);
 }
 
 void RowWriters::WritePartRow() {
-  dao::Recordset* rows = output_.parts.get();
-  AddNew(Table::kParts, rows);
-  SetColumns(Table::kParts, rows, PartColumns());
-  Update(Table::kParts, rows);
-  Bump(run_.partCount);
-  ShowCounter(Table::kParts, run_.partCount);
-  host_.Yield();
+  WriteRow(Table::kParts);
 }
 
 void RowWriters::WriteImageRow() {
-  dao::Recordset* rows = output_.images.get();
-  AddNew(Table::kImages, rows);
-  SetColumns(Table::kImages, rows, ImageColumns());
-  Update(Table::kImages, rows);
-  Bump(run_.imageCount);
-  ShowCounter(Table::kImages, run_.imageCount);
+  WriteRow(Table::kImages);
+}
+
+void RowWriters::WriteRow(Table table) {
+  dao::Recordset* rows = RowsOf(table);
+  std::span<const ColumnMapping> columns = ColumnsOf(table);
+  std::int32_t& attempted = run_.At(table).attempted;
+  AddNew(table, rows);
+  if (table == Table::kMaintenance) {
+    // An event is counted as soon as its row is started: a blank EventNumber takes the new
+    // count, after the event date and before the number is written.
+    Bump(attempted);
+    SetColumns(table, rows, columns.first(1));
+    constexpr legacy::FieldSpan kNumber = legacy::kMaintenanceEventNumber;
+    SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
+    columns = columns.subspan(1);
+  }
+  SetColumns(table, rows, columns);
+  Update(table, rows);
+  if (table != Table::kMaintenance) Bump(attempted);
+  ShowCounter(table, attempted);
   host_.Yield();
+}
+
+dao::Recordset* RowWriters::RowsOf(Table table) const {
+  switch (table) {
+    case Table::kVehicle:
+      return output_.vehicle.get();
+    case Table::kMaintenance:
+      return output_.maintenance.get();
+    case Table::kParts:
+      return output_.parts.get();
+    case Table::kImages:
+      return output_.images.get();
+  }
+  return nullptr;
+}
+
+std::span<const ColumnMapping> RowWriters::ColumnsOf(Table table) {
+  switch (table) {
+    case Table::kVehicle:
+      return VehicleColumns();
+    case Table::kMaintenance:
+      return MaintenanceColumns();
+    case Table::kParts:
+      return PartColumns();
+    case Table::kImages:
+      return ImageColumns();
+  }
+  return {};
 }
 
 bool RowWriters::StopRequested() {
@@ -149,14 +161,10 @@ void RowWriters::KeepPending(Table table) {
   } else {
     // VehicleKey and EventDate lie back to back at the head of the maintenance record.
     const char* m = g_.MaintenanceRecord.Image().data();
-    constexpr auto kNumber =
-        legacy::MaintenanceLayout::kFields[legacy::MaintenanceLayout::kEventNumber];
-    static_assert(kNumber.width == PendingRows::kNumberWidth);
-    static_assert(legacy::MaintenanceLayout::kFields[1].offset == PendingRows::kKeyWidth &&
-                  legacy::MaintenanceLayout::kFields[1].width == PendingRows::kDateWidth);
-    std::memcpy(row.link.data(), m, PendingRows::kKeyWidth + PendingRows::kDateWidth);
-    std::memcpy(row.link.data() + PendingRows::kKeyWidth + PendingRows::kDateWidth,
-                m + kNumber.offset, PendingRows::kNumberWidth);
+    static_assert(legacy::kPartLinkWidth == PendingRows::kKeyWidth + PendingRows::kDateWidth);
+    std::memcpy(row.link.data(), m, legacy::kPartLinkWidth);
+    std::memcpy(row.link.data() + legacy::kPartLinkWidth,
+                m + legacy::kMaintenanceEventNumber.offset, PendingRows::kNumberWidth);
   }
   if (!pending_.Full()) return;
 
@@ -207,7 +215,7 @@ void RowWriters::SetColumns(Table table, dao::Recordset* rows,
 void RowWriters::Update(Table table, dao::Recordset* rows) {
   if (trap_.Attempt(table, kUpdate, std::nullopt,
                     [&] { return rows != nullptr ? rows->Update() : NoRecordset(); })) {
-    Bump(run_.Tally(table).stored);
+    Bump(run_.At(table).tally.stored);
     ++rowsStored_;
     KeepPending(table);
   } else {
@@ -258,8 +266,7 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
 }
 
 void RowWriters::ShowCounter(Table table, std::int32_t count) {
-  if (progress_ != nullptr)
-    progress_->ShowCounter(CounterElement(table), count, util::CounterText(count));
+  if (progress_ != nullptr) progress_->ShowCounter(table, count, util::CounterText(count));
 }
 
 std::string_view RowWriters::SourceField(const ColumnMapping& column) const {

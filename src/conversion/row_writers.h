@@ -21,9 +21,11 @@
 
 namespace wl::conversion {
 
-// The four row writers of a run. Each works on the gateway's record buffers as they stand,
-// adds one row through its table's record set of the output connection (AddNew, one Value per
-// ordinal of its mapping, Update), advances its counter, shows it and yields once. Every
+// The row writers of a run: one writer serves the four tables. Each row works on the
+// gateway's record buffers as they stand, adds one row through its table's record set of the
+// output connection (AddNew, one Value per ordinal of its mapping, Update), advances its
+// table's counter, shows it and yields once. The maintenance row is the one special case: it
+// is counted right after AddNew and may fill a blank EventNumber with that count. Every
 // statement runs under the run's trap. Texts taken from the old records reach the database
 // converted from the old files' code page to UTF-8.
 //
@@ -55,6 +57,9 @@ class RowWriters final : public RowSink {
   // After every stored row: a full ring of pending rows drops those committed meanwhile, and
   // makes the database commit when none were; a commit that fails loses rows.
   void KeepPending(Table table);
+  void WriteRow(Table table);
+  dao::Recordset* RowsOf(Table table) const;
+  static std::span<const ColumnMapping> ColumnsOf(Table table);
   void AddNew(Table table, dao::Recordset* rows);
   void SetColumns(Table table, dao::Recordset* rows, std::span<const ColumnMapping> columns);
   dao::Status SetColumn(dao::Recordset* rows, const ColumnMapping& column);

@@ -9,7 +9,7 @@ namespace wl::conversion {
 void Trap::Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
                  const dao::Status& status) {
   Bump(run_.errorCount);
-  if (table) Bump(run_.Tally(*table).failed);
+  if (table) Bump(run_.At(*table).tally.failed);
   if (observer_ == nullptr) return;
   if (table.has_value() && *table != Table::kVehicle) {
     const auto& m = gateway_.MaintenanceRecord;
@@ -22,7 +22,7 @@ void Trap::Count(std::optional<Table> table, std::string_view name, std::optiona
 void Trap::CountLost(Table table, std::string_view vehicleKey, std::string_view eventDate,
                      std::string_view eventNumber, const dao::Status& status) {
   Bump(run_.errorCount);
-  TableTally& tally = run_.Tally(table);
+  TableTally& tally = run_.At(table).tally;
   Bump(tally.failed);
   if (tally.stored > 0) --tally.stored;
   Bump(run_.lostRows);

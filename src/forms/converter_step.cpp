@@ -7,11 +7,16 @@
 namespace wl::forms {
 namespace {
 
+// The element of lblNumRecs that shows a table's counter: 4 to 7 below the four file counts.
+int CounterElement(conversion::Table table) {
+  return 4 + static_cast<int>(table);
+}
+
 class CounterForwarder : public conversion::ProgressDisplay {
  public:
   explicit CounterForwarder(CounterDisplay& counters) : counters_(counters) {}
-  void ShowCounter(int element, std::int32_t, std::string_view text) override {
-    counters_.ShowCounter(element, text);
+  void ShowCounter(conversion::Table table, std::int32_t, std::string_view text) override {
+    counters_.ShowCounter(CounterElement(table), text);
   }
 
  private:

@@ -70,6 +70,27 @@ static_assert(FieldsTileRecord(ImageLayout::kFields, 102));
 static_assert(MaintenanceLayout::kFields[MaintenanceLayout::kEventNumber].offset == 106);
 static_assert(ImageLayout::kFields[ImageLayout::kEventNumber].offset == 34);
 
+// Where the linking fields lie. VehicleKey and EventDate stand back to back at the head of all
+// three records; the image record continues them with its EventNumber, which the maintenance
+// record keeps further on. A part is thus matched by the first kPartLinkWidth bytes of its
+// record, an image by the first kImageLinkWidth bytes of its.
+inline constexpr FieldSpan kLinkVehicleKey =
+    MaintenanceLayout::kFields[MaintenanceLayout::kVehicleKey];
+inline constexpr FieldSpan kLinkEventDate =
+    MaintenanceLayout::kFields[MaintenanceLayout::kEventDate];
+inline constexpr FieldSpan kMaintenanceEventNumber =
+    MaintenanceLayout::kFields[MaintenanceLayout::kEventNumber];
+inline constexpr std::size_t kPartLinkWidth = kLinkEventDate.offset + kLinkEventDate.width;
+inline constexpr std::size_t kImageLinkWidth = kPartLinkWidth + kMaintenanceEventNumber.width;
+
+static_assert(kLinkVehicleKey.offset == 0 && kLinkEventDate.offset == kLinkVehicleKey.width);
+static_assert(PartLayout::kFields[PartLayout::kVehicleKey] == kLinkVehicleKey &&
+              PartLayout::kFields[PartLayout::kEventDate] == kLinkEventDate);
+static_assert(ImageLayout::kFields[ImageLayout::kVehicleKey] == kLinkVehicleKey &&
+              ImageLayout::kFields[ImageLayout::kEventDate] == kLinkEventDate);
+static_assert(ImageLayout::kFields[ImageLayout::kEventNumber] ==
+              FieldSpan{kPartLinkWidth, kMaintenanceEventNumber.width});
+
 using MaintenanceBuffer = RecordBuffer<MaintenanceLayout>;
 using PartBuffer = RecordBuffer<PartLayout>;
 using ImageBuffer = RecordBuffer<ImageLayout>;

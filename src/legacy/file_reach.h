@@ -6,8 +6,6 @@
 #include <string_view>
 
 #include "legacy/gateway.h"
-#include "platform/btrieve/btrcall.h"
-#include "platform/btrieve/status.h"
 
 namespace wl::legacy {
 
@@ -20,13 +18,13 @@ struct FileReach {
   std::int32_t recordCount = 0;  // Stat's count; 0 when the Stat failed
   std::int64_t reached = 0;      // records read before the walk ended
   // The read that ended the walk, and what it answered.
-  std::int16_t endOperation = btrieve::kOpGetFirst;
-  std::int16_t endStatus = btrieve::kStatusEndOfFile;
+  std::int16_t endOperation = kOpGetFirst;
+  std::int16_t endStatus = kStatusEndOfFile;
   // False when only the ending read is known, not the counts (damage met by a conversion's
   // read, which does not count a file's records).
   bool counted = true;
 
-  bool Damaged() const { return endStatus != btrieve::kStatusEndOfFile; }
+  bool Damaged() const { return endStatus != kStatusEndOfFile; }
   // The records the damage keeps from being read: Stat's count minus those reached, at least
   // 1 for a damaged file; 0 for a sound one.
   std::int64_t NotReached() const {

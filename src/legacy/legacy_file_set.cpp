@@ -21,11 +21,11 @@ bool LegacyFileSet::OpenLegacyFiles() {
   for (int index = 0; index < kFileCount; ++index) {
     gateway_.keyNumber = 0;
     gateway_.openKeyBuffer.Assign(NormalizeDir(sourceDir) + std::string(kFileNameTexts[index]));
-    gateway_.lastStatus = gateway_.Call(btrieve::kOpOpen, gateway_.positionBlocks[index],
+    gateway_.lastStatus = gateway_.Call(kOpOpen, gateway_.positionBlocks[index],
                                         gateway_.RecordImage(index), gateway_.openKeyBuffer);
-    if (gateway_.lastStatus != 0) {
+    if (gateway_.lastStatus != kStatusOk) {
       const auto fileNumber = static_cast<std::int16_t>(index + 1);
-      ReportDbStatus(host_, gateway_.lastStatus, fileNumber, btrieve::kOpOpen,
+      ReportDbStatus(host_, gateway_.lastStatus, fileNumber, kOpOpen,
                      gateway_.openKeyBuffer.View());
       return false;
     }
@@ -38,23 +38,21 @@ std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
   statKeyBuffer.Fill(' ');
   if (index >= 0 && index < static_cast<std::int16_t>(gateway_.positionBlocks.size())) {
     gateway_.lastStatus =
-        gateway_.Call(btrieve::kOpStat, gateway_.positionBlocks[index],
+        gateway_.Call(kOpStat, gateway_.positionBlocks[index],
                       std::as_writable_bytes(std::span(StatBlock)), statKeyBuffer);
   } else {
     gateway_.lastStatus = kStatusCallNotMade;  // no position block to pass
   }
-  if (gateway_.lastStatus != 0) {
-    ReportDbStatus(host_, gateway_.lastStatus, index, btrieve::kOpStat,
-                   gateway_.openKeyBuffer.View());
+  if (gateway_.lastStatus != kStatusOk) {
+    ReportDbStatus(host_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
     return 0;
   }
   const std::uint32_t count = util::ReadU32(StatBlock.data() + 6);
   if (count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
     // Not a count any file holds: the file's header is damaged. A negative count would only
     // hide that.
-    gateway_.lastStatus = btrieve::kStatusIoError;
-    ReportDbStatus(host_, gateway_.lastStatus, index, btrieve::kOpStat,
-                   gateway_.openKeyBuffer.View());
+    gateway_.lastStatus = kStatusIoError;
+    ReportDbStatus(host_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
     return 0;
   }
   return static_cast<std::int32_t>(count);
@@ -74,11 +72,11 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
   key.Fill(' ');
   gateway_.keyNumber = 0;
   PositionBlock& block = gateway_.positionBlocks[static_cast<std::size_t>(index)];
-  std::int16_t operation = btrieve::kOpGetFirst;
+  std::int16_t operation = kOpGetFirst;
   std::int16_t status = gateway_.Call(operation, block, record, key);
-  while (status == 0) {
+  while (status == kStatusOk) {
     ++reach.reached;
-    operation = btrieve::kOpGetNext;
+    operation = kOpGetNext;
     status = gateway_.Call(operation, block, record, key);
   }
   reach.endOperation = operation;
@@ -87,9 +85,9 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
 }
 
 void LegacyFileSet::StopRecordManager() {
-  gateway_.lastStatus = gateway_.Call(btrieve::kOpStop, gateway_.stopPositionBlock,
+  gateway_.lastStatus = gateway_.Call(kOpStop, gateway_.stopPositionBlock,
                                       gateway_.RecordImage(kVehicleFile), gateway_.openKeyBuffer);
-  if (gateway_.lastStatus != 0) {
+  if (gateway_.lastStatus != kStatusOk) {
     host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::Critical);
   }
 }

@@ -14,6 +14,8 @@ namespace wl::legacy {
 struct FieldSpan {
   std::uint16_t offset;
   std::uint16_t width;
+
+  friend constexpr bool operator==(FieldSpan, FieldSpan) = default;
 };
 
 // True when the fields follow one another from offset 0 with nothing between them and end

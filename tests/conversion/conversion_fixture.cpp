@@ -21,65 +21,60 @@
 namespace wl::conversion::testing {
 namespace {
 
+// A record of blanks with the given fields laid into it.
 template <typename Buffer>
-std::string Image(Fields fields) {
+Buffer Laid(Fields fields) {
   Buffer buffer;
-  buffer.LayOut({});  // every field blank
+  buffer.LayOut({});
   for (const auto& [index, text] : fields)
     buffer.SetField(static_cast<std::size_t>(index), text);
-  auto image = buffer.Image();
-  return std::string(image.data(), image.size());
+  return buffer;
 }
 
-btrieve::fixture::FileSpec SpecFor(std::uint16_t recordLength, std::uint16_t keyOffset) {
+// A file keyed, with duplicates, on the record's VehicleKey.
+template <typename Layout>
+btrieve::fixture::FileSpec SpecFor() {
+  constexpr legacy::FieldSpan kKey = Layout::kFields[Layout::kVehicleKey];
   btrieve::fixture::FileSpec spec;
-  spec.record_length = recordLength;
+  spec.record_length = Layout::kLength;
   btrieve::fixture::KeySpec key;
-  key.segments.push_back({keyOffset, 24});
+  key.segments.push_back({kKey.offset, kKey.width});
   key.duplicates = true;
   spec.keys.push_back(key);
   return spec;
 }
 
+// A record tied to an event: its links laid over the given fields. A part has no EventNumber.
+template <typename Layout>
+std::string EventImage(std::string_view key, std::string_view date, std::string_view number,
+                       Fields fields) {
+  auto b = Laid<legacy::RecordBuffer<Layout>>(fields);
+  b.SetField(Layout::kVehicleKey, key);
+  b.SetField(Layout::kEventDate, date);
+  if constexpr (requires { Layout::kEventNumber; }) b.SetField(Layout::kEventNumber, number);
+  return ImageOf(b);
+}
+
 }  // namespace
 
 std::string VehicleImage(std::string_view key, Fields fields) {
-  std::string image = Image<legacy::VehicleBuffer>(fields);
-  legacy::VehicleBuffer b;
-  std::copy(image.begin(), image.end(), b.Image().begin());
-  b.SetField(3, key);
-  return std::string(b.Image().data(), b.Image().size());
+  auto b = Laid<legacy::VehicleBuffer>(fields);
+  b.SetField(legacy::VehicleLayout::kVehicleKey, key);
+  return ImageOf(b);
 }
 
 std::string MaintenanceImage(std::string_view key, std::string_view date, std::string_view number,
                              Fields fields) {
-  std::string image = Image<legacy::MaintenanceBuffer>(fields);
-  legacy::MaintenanceBuffer b;
-  std::copy(image.begin(), image.end(), b.Image().begin());
-  b.SetField(0, key);
-  b.SetField(1, date);
-  b.SetField(5, number);
-  return std::string(b.Image().data(), b.Image().size());
+  return EventImage<legacy::MaintenanceLayout>(key, date, number, fields);
 }
 
 std::string PartImage(std::string_view key, std::string_view date, Fields fields) {
-  std::string image = Image<legacy::PartBuffer>(fields);
-  legacy::PartBuffer b;
-  std::copy(image.begin(), image.end(), b.Image().begin());
-  b.SetField(0, key);
-  b.SetField(1, date);
-  return std::string(b.Image().data(), b.Image().size());
+  return EventImage<legacy::PartLayout>(key, date, {}, fields);
 }
 
 std::string ImageImage(std::string_view key, std::string_view date, std::string_view number,
                        Fields fields) {
-  std::string image = Image<legacy::ImageBuffer>(fields);
-  legacy::ImageBuffer b;
-  std::copy(image.begin(), image.end(), b.Image().begin());
-  b.SetField(0, key);
-  b.SetField(1, date);
-  b.SetField(2, number);
-  return std::string(b.Image().data(), b.Image().size());
+  return EventImage<legacy::ImageLayout>(key, date, number, fields);
 }
 
 void ConversionTest::SetUp() {
@@ -106,18 +101,16 @@ void ConversionTest::TearDown() {
 bool ConversionTest::OpenOldFiles(const OldFiles& files) {
   struct File {
     const char* name;
-    std::uint16_t length;
-    std::uint16_t keyOffset;
+    btrieve::fixture::FileSpec spec;
     const std::vector<std::string>* records;
   };
-  const File list[] = {{"WL01.TBL", 2069, 52, &files.vehicles},
-                       {"WL02.TBL", 395, 0, &files.maintenance},
-                       {"WL03.TBL", 158, 0, &files.parts},
-                       {"WL04.TBL", 102, 0, &files.images}};
+  const File list[] = {{"WL01.TBL", SpecFor<legacy::VehicleLayout>(), &files.vehicles},
+                       {"WL02.TBL", SpecFor<legacy::MaintenanceLayout>(), &files.maintenance},
+                       {"WL03.TBL", SpecFor<legacy::PartLayout>(), &files.parts},
+                       {"WL04.TBL", SpecFor<legacy::ImageLayout>(), &files.images}};
   for (const File& f : list) {
     std::vector<std::uint8_t> bytes;
-    auto status =
-        btrieve::fixture::BuildFixture(SpecFor(f.length, f.keyOffset), *f.records, {}, &bytes);
+    auto status = btrieve::fixture::BuildFixture(f.spec, *f.records, {}, &bytes);
     EXPECT_TRUE(status.ok) << status.message;
     if (!status.ok) return false;
     if (&f - list == files.damagedFile) {
@@ -200,9 +193,9 @@ std::vector<Row> ConversionTest::Rows(std::string_view table) {
   return rows;
 }
 
-void ConversionTest::ShowCounter(int element, std::int32_t count, std::string_view text) {
+void ConversionTest::ShowCounter(Table table, std::int32_t count, std::string_view text) {
   EXPECT_EQ(util::CounterText(count), text);
-  shown_.push_back({element, std::string(text)});
+  shown_.push_back({table, std::string(text)});
 }
 
 void ConversionTest::OnFailure(const Failure& failure) {

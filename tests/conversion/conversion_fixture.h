@@ -17,6 +17,12 @@
 
 namespace wl::conversion::testing {
 
+// A record buffer's byte image as a string.
+template <typename Buffer>
+std::string ImageOf(const Buffer& buffer) {
+  return std::string(buffer.Image().data(), buffer.Image().size());
+}
+
 // Field number and text, laid into a record of blanks.
 using Fields = std::initializer_list<std::pair<int, std::string_view>>;
 
@@ -62,11 +68,11 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
   std::vector<Row> Rows(std::string_view table);
   std::string DatabasePath() const { return dir_ + "/Wrenlog.DB"; }
 
-  void ShowCounter(int element, std::int32_t count, std::string_view text) override;
+  void ShowCounter(Table table, std::int32_t count, std::string_view text) override;
   void OnFailure(const Failure& failure) override;
 
   struct Shown {
-    int element;
+    Table table;
     std::string text;
     friend bool operator==(const Shown&, const Shown&) = default;
   };

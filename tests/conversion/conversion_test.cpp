@@ -85,7 +85,7 @@ TEST_F(ConversionTest, BlankEventNumberIsFilledFromTheRunningCount) {
                   ImageImage("A1", "03/01/1998", "", {{3, "BLANK.JPG"}})};
   auto result = Convert(files);
   EXPECT_EQ(result.run.errorCount, 0);
-  EXPECT_EQ(result.run.maintenanceCount, 3);
+  EXPECT_EQ(result.run.maintenanceCount(), 3);
 
   auto events = Rows("maintenance");
   ASSERT_EQ(events.size(), 3u);
@@ -138,7 +138,7 @@ TEST_F(ConversionTest, TwoEventsOnOneDateEachTakeEveryPartOfThatDate) {
   files.images = {ImageImage("A1", "05/05/1998", "E2", {{3, "E2.JPG"}})};
   auto result = Convert(files);
   EXPECT_EQ(result.run.errorCount, 0);
-  EXPECT_EQ(result.run.partCount, 4);
+  EXPECT_EQ(result.run.partCount(), 4);
 
   auto parts = Rows("parts");
   ASSERT_EQ(parts.size(), 4u);
@@ -159,12 +159,12 @@ TEST_F(ConversionTest, RefusedVehicleIsCountedAndItsCounterStillRises) {
   auto result = Convert(files);
 
   EXPECT_EQ(result.run.errorCount, 1);
-  EXPECT_EQ(result.run.vehicleCount, 2);
-  EXPECT_EQ(result.run.Tally(Table::kVehicle).stored, 1);
-  EXPECT_EQ(result.run.Tally(Table::kVehicle).failed, 1);
+  EXPECT_EQ(result.run.vehicleCount(), 2);
+  EXPECT_EQ(result.run.At(Table::kVehicle).tally.stored, 1);
+  EXPECT_EQ(result.run.At(Table::kVehicle).tally.failed, 1);
   EXPECT_EQ(Rows("vehicle").size(), 1u);
   EXPECT_EQ(Rows("maintenance").size(), 1u);  // the refused vehicle's events still go on
-  EXPECT_EQ(shown_[1], (Shown{4, "0000002"}));
+  EXPECT_EQ(shown_[1], (Shown{Table::kVehicle, "0000002"}));
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_EQ(failures_[0].table, "vehicle");
   EXPECT_EQ(failures_[0].vehicleKey, "a1");
@@ -286,7 +286,7 @@ TEST_F(ConversionTest, ReadThatCannotBeMadeEndsItsLoopAndCountsOnce) {
 
   EXPECT_EQ(result.outcome, Converter::Outcome::kConverted);
   EXPECT_EQ(result.run.errorCount, 1);
-  EXPECT_EQ(result.run.vehicleStatus, legacy::kStatusCallNotMade);
+  EXPECT_EQ(result.run.At(Table::kVehicle).readStatus, legacy::kStatusCallNotMade);
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_EQ(failures_[0].statement, "Get First");
   EXPECT_EQ(result.run.summaryText.substr(0, 12), " 1 error was");
@@ -301,9 +301,11 @@ TEST_F(ConversionTest, CountersAndYieldsFollowEveryRow) {
   files.images = {ImageImage("A1", "01/01/1998", "E1", {{3, "X.JPG"}})};
   auto result = Convert(files);
   EXPECT_EQ(result.run.errorCount, 0);
-  EXPECT_EQ(shown_,
-            (std::vector<Shown>{
-                {4, "0000001"}, {5, "0000001"}, {6, "0000001"}, {7, "0000001"}, {4, "0000002"}}));
+  EXPECT_EQ(shown_, (std::vector<Shown>{{Table::kVehicle, "0000001"},
+                                        {Table::kMaintenance, "0000001"},
+                                        {Table::kParts, "0000001"},
+                                        {Table::kImages, "0000001"},
+                                        {Table::kVehicle, "0000002"}}));
   EXPECT_EQ(host_.YieldCount(), 1 + 5);
 }
 
@@ -312,8 +314,10 @@ TEST_F(ConversionTest, StopEndsTheRunAfterTheCurrentRowWithoutSummary) {
   OldFiles files;
   files.vehicles = {VehicleImage("A1"), VehicleImage("B2")};
   files.maintenance = {MaintenanceImage("A1", "01/01/1998", "E1")};
+  bool stop = false;
+  converter_.SetStopCheck([&stop] { return stop; });
   host_.onYield = [&] {
-    if (host_.YieldCount() == 2) converter_.RequestStop();  // the first row's yield
+    if (host_.YieldCount() == 2) stop = true;  // the first row's yield
   };
   auto result = Convert(files);
   EXPECT_EQ(result.outcome, Converter::Outcome::kStopped);
@@ -370,8 +374,8 @@ TEST_F(ConversionTest, ASecondRunOffersEveryRowAgain) {
   auto first = converter_.RunConversion();
   auto second = converter_.RunConversion();
   EXPECT_EQ(first.run.errorCount, 0);
-  EXPECT_EQ(second.run.vehicleCount, 1);
-  EXPECT_EQ(second.run.maintenanceCount, 1);
+  EXPECT_EQ(second.run.vehicleCount(), 1);
+  EXPECT_EQ(second.run.maintenanceCount(), 1);
   EXPECT_EQ(second.run.errorCount, 2);  // both rows are duplicates now
   output::ReleaseOutputDatabase(output_);
   EXPECT_EQ(Rows("vehicle").size(), 1u);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -27,6 +28,13 @@ namespace wl::conversion::testing {
 namespace {
 
 using R = host::RecordingHost;
+
+std::array<TableTally, kTableCount> Tallies(const ConversionRun& run) {
+  std::array<TableTally, kTableCount> tallies;
+  for (int i = 0; i < kTableCount; ++i)
+    tallies[static_cast<std::size_t>(i)] = run.At(static_cast<Table>(i)).tally;
+  return tallies;
+}
 
 // Two vehicles; three events, two of them of the first vehicle, with a part and a picture each.
 OldFiles SmallFleet() {
@@ -96,9 +104,9 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
     EXPECT_EQ(result.outcome, Converter::Outcome::kConverted);
     // Each vehicle's search meets the damage again; the three records are counted once.
     EXPECT_EQ(result.run.errorCount, 3);
-    EXPECT_EQ(result.run.Tally(Table::kMaintenance).notReached, 3);
-    EXPECT_EQ(result.run.Tally(Table::kMaintenance).failed, 0);
-    EXPECT_EQ(result.run.Tally(Table::kVehicle).stored, 2);
+    EXPECT_EQ(result.run.At(Table::kMaintenance).tally.notReached, 3);
+    EXPECT_EQ(result.run.At(Table::kMaintenance).tally.failed, 0);
+    EXPECT_EQ(result.run.At(Table::kVehicle).tally.stored, 2);
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(
         host_.Messages(),
@@ -108,7 +116,7 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
     EXPECT_TRUE(Rows("maintenance").empty());
     runs.push_back(result.run);
   }
-  EXPECT_EQ(runs[0].tallies, runs[1].tallies);
+  EXPECT_EQ(Tallies(runs[0]), Tallies(runs[1]));
 }
 
 TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
@@ -134,7 +142,7 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
       EXPECT_EQ(result.outcome, Converter::Outcome::kConverted);
       EXPECT_EQ(result.run.errorCount, c.loopsEnded);
       const Table table = static_cast<Table>(c.file);
-      EXPECT_EQ(result.run.Tally(table).failed, c.loopsEnded);
+      EXPECT_EQ(result.run.At(table).tally.failed, c.loopsEnded);
       ASSERT_EQ(failures_.size(), static_cast<std::size_t>(c.loopsEnded));
       for (const Seen& seen : failures_) {
         EXPECT_EQ(seen.table, TableName(table));
@@ -151,7 +159,7 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
       EXPECT_EQ(messages[1].title, "Information");
       results.push_back(result);
     }
-    EXPECT_EQ(results[0].run.tallies, results[1].run.tallies);
+    EXPECT_EQ(Tallies(results[0].run), Tallies(results[1].run));
     TearDown();
     SetUp();
   }
@@ -197,8 +205,8 @@ TEST_F(DamageTest, RowsLostWithAFailedCommitAreCountedAndStoredMeansInTheFile) {
     shared->outcome = static_cast<int>(result.outcome);
     shared->errorCount = result.run.errorCount;
     shared->lostRows = result.run.lostRows;
-    shared->stored = result.run.Tally(Table::kVehicle).stored;
-    shared->attempted = result.run.vehicleCount;
+    shared->stored = result.run.At(Table::kVehicle).tally.stored;
+    shared->attempted = result.run.vehicleCount();
     shared->writeFailure = result.run.writeFailure.number();
     for (const Seen& seen : failures_) {
       const bool commit = seen.statement == "Commit";

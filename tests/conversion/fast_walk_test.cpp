@@ -49,6 +49,13 @@ std::int16_t CountingEntry(std::int16_t op, void* block, void* data, std::int16_
   return btrieve::BTRCALL(op, block, data, length, key, keyLength, keyNumber);
 }
 
+// The run's status words of the four old files.
+std::string StatusWords(const ConversionRun& run) {
+  return fmt::format("{} {} {} {}", run.At(Table::kVehicle).readStatus,
+                     run.At(Table::kMaintenance).readStatus, run.At(Table::kParts).readStatus,
+                     run.At(Table::kImages).readStatus);
+}
+
 // Records every sink call with the four record buffers and the status words as they stand,
 // numbers blank events as WriteMaintenanceRow does, and asks to stop after a given call.
 class RecordingSink : public RowSink {
@@ -82,8 +89,7 @@ class RecordingSink : public RowSink {
     add(g_.MaintenanceRecord.Image());
     add(g_.PartRecord.Image());
     add(g_.ImageRecord.Image());
-    s += fmt::format("|{} {} {} {}", run_.vehicleStatus, run_.maintenanceStatus, run_.partStatus,
-                     run_.imageStatus);
+    s += "|" + StatusWords(run_);
     calls.push_back(std::move(s));
   }
 
@@ -95,8 +101,7 @@ class RecordingSink : public RowSink {
 
 // Everything a walk leaves behind that a later read could see.
 std::string FinalState(Gateway& g, const ConversionRun& run) {
-  std::string s = fmt::format("{} {} {} {}|", run.vehicleStatus, run.maintenanceStatus,
-                              run.partStatus, run.imageStatus);
+  std::string s = StatusWords(run) + "|";
   for (int file = 0; file < legacy::kFileCount; ++file) {
     auto image = g.RecordImage(file);
     s.append(reinterpret_cast<const char*>(image.data()), image.size());

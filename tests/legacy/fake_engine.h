@@ -49,14 +49,17 @@ class FakeEngine {
               keyLength,
               keyNumber};
     self.calls.push_back(call);
+    if (self.lengthAnswer) *dataLength = self.lengthAnswer(call);
     if (!self.handler) return 0;
     return self.handler(
         call, static_cast<std::byte*>(positionBlock),
-        {static_cast<std::byte*>(dataBuffer), static_cast<std::size_t>(*dataLength)}, key);
+        {static_cast<std::byte*>(dataBuffer), static_cast<std::size_t>(call.dataLength)}, key);
   }
 
   std::vector<Call> calls;
   Handler handler;
+  // The data length the engine writes back; left as the caller gave it when unset.
+  std::function<std::int16_t(const Call&)> lengthAnswer;
 
  private:
   static inline FakeEngine* current_ = nullptr;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "fake_engine.h"
 
@@ -22,11 +26,11 @@ TEST(GatewayTest, ReadPassesTheFilesOwnBlockBufferAndLengths) {
     Gateway gateway(&FakeEngine::Entry);
     gateway.fileKeyBuffers[c.file].Assign("KEY");
 
-    EXPECT_EQ(gateway.Read(btrieve::kOpGetFirst, c.file), 0);
+    EXPECT_EQ(gateway.Read(kOpGetFirst, c.file), 0);
 
     ASSERT_EQ(engine.calls.size(), 1u);
     const FakeEngine::Call& call = engine.calls[0];
-    EXPECT_EQ(call.operation, btrieve::kOpGetFirst);
+    EXPECT_EQ(call.operation, kOpGetFirst);
     EXPECT_EQ(call.positionBlock, gateway.positionBlocks[c.file].data());
     EXPECT_EQ(call.data, gateway.RecordImage(c.file).data());
     EXPECT_EQ(call.dataLength, c.recordLength);
@@ -45,11 +49,11 @@ TEST(GatewayTest, AfterAFailedCallTheBuffersHoldWhatTheEngineLeft) {
     std::memcpy(data.data(), "CAR-9", 5);
     std::memcpy(key, "\xE9t\xE9", 3);
     key[128] = 'x';  // past the key length: the gateway must end the image again
-    return 9;
+    return kStatusEndOfFile;
   };
   Gateway gateway(&FakeEngine::Entry);
 
-  EXPECT_EQ(gateway.Read(btrieve::kOpGetNext, kMaintenanceFile), 9);
+  EXPECT_EQ(gateway.Read(kOpGetNext, kMaintenanceFile), kStatusEndOfFile);
 
   EXPECT_EQ(gateway.positionBlocks[1][0], 0xAB);
   EXPECT_EQ(gateway.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-9");
@@ -69,7 +73,7 @@ TEST(GatewayTest, AShortReadLeavesTheTailOfTheBufferAsItWasLaidOut) {
   gateway.ImageRecord.SetField(2, "0000001");
   gateway.ImageRecord.SetField(4, "picture.bmp");
 
-  EXPECT_EQ(gateway.Read(btrieve::kOpGetNext, kImageFile), 0);
+  EXPECT_EQ(gateway.Read(kOpGetNext, kImageFile), 0);
 
   EXPECT_EQ(gateway.ImageRecord.VehicleKey(), std::string(24, 'N'));
   EXPECT_EQ(gateway.ImageRecord.EventNumber(), "NNNNNN1         ");
@@ -81,7 +85,7 @@ TEST(GatewayTest, WithoutAnEntryPointEveryCallAnswersCallNotMadeAndTouchesNothin
   gateway.VehicleRecord.SetField(0, "KEEP");
   const VehicleBuffer before = gateway.VehicleRecord;
 
-  for (std::int16_t op : {btrieve::kOpGetFirst, btrieve::kOpGetNext, btrieve::kOpStop}) {
+  for (std::int16_t op : {kOpGetFirst, kOpGetNext, kOpStop}) {
     EXPECT_EQ(gateway.Read(op, kVehicleFile), kStatusCallNotMade);
   }
   EXPECT_EQ(gateway.VehicleRecord, before);
@@ -92,10 +96,115 @@ TEST(GatewayTest, AFileIndexOutsideTheSetIsNotPassedToTheEngine) {
   FakeEngine engine;
   Gateway gateway(&FakeEngine::Entry);
   for (int index : {-1, 4, 5, 1000}) {
-    EXPECT_EQ(gateway.Read(btrieve::kOpGetFirst, index), kStatusCallNotMade) << index;
+    EXPECT_EQ(gateway.Read(kOpGetFirst, index), kStatusCallNotMade) << index;
     EXPECT_TRUE(gateway.RecordImage(index).empty()) << index;
   }
   EXPECT_TRUE(engine.calls.empty());
+}
+
+// Serves the part file as three records of the given lengths, then its end; the engine writes
+// its key into the key buffer as it reads.
+struct ThreeParts {
+  std::array<std::int16_t, 3> lengths{158, 158, 158};
+  FakeEngine engine;
+  int served = 0;
+
+  ThreeParts() {
+    engine.handler = [this](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                            char* key) -> std::int16_t {
+      if (served == 3) return kStatusEndOfFile;
+      std::memset(data.data(), 'A' + served, data.size());
+      std::memset(key, 'k', 24);
+      ++served;
+      return kStatusOk;
+    };
+    engine.lengthAnswer = [this](const FakeEngine::Call&) {
+      return served < 3 ? lengths[static_cast<std::size_t>(served)] : std::int16_t{0};
+    };
+  }
+};
+
+TEST(GatewayTest, ReadInKeyOrderVisitsEveryRecordWithItsLengthAndLeavesTheBuffersAlone) {
+  ThreeParts parts;
+  parts.lengths = {158, 100, 159};
+  Gateway gateway(&FakeEngine::Entry);
+  gateway.PartRecord.SetField(0, "KEEP");
+  gateway.fileKeyBuffers[kPartFile].Assign("KEY");
+  const PartBuffer record = gateway.PartRecord;
+  const auto keys = gateway.fileKeyBuffers;
+
+  std::vector<std::string> seen;
+  const std::int16_t status = gateway.ReadInKeyOrder(kPartFile, [&](std::span<const char> r) {
+    seen.emplace_back(r.data(), r.size());
+    return true;
+  });
+
+  EXPECT_EQ(status, kStatusEndOfFile);
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string(158, 'A'), std::string(100, 'B'),
+                                            std::string(159, 'C')}));
+  ASSERT_EQ(parts.engine.calls.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const FakeEngine::Call& call = parts.engine.calls[i];
+    EXPECT_EQ(call.operation, i == 0 ? kOpGetFirst : kOpGetNext) << i;
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[kPartFile].data());
+    EXPECT_NE(call.data, gateway.RecordImage(kPartFile).data());
+    EXPECT_EQ(call.dataLength, PartLayout::kLength + 1);  // room to show a longer record
+    EXPECT_EQ(call.keyLength, 128);
+  }
+  EXPECT_EQ(parts.engine.calls[0].key, std::string(128, ' '));
+  EXPECT_EQ(gateway.PartRecord, record);
+  EXPECT_EQ(gateway.fileKeyBuffers, keys);
+}
+
+TEST(GatewayTest, ReadInKeyOrderEndsWhereTheVisitSaysSo) {
+  ThreeParts parts;
+  Gateway gateway(&FakeEngine::Entry);
+  int visits = 0;
+  EXPECT_EQ(gateway.ReadInKeyOrder(kPartFile, [&](std::span<const char>) { return ++visits < 2; }),
+            kStatusOk);
+  EXPECT_EQ(visits, 2);
+  EXPECT_EQ(parts.engine.calls.size(), 2u);
+}
+
+TEST(GatewayTest, GetPositionNamesTheAddressOnlyWhenTheEngineGivesFourBytes) {
+  struct Case {
+    std::int16_t status;
+    std::int16_t length;
+    std::optional<std::uint32_t> address;
+  };
+  for (const Case c : {Case{kStatusOk, 4, 0x04030201u}, Case{kStatusOk, 3, std::nullopt},
+                       Case{kStatusIoError, 4, std::nullopt}}) {
+    FakeEngine engine;
+    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                         char*) -> std::int16_t {
+      for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::byte(i + 1);
+      return c.status;
+    };
+    engine.lengthAnswer = [&](const FakeEngine::Call&) { return c.length; };
+    Gateway gateway(&FakeEngine::Entry);
+
+    EXPECT_EQ(gateway.GetPosition(kImageFile), c.address);
+
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].operation, kOpGetPosition);
+    EXPECT_EQ(engine.calls[0].positionBlock, gateway.positionBlocks[kImageFile].data());
+    EXPECT_EQ(engine.calls[0].dataLength, 4);
+  }
+}
+
+TEST(GatewayTest, WholeFileReadAndGetPositionAreNotMadeOutsideTheSetOrWithoutAnEngine) {
+  FakeEngine engine;
+  Gateway gateway(&FakeEngine::Entry);
+  Gateway unbound(nullptr);
+  auto visit = [](std::span<const char>) { return true; };
+  for (int index : {-1, 4}) {
+    EXPECT_EQ(gateway.ReadInKeyOrder(index, visit), kStatusCallNotMade) << index;
+    EXPECT_EQ(gateway.GetPosition(index), std::nullopt) << index;
+  }
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_EQ(unbound.ReadInKeyOrder(kVehicleFile, visit), kStatusCallNotMade);
+  EXPECT_EQ(unbound.GetPosition(kVehicleFile), std::nullopt);
 }
 
 TEST(GatewayTest, TheModuleWideStateStartsZeroed) {

@@ -1,38 +1,19 @@
 #include "cli/reject_log.h"
 
-#include <fmt/format.h>
-
-#include "cli/json_text.h"
+#include "cli/json_line.h"
 
 namespace wl::cli {
 
 std::string FormatRejectLine(const Reject& reject) {
-  std::string out = "{\"table\":";
-  if (reject.table.empty()) {
-    out += "null";
-  } else {
-    AppendJsonString(out, reject.table);
-  }
-  out += ",\"vehicle_key\":";
-  AppendJsonString(out, reject.vehicleKey);
-  if (reject.eventDate) {
-    out += ",\"event_date\":";
-    AppendJsonString(out, *reject.eventDate);
-  }
-  if (reject.eventNumber) {
-    out += ",\"event_number\":";
-    AppendJsonString(out, *reject.eventNumber);
-  }
-  out += ",\"statement\":";
-  if (reject.ordinal) {
-    out += fmt::format("{}", *reject.ordinal);
-  } else {
-    AppendJsonString(out, reject.statement);
-  }
-  out += ",\"message\":";
-  AppendJsonString(out, reject.message);
-  out += "}\n";
-  return out;
+  nlohmann::ordered_json line;
+  line["table"] = TextOrNull(reject.table);
+  line["vehicle_key"] = reject.vehicleKey;
+  if (reject.eventDate) line["event_date"] = *reject.eventDate;
+  if (reject.eventNumber) line["event_number"] = *reject.eventNumber;
+  line["statement"] = reject.ordinal ? nlohmann::ordered_json(*reject.ordinal)
+                                     : nlohmann::ordered_json(reject.statement);
+  line["message"] = reject.message;
+  return JsonLine(line);
 }
 
 bool RejectLog::Open(const std::string& path, std::string& error) {

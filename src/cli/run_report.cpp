@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "cli/json_text.h"
+#include <cmath>
+
+#include "cli/json_line.h"
 
 namespace wl::cli {
 
@@ -34,13 +36,27 @@ std::string RuleLine() {
                      std::string(9, '-'));
 }
 
-void AppendJsonTally(std::string& out, const TableTally& t) {
-  out += "{\"table\":";
-  AppendJsonString(out, t.table);
-  out += fmt::format(
-      ",\"old_records\":{},\"attempted\":{},\"stored\":{},\"failed_statements\":{},"
-      "\"not_reached\":{},\"seconds\":{:.3f}}}",
-      t.oldRecords, t.attempted, t.stored, t.failed, t.notReached, t.seconds);
+// Times are measured to the millisecond; finer digits would only be noise.
+double Milliseconds(double seconds) {
+  return std::round(seconds * 1000) / 1000;
+}
+
+nlohmann::ordered_json JsonTally(const TableTally& t) {
+  return {{"table", t.table},
+          {"old_records", t.oldRecords},
+          {"attempted", t.attempted},
+          {"stored", t.stored},
+          {"failed_statements", t.failed},
+          {"not_reached", t.notReached},
+          {"seconds", Milliseconds(t.seconds)}};
+}
+
+nlohmann::ordered_json JsonDamagedFile(const DamagedFile& d) {
+  nlohmann::ordered_json file = {
+      {"file", d.file}, {"status", d.status}, {"operation", d.operation}};
+  file["reached"] = d.counted ? nlohmann::ordered_json(d.reached) : nlohmann::ordered_json();
+  file["not_reached"] = d.counted ? nlohmann::ordered_json(d.notReached) : nlohmann::ordered_json();
+  return file;
 }
 
 }  // namespace
@@ -60,48 +76,23 @@ std::string FormatTextReport(const RunReport& report) {
 }
 
 std::string FormatJsonReport(const RunReport& report) {
-  std::string out = "{\"source\":";
-  AppendJsonString(out, report.sourceDir);
-  out += ",\"database\":";
-  AppendJsonString(out, report.database);
-  out += ",\"encoding\":";
-  AppendJsonString(out, report.encoding);
-  out += ",\"summary\":";
-  AppendJsonString(out, report.summary);
-  out += fmt::format(",\"test_only\":{},\"interrupted\":{},\"exit_status\":{},\"error\":",
-                     report.testOnly ? "true" : "false", report.interrupted ? "true" : "false",
-                     report.exitStatus);
-  if (report.error.empty()) {
-    out += "null";
-  } else {
-    AppendJsonString(out, report.error);
-  }
-  out += ",\"messages\":[";
-  for (std::size_t i = 0; i < report.messages.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendJsonString(out, report.messages[i]);
-  }
-  out += "],\"tables\":[";
-  for (std::size_t i = 0; i < report.tables.size(); ++i) {
-    if (i > 0) out += ',';
-    AppendJsonTally(out, report.tables[i]);
-  }
-  out += "],\"damaged_files\":[";
-  for (std::size_t i = 0; i < report.damagedFiles.size(); ++i) {
-    const DamagedFile& d = report.damagedFiles[i];
-    if (i > 0) out += ',';
-    out += "{\"file\":";
-    AppendJsonString(out, d.file);
-    out += fmt::format(",\"status\":{},\"operation\":{},", d.status, d.operation);
-    out += d.counted ? fmt::format("\"reached\":{},\"not_reached\":{}}}", d.reached, d.notReached)
-                     : std::string("\"reached\":null,\"not_reached\":null}");
-  }
-  out += "],\"total\":";
+  nlohmann::ordered_json json = {
+      {"source", report.sourceDir},      {"database", report.database},
+      {"encoding", report.encoding},     {"summary", report.summary},
+      {"test_only", report.testOnly},    {"interrupted", report.interrupted},
+      {"exit_status", report.exitStatus}};
+  json["error"] = TextOrNull(report.error);
+  json["messages"] = report.messages;
+  json["tables"] = nlohmann::ordered_json::array();
+  for (const auto& t : report.tables)
+    json["tables"].push_back(JsonTally(t));
+  json["damaged_files"] = nlohmann::ordered_json::array();
+  for (const auto& d : report.damagedFiles)
+    json["damaged_files"].push_back(JsonDamagedFile(d));
   TableTally total = report.Total();
   total.seconds = report.seconds;
-  AppendJsonTally(out, total);
-  out += "}\n";
-  return out;
+  json["total"] = JsonTally(total);
+  return JsonLine(json);
 }
 
 }  // namespace wl::cli

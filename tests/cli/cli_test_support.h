@@ -72,16 +72,6 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A table's figure in a JSON report ("stored", "failed_statements", ...), or -1 when absent.
-inline long ReportFigure(const std::string& json, const std::string& table,
-                         const std::string& figure) {
-  const std::size_t line = json.find("{\"table\":\"" + table + "\",");
-  if (line == std::string::npos) return -1;
-  const std::size_t at = json.find("\"" + figure + "\":", line);
-  if (at == std::string::npos || at > json.find('}', line)) return -1;
-  return std::stol(json.substr(at + figure.size() + 3));
-}
-
 // Every entry under a folder by its path: a file's bytes, a link's target, or "<dir>".
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   std::map<std::string, std::string> entries;

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "cli/json_text.h"
 #include "cli_test_support.h"
 #include "sample_set.h"
 
@@ -28,11 +28,33 @@ using testing::Lines;
 using testing::ReadFile;
 using testing::RowCount;
 using testing::TempDir;
+using Json = nlohmann::ordered_json;
 
 constexpr const char* kCleanSummary =
     " 0 errors were encountered during the conversion process. Be sure to review your imported "
     "data for accuracy. If source data was invalid or missing, this process will have supplied "
     "default values.";
+
+// The JSON value of a text, or a discarded value when it does not parse.
+Json ParseJson(const std::string& text) {
+  return Json::parse(text, nullptr, false);
+}
+
+// A table's figure in a report ("stored", "failed_statements", ...; the table "Total" for the
+// total line), or -1 when absent.
+long ReportFigure(const Json& report, const std::string& table, const std::string& figure) {
+  const auto number = [&](const Json& tally) {
+    return tally.contains(figure) && tally[figure].is_number_integer() ? tally[figure].get<long>()
+                                                                       : -1L;
+  };
+  if (!report.is_object()) return -1;
+  if (table == "Total") return report.contains("total") ? number(report["total"]) : -1;
+  if (!report.contains("tables")) return -1;
+  for (const Json& tally : report["tables"]) {
+    if (tally.value("table", "") == table) return number(tally);
+  }
+  return -1;
+}
 
 // A temporary folder with a sample set in old/ and, on request, a fresh database.
 class ConvertCommandTest : public ::testing::Test {
@@ -98,13 +120,13 @@ TEST_F(ConvertCommandTest, GoodRunPrintsCountsSummaryAndReportAndExitsZero) {
   EXPECT_EQ(RowCount(Database(), "parts"), static_cast<long>(set_.parts.size()));
   EXPECT_EQ(RowCount(Database(), "images"), static_cast<long>(set_.images.size()));
 
-  const std::string json = ReadFile(dir_ / "report.json");
-  EXPECT_NE(json.find("\"exit_status\":0"), std::string::npos) << json;
-  EXPECT_NE(json.find(fmt::format("{{\"table\":\"parts\",\"old_records\":{0},\"attempted\":{0},"
-                                  "\"stored\":{0},\"failed_statements\":0",
-                                  set_.parts.size())),
-            std::string::npos)
-      << json;
+  Json json = ParseJson(ReadFile(dir_ / "report.json"));
+  EXPECT_EQ(json.value("exit_status", -1), 0) << json;
+  const long parts = static_cast<long>(set_.parts.size());
+  EXPECT_EQ(ReportFigure(json, "parts", "old_records"), parts) << json;
+  EXPECT_EQ(ReportFigure(json, "parts", "attempted"), parts) << json;
+  EXPECT_EQ(ReportFigure(json, "parts", "stored"), parts) << json;
+  EXPECT_EQ(ReportFigure(json, "parts", "failed_statements"), 0) << json;
 }
 
 TEST_F(ConvertCommandTest, DatabaseOfAnyNameIsConvertedInto) {
@@ -153,14 +175,15 @@ TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
   EXPECT_EQ(Run({"--test-only", "--db", Database(), "--report", dir_ / "r.json", "--rejects",
                  dir_ / "r.jsonl", Old()}),
             0);
-  const std::string json = ReadFile(dir_ / "r.json");
-  EXPECT_NE(json.find("\"test_only\":true,\"interrupted\":false,\"exit_status\":0,\"error\":null"),
-            std::string::npos)
+  Json json = ParseJson(ReadFile(dir_ / "r.json"));
+  ASSERT_TRUE(json.is_object()) << json;
+  EXPECT_EQ(json["test_only"], true) << json;
+  EXPECT_EQ(json["interrupted"], false) << json;
+  EXPECT_EQ(json["exit_status"], 0) << json;
+  EXPECT_EQ(json["error"], nullptr) << json;
+  EXPECT_EQ(ReportFigure(json, "parts", "old_records"), static_cast<long>(set_.parts.size()))
       << json;
-  EXPECT_NE(json.find(fmt::format("{{\"table\":\"parts\",\"old_records\":{},\"attempted\":0,",
-                                  set_.parts.size())),
-            std::string::npos)
-      << json;
+  EXPECT_EQ(ReportFigure(json, "parts", "attempted"), 0) << json;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "r.jsonl")) << "a test has no rejects";
   EXPECT_EQ(out_, fmt::format("Vehicle Records: 0000002\nMaintenance Records: {:07}\n"
                               "Parts Records: {:07}\nImage Records: {:07}\n",
@@ -182,24 +205,27 @@ TEST_F(ConvertCommandTest, RejectsListEveryFailedStatementOfARunWithDuplicates) 
   // The summary's count of errors is the number of reject lines.
   EXPECT_EQ(Lines(out_)[4].rfind(fmt::format(" {} errors were encountered", lines.size()), 0), 0u)
       << out_;
-  int vehicleLines = 0;
-  for (const auto& line : lines) {
-    EXPECT_EQ(line.rfind("{\"table\":\"", 0), 0u) << line;
-    EXPECT_NE(line.find("\"statement\":"), std::string::npos) << line;
-    EXPECT_NE(line.find("\"message\":\"3022: "), std::string::npos) << line;
-    if (line.rfind("{\"table\":\"vehicle\",", 0) == 0) {
-      ++vehicleLines;
-      EXPECT_EQ(line.find("event_date"), std::string::npos) << "a vehicle has no event";
-    }
-  }
   // The duplicate vehicle's second row, refused by its key.
   std::string key = set_.vehicles[5].substr(52, 24);
   key.erase(key.find_last_not_of(' ') + 1);
-  EXPECT_NE(ReadFile(rejects).find("{\"table\":\"vehicle\",\"vehicle_key\":\"" + key + "\","),
-            std::string::npos)
-      << key;
+  int vehicleLines = 0;
+  bool duplicateListed = false;
+  for (const auto& text : lines) {
+    Json line = ParseJson(text);
+    ASSERT_TRUE(line.is_object()) << text;
+    EXPECT_EQ(line.begin().key(), "table") << text;
+    EXPECT_TRUE(line["table"].is_string()) << text;
+    EXPECT_TRUE(line.contains("statement")) << text;
+    EXPECT_EQ(line.value("message", "").rfind("3022: ", 0), 0u) << text;
+    if (line["table"] == "vehicle") {
+      ++vehicleLines;
+      EXPECT_FALSE(line.contains("event_date")) << "a vehicle has no event";
+      duplicateListed |= line["vehicle_key"] == key;
+    }
+  }
+  EXPECT_TRUE(duplicateListed) << key;
   EXPECT_GE(vehicleLines, 1);
-  EXPECT_NE(ReadFile(dir_ / "r.json").find("\"exit_status\":1"), std::string::npos);
+  EXPECT_EQ(ParseJson(ReadFile(dir_ / "r.json")).value("exit_status", -1), 1);
 }
 
 TEST_F(ConvertCommandTest, InterruptStopsAfterTheCurrentRowKeepsItAndExits130) {
@@ -289,14 +315,14 @@ TEST_F(ConvertCommandTest, OutputThatCannotBeWrittenExitsFiveAndKeepsTheRows) {
             std::string::npos)
       << err_;
   // The report is replaced, complete, and says what went wrong.
-  const std::string json = ReadFile(report);
-  EXPECT_EQ(json.rfind("{\"source\":", 0), 0u) << json;
-  EXPECT_NE(json.find("\"exit_status\":5,\"error\":\"/dev/full: the rejects could not be "),
-            std::string::npos)
-      << json;
+  Json json = ParseJson(ReadFile(report));
+  ASSERT_TRUE(json.is_object()) << json;
+  EXPECT_EQ(json.begin().key(), "source") << json;
+  EXPECT_EQ(json["exit_status"], 5) << json;
+  EXPECT_EQ(json.value("error", "").rfind("/dev/full: the rejects could not be ", 0), 0u) << json;
   for (const char* table : {"vehicle", "maintenance", "parts", "images"})
-    EXPECT_EQ(RowCount(Database(), table), testing::ReportFigure(json, table, "stored")) << table;
-  EXPECT_GT(testing::ReportFigure(json, "parts", "stored"), 0);
+    EXPECT_EQ(RowCount(Database(), table), ReportFigure(json, table, "stored")) << table;
+  EXPECT_GT(ReportFigure(json, "parts", "stored"), 0);
 
   EXPECT_EQ(Run({"--db", Database(), "--report", "/dev/full", Old()}), 5);
   EXPECT_NE(err_.find("wrenlog-convert: /dev/full: the report could not be written: No space left "
@@ -341,15 +367,13 @@ TEST_F(ConvertCommandTest, FailedRunWritesItsReportAndNoOtherFile) {
     auto expected = testing::Snapshot(dir_.path());
     EXPECT_EQ(Run({"--new-db", newDb, "--report", report, "--rejects", dir_ / "r.jsonl", Old()}),
               c.status);
-    const std::string json = ReadFile(report);
-    EXPECT_NE(json.find(fmt::format("\"exit_status\":{},\"error\":\"", c.status)),
-              std::string::npos)
-        << json;
-    std::string error;
-    AppendJsonString(error, c.error);
-    EXPECT_NE(json.find(error.substr(1, error.size() - 2)), std::string::npos) << json;
-    EXPECT_EQ(json.back(), '\n');
-    expected[report] = json;
+    const std::string text = ReadFile(report);
+    Json json = ParseJson(text);
+    ASSERT_TRUE(json.is_object()) << text;
+    EXPECT_EQ(json["exit_status"], c.status) << text;
+    EXPECT_NE(json.value("error", "").find(c.error), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+    expected[report] = text;
     EXPECT_EQ(testing::Snapshot(dir_.path()), expected);
   }
 }
@@ -386,10 +410,12 @@ TEST_F(ConvertCommandTest, ImpossibleRecordCountShowsTheFailedStatAndZero) {
   EXPECT_NE(out_.find("Image Records: 0000000\n"), std::string::npos) << out_;
   const std::string stat = "Database Information: DBRC:  2 during OPCODE:  15 on FILE NO:  3\n";
   EXPECT_EQ(err_.rfind(stat, 0), 0u) << err_;
-  const std::string json = ReadFile(report);
-  EXPECT_EQ(testing::ReportFigure(json, "images", "old_records"), 0) << json;
-  EXPECT_NE(json.find("\"messages\":[\"Database Information: DBRC:  2 during OPCODE:  15"),
-            std::string::npos)
+  Json json = ParseJson(ReadFile(report));
+  EXPECT_EQ(ReportFigure(json, "images", "old_records"), 0) << json;
+  ASSERT_FALSE(json.value("messages", Json::array()).empty()) << json;
+  EXPECT_EQ(json["messages"][0].get<std::string>().rfind(
+                "Database Information: DBRC:  2 during OPCODE:  15", 0),
+            0u)
       << json;
 }
 
@@ -409,18 +435,19 @@ TEST_F(ConvertCommandTest, DamagedFileIsShownByTheTestAndItsRecordsCountedAsNotR
                       "FILE: WL02.TBL\n"),
             std::string::npos)
       << err_;
-  std::string json = ReadFile(report);
-  EXPECT_EQ(testing::ReportFigure(json, "maintenance", "not_reached"), events) << json;
-  EXPECT_NE(json.find("\"damaged_files\":[{\"file\":\"WL02.TBL\",\"status\":2,"), std::string::npos)
-      << json;
+  Json json = ParseJson(ReadFile(report));
+  EXPECT_EQ(ReportFigure(json, "maintenance", "not_reached"), events) << json;
+  ASSERT_FALSE(json.value("damaged_files", Json::array()).empty()) << json;
+  EXPECT_EQ(json["damaged_files"][0]["file"], "WL02.TBL") << json;
+  EXPECT_EQ(json["damaged_files"][0]["status"], 2) << json;
 
   // Converting goes on with what can be read; what cannot is counted.
   EXPECT_EQ(Run({"--new-db", Database(), "--report", report, Old()}), 1);
-  json = ReadFile(report);
-  EXPECT_EQ(testing::ReportFigure(json, "maintenance", "not_reached"), events) << json;
-  EXPECT_EQ(testing::ReportFigure(json, "vehicle", "stored"), 3) << json;
+  json = ParseJson(ReadFile(report));
+  EXPECT_EQ(ReportFigure(json, "maintenance", "not_reached"), events) << json;
+  EXPECT_EQ(ReportFigure(json, "vehicle", "stored"), 3) << json;
   for (const char* table : {"vehicle", "maintenance", "parts", "images"})
-    EXPECT_EQ(RowCount(Database(), table), testing::ReportFigure(json, table, "stored")) << table;
+    EXPECT_EQ(RowCount(Database(), table), ReportFigure(json, table, "stored")) << table;
   EXPECT_NE(out_.find("not reached"), std::string::npos) << out_;
 }
 
@@ -472,7 +499,9 @@ TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
   const auto lines = Lines(out_);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(out_.find("Total"), std::string::npos) << out_;
-  EXPECT_EQ(lines.back().rfind("{\"source\":", 0), 0u) << out_;
+  Json json = ParseJson(lines.back());
+  ASSERT_TRUE(json.is_object()) << out_;
+  EXPECT_EQ(json.begin().key(), "source") << out_;
 }
 
 // A database that stops taking rows (here at a file-size limit, the program ignoring the
@@ -519,22 +548,23 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
   EXPECT_NE(err_.find(": the database could not be written: "), std::string::npos) << err_;
   EXPECT_NE(err_.find("Free space and run again"), std::string::npos) << err_;
 
-  const std::string json = ReadFile(report);
-  EXPECT_NE(json.find("\"exit_status\":5,"), std::string::npos) << json;
+  Json json = ParseJson(ReadFile(report));
+  EXPECT_EQ(json.value("exit_status", -1), 5) << json;
   long stored = 0;
   for (const char* table : {"vehicle", "maintenance", "parts", "images"}) {
-    EXPECT_EQ(RowCount(db, table), testing::ReportFigure(json, table, "stored")) << table;
+    EXPECT_EQ(RowCount(db, table), ReportFigure(json, table, "stored")) << table;
     stored += RowCount(db, table);
   }
-  EXPECT_LT(stored, testing::ReportFigure(json, "Total", "old_records"));
+  EXPECT_LT(stored, ReportFigure(json, "Total", "old_records"));
   const auto lines = Lines(rejects);
-  EXPECT_EQ(static_cast<long>(lines.size()),
-            testing::ReportFigure(json, "Total", "failed_statements"));
+  EXPECT_EQ(static_cast<long>(lines.size()), ReportFigure(json, "Total", "failed_statements"));
   // The lost rows, and the statement that met the failure, fail for the same reason.
   long commits = 0;
-  for (const auto& line : lines) {
-    ASSERT_NE(line.find("\"message\":\"3026: "), std::string::npos) << line;
-    if (line.find("\"statement\":\"Commit\"") != std::string::npos) ++commits;
+  for (const auto& text : lines) {
+    Json line = ParseJson(text);
+    ASSERT_TRUE(line.is_object()) << text;
+    ASSERT_EQ(line.value("message", "").rfind("3026: ", 0), 0u) << text;
+    if (line["statement"] == "Commit") ++commits;
   }
   EXPECT_GT(commits, 0) << rejects;
 }

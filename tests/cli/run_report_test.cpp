@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/json_text.h"
+#include <nlohmann/json.hpp>
+
 #include "cli/reject_log.h"
 
 namespace wl::cli {
@@ -46,22 +47,49 @@ TEST(RunReportTest, TextReportHasAHeaderALinePerTableAndATotal) {
       "1.500\n");
 }
 
+// The value of one line of JSON, or a discarded value when the text is not one line that
+// parses.
+nlohmann::ordered_json ParseLine(const std::string& text) {
+  if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1)
+    return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+  return nlohmann::ordered_json::parse(text, nullptr, false);
+}
+
+nlohmann::ordered_json Tally(const char* table, int oldRecords, int attempted, int stored,
+                             int failed, int notReached, double seconds) {
+  return {{"table", table},    {"old_records", oldRecords},   {"attempted", attempted},
+          {"stored", stored},  {"failed_statements", failed}, {"not_reached", notReached},
+          {"seconds", seconds}};
+}
+
+// The objects compare key by key in order, so these also fix the order of the keys.
 TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {
   RunReport r = SampleReport();
   r.tables.resize(1);
   r.tables[0].notReached = 2;
+  r.tables[0].seconds = 0.2504;  // kept to the millisecond
   r.damagedFiles = {{"WL01.TBL", 2, 6, true, 1, 2}, {"WL03.TBL", 2, 9, false}};
-  EXPECT_EQ(FormatJsonReport(r),
-            "{\"source\":\"/data/old\",\"database\":\"/data/Wrenlog.DB\",\"encoding\":\"CP1252\","
-            "\"summary\":\" 1 error was encountered during the conversion process.\","
-            "\"test_only\":false,\"interrupted\":false,\"exit_status\":1,\"error\":null,"
-            "\"messages\":[],\"tables\":[{\"table\":\"vehicle\","
-            "\"old_records\":3,\"attempted\":3,\"stored\":2,\"failed_statements\":1,"
-            "\"not_reached\":2,\"seconds\":0.250}],\"damaged_files\":[{\"file\":\"WL01.TBL\","
-            "\"status\":2,\"operation\":6,\"reached\":1,\"not_reached\":2},{\"file\":\"WL03.TBL\","
-            "\"status\":2,\"operation\":9,\"reached\":null,\"not_reached\":null}],"
-            "\"total\":{\"table\":\"Total\",\"old_records\":3,\"attempted\":3,\"stored\":2,"
-            "\"failed_statements\":1,\"not_reached\":2,\"seconds\":1.500}}\n");
+  const nlohmann::ordered_json expected = {
+      {"source", "/data/old"},
+      {"database", "/data/Wrenlog.DB"},
+      {"encoding", "CP1252"},
+      {"summary", " 1 error was encountered during the conversion process."},
+      {"test_only", false},
+      {"interrupted", false},
+      {"exit_status", 1},
+      {"error", nullptr},
+      {"messages", nlohmann::ordered_json::array()},
+      {"tables", {Tally("vehicle", 3, 3, 2, 1, 2, 0.25)}},
+      {"damaged_files",
+       {{{"file", "WL01.TBL"}, {"status", 2}, {"operation", 6}, {"reached", 1}, {"not_reached", 2}},
+        {{"file", "WL03.TBL"},
+         {"status", 2},
+         {"operation", 9},
+         {"reached", nullptr},
+         {"not_reached", nullptr}}}},
+      {"total", Tally("Total", 3, 3, 2, 1, 2, 1.5)}};
+  const std::string text = FormatJsonReport(r);
+  EXPECT_EQ(ParseLine(text), expected) << text;
 }
 
 TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
@@ -71,52 +99,72 @@ TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
   r.error = "Critical Error: Unable to open database.";
   r.messages = {"Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3",
                 "Critical Error: Unable to open database."};
-  EXPECT_EQ(FormatJsonReport(r),
-            "{\"source\":\"/data/old\",\"database\":\"\",\"encoding\":\"\",\"summary\":\"\","
-            "\"test_only\":false,\"interrupted\":false,\"exit_status\":3,"
-            "\"error\":\"Critical Error: Unable to open database.\",\"messages\":[\"Database "
-            "Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3\",\"Critical Error: Unable "
-            "to open database.\"],\"tables\":[],\"damaged_files\":[],"
-            "\"total\":{\"table\":\"Total\",\"old_records\":0,\"attempted\":0,\"stored\":0,"
-            "\"failed_statements\":0,\"not_reached\":0,\"seconds\":0.000}}\n");
+  const nlohmann::ordered_json expected = {
+      {"source", "/data/old"},
+      {"database", ""},
+      {"encoding", ""},
+      {"summary", ""},
+      {"test_only", false},
+      {"interrupted", false},
+      {"exit_status", 3},
+      {"error", "Critical Error: Unable to open database."},
+      {"messages",
+       {"Database Information: DBRC:  12 during OPCODE:  0 on FILE NO:  3",
+        "Critical Error: Unable to open database."}},
+      {"tables", nlohmann::ordered_json::array()},
+      {"damaged_files", nlohmann::ordered_json::array()},
+      {"total", Tally("Total", 0, 0, 0, 0, 0, 0.0)}};
+  const std::string text = FormatJsonReport(r);
+  EXPECT_EQ(ParseLine(text), expected) << text;
 }
 
-TEST(JsonTextTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {
+// Old texts may carry any byte: the line still parses, with what is not UTF-8 replaced.
+TEST(JsonLineTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {
   struct Case {
     std::string in;
     std::string out;
   };
   const Case cases[] = {
-      {"plain", "\"plain\""},
-      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
-      {"a\tb\nc\rd", "\"a\\tb\\nc\\rd\""},
-      {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+      {"plain", "plain"},
+      {"say \"hi\"\\", "say \"hi\"\\"},
+      {"a\tb\nc\rd", "a\tb\nc\rd"},
+      {std::string("nul\0x\x7F", 6), std::string("nul\0x\x7F", 6)},
       {"Citro\xC3\xAB"
        "n \xE2\x80\x93 \xF0\x9F\x9A\x97",
-       "\"Citro\xC3\xAB"
-       "n \xE2\x80\x93 \xF0\x9F\x9A\x97\""},
-      {"Citro\xEBn", "\"Citro\xEF\xBF\xBDn\""},  // a Windows-1252 byte, not UTF-8
-      {"\xC3", "\"\xEF\xBF\xBD\""},              // cut short at the end
-      {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
+       "Citro\xC3\xAB"
+       "n \xE2\x80\x93 \xF0\x9F\x9A\x97"},
+      {"Citro\xEBn", "Citro\xEF\xBF\xBDn"},                      // a Windows-1252 byte, not UTF-8
+      {"\xC3", "\xEF\xBF\xBD"},                                  // cut short at the end
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
   };
   for (const auto& c : cases) {
-    std::string out;
-    AppendJsonString(out, c.in);
-    EXPECT_EQ(out, c.out);
+    const Reject reject{"vehicle", c.in, {}, {}, {}, "Update", c.in};
+    const std::string text = FormatRejectLine(reject);
+    const nlohmann::ordered_json line = ParseLine(text);
+    ASSERT_FALSE(line.is_discarded()) << text;
+    EXPECT_EQ(line["vehicle_key"], c.out) << text;
+    EXPECT_EQ(line["message"], c.out) << text;
   }
 }
 
 TEST(RejectLineTest, VehicleLineHasOnlyTheKeyAndAColumnStatementItsOrdinal) {
   Reject vehicle{"vehicle", "Ford F-150 #00007", {}, {}, {}, "Update", "3022: duplicate"};
-  EXPECT_EQ(FormatRejectLine(vehicle),
-            "{\"table\":\"vehicle\",\"vehicle_key\":\"Ford F-150 #00007\","
-            "\"statement\":\"Update\",\"message\":\"3022: duplicate\"}\n");
+  const nlohmann::ordered_json expectedVehicle = {{"table", "vehicle"},
+                                                  {"vehicle_key", "Ford F-150 #00007"},
+                                                  {"statement", "Update"},
+                                                  {"message", "3022: duplicate"}};
+  EXPECT_EQ(ParseLine(FormatRejectLine(vehicle)), expectedVehicle);
 
   Reject part{"parts", "K1",        std::string("03/15/1998"), std::string("0000003"), 7,
               "Value", "3421: type"};
-  EXPECT_EQ(FormatRejectLine(part),
-            "{\"table\":\"parts\",\"vehicle_key\":\"K1\",\"event_date\":\"03/15/1998\","
-            "\"event_number\":\"0000003\",\"statement\":7,\"message\":\"3421: type\"}\n");
+  const nlohmann::ordered_json expectedPart = {
+      {"table", "parts"},          {"vehicle_key", "K1"}, {"event_date", "03/15/1998"},
+      {"event_number", "0000003"}, {"statement", 7},      {"message", "3421: type"}};
+  EXPECT_EQ(ParseLine(FormatRejectLine(part)), expectedPart);
+
+  // A statement of the run as a whole has no table.
+  Reject commit{"", "", {}, {}, {}, "Commit", "3026: full"};
+  EXPECT_EQ(ParseLine(FormatRejectLine(commit))["table"], nullptr);
 }
 
 }  // namespace

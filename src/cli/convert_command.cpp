@@ -29,6 +29,7 @@
 #include "platform/btrieve/path_lookup.h"
 #include "platform/host/codepage.h"
 #include "util/counter_text.h"
+#include "util/unique_fd.h"
 
 namespace wl::cli {
 namespace {
@@ -102,13 +103,11 @@ class RejectWriter : public conversion::FailureObserver {
 std::string VehicleFileProblem(const std::string& path) {
   std::string resolved;
   if (btrieve::ResolvePath(path, &resolved) != 0) return "the vehicle file is not there";
-  const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
+  const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
   struct stat info {};
-  const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
-  ::close(fd);
-  if (statError != 0)
-    return fmt::format("the vehicle file cannot be read: {}", std::strerror(statError));
+  if (::fstat(fd.Get(), &info) != 0)
+    return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
   if (S_ISDIR(info.st_mode))
     return fmt::format("the vehicle file cannot be read: {}", std::strerror(EISDIR));
   return "the vehicle file cannot be read: it is not a regular file";

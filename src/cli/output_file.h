@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,10 @@ class OutputFile {
   void Discard();
 
  private:
-  std::FILE* file_ = nullptr;
+  struct StreamCloser {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+  };
+  std::unique_ptr<std::FILE, StreamCloser> file_;
   std::string target_;     // where the file goes
   std::string temporary_;  // empty when written in place
   int writeErrno_ = 0;

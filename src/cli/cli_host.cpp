@@ -20,7 +20,6 @@ void CliHost::ShowMessage(std::string_view text, std::string_view title, host::I
     }
     return;
   }
-  lastInformation_.assign(text);
   std::string line(text);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out_);

@@ -21,8 +21,6 @@ class CliHost : public host::TerminalHost {
   // A message erases the progress line first, so that it starts on a line of its own.
   void SetProgressLine(ProgressLine* line) { progressLine_ = line; }
 
-  // The text of the last information box, or empty.
-  const std::string& LastInformation() const { return lastInformation_; }
   // Every other message, as "title: text", for the run's report: the first few only, so that
   // a run that reports at every record cannot grow this without bound.
   const std::vector<std::string>& Problems() const { return problems_; }
@@ -30,7 +28,6 @@ class CliHost : public host::TerminalHost {
 
  private:
   std::FILE* out_;
-  std::string lastInformation_;
   std::vector<std::string> problems_;
   ProgressLine* progressLine_ = nullptr;
 };

@@ -102,7 +102,8 @@ class RejectWriter : public conversion::FailureObserver {
 // record manager looks for it), or there but not readable as a file.
 std::string VehicleFileProblem(const std::string& path) {
   std::string resolved;
-  if (btrieve::ResolvePath(path, &resolved) != 0) return "the vehicle file is not there";
+  if (btrieve::ResolvePath(path, &resolved) != btrieve::kStatusOk)
+    return "the vehicle file is not there";
   const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
   struct stat info {};

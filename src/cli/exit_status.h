@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iterator>
+
 namespace wl::cli {
 
 // What wrenlog-convert tells its caller. Scripts that migrate many installations branch on
@@ -24,24 +26,16 @@ constexpr int ToInt(ExitStatus s) {
 // an interruption, then an output not written, then the output or the old files not
 // opened, then failed statements.
 constexpr ExitStatus MoreSevere(ExitStatus a, ExitStatus b) {
-  auto rank = [](ExitStatus s) {
-    switch (s) {
-      case ExitStatus::kConverted:
-        return 0;
-      case ExitStatus::kConvertedWithFailures:
-        return 1;
-      case ExitStatus::kUsage:
-        return 2;
-      case ExitStatus::kLegacyNotOpened:
-        return 3;
-      case ExitStatus::kOutputNotOpened:
-        return 4;
-      case ExitStatus::kOutputNotWritten:
-        return 5;
-      case ExitStatus::kInterrupted:
-        return 6;
-    }
-    return 6;
+  constexpr ExitStatus kLeastToMostSevere[] = {
+      ExitStatus::kConverted,       ExitStatus::kConvertedWithFailures,
+      ExitStatus::kUsage,           ExitStatus::kLegacyNotOpened,
+      ExitStatus::kOutputNotOpened, ExitStatus::kOutputNotWritten,
+      ExitStatus::kInterrupted};
+  auto rank = [&](ExitStatus s) {
+    int r = 0;
+    while (r + 1 < static_cast<int>(std::size(kLeastToMostSevere)) && kLeastToMostSevere[r] != s)
+      ++r;
+    return r;
   };
   return rank(a) >= rank(b) ? a : b;
 }

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "cli/exit_status.h"
 #include "platform/host/codepage.h"
 #include "platform/host/host.h"
 
@@ -75,7 +76,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, outStream, errStream);
     // CLI11 has its own numbers for kinds of error; the caller only knows "usage".
-    result.exitStatus = code == 0 ? 0 : 2;
+    result.exitStatus = ToInt(code == 0 ? ExitStatus::kConverted : ExitStatus::kUsage);
   }
   out = outStream.str();
   err = errStream.str();

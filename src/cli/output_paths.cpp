@@ -11,6 +11,7 @@
 
 #include "legacy/legacy_file_set.h"
 #include "platform/btrieve/path_lookup.h"
+#include "platform/btrieve/status.h"
 
 namespace wl::cli {
 namespace {
@@ -61,13 +62,13 @@ OldFiles FindOldFiles(const std::string& sourceDir) {
   if (sourceDir.empty()) return old;
   const std::string dir = legacy::NormalizeDir(sourceDir);
   std::string resolved;
-  if (btrieve::ResolvePath(dir.empty() ? "/" : dir, &resolved) == 0) {
+  if (btrieve::ResolvePath(dir.empty() ? "/" : dir, &resolved) == btrieve::kStatusOk) {
     old.folder = StatIdentity(resolved, "");
     old.folderPath = resolved;
   }
   for (const char* name : kOldNames) {
     const std::string path = dir + "/" + name;
-    if (btrieve::ResolvePath(path, &resolved) != 0) continue;
+    if (btrieve::ResolvePath(path, &resolved) != btrieve::kStatusOk) continue;
     if (auto identity = StatIdentity(resolved, ""))
       old.files.push_back({*identity, fmt::format("the old file {}", resolved)});
   }

@@ -17,14 +17,12 @@ std::string FormatRejectLine(const Reject& reject) {
 }
 
 bool RejectLog::Open(const std::string& path, std::string& error) {
-  count_ = 0;
   return file_.Open(path, error);
 }
 
 void RejectLog::Write(const Reject& reject) {
   if (!file_.IsOpen()) return;
   file_.Write(FormatRejectLine(reject));
-  ++count_;
 }
 
 bool RejectLog::Close(std::string& error) {

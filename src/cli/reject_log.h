@@ -36,11 +36,9 @@ class RejectLog {
   // Leaves no rejects file: for a run that never started converting.
   void Discard() { file_.Discard(); }
   bool IsOpen() const { return file_.IsOpen(); }
-  long Count() const { return count_; }
 
  private:
   OutputFile file_;
-  long count_ = 0;
 };
 
 }  // namespace wl::cli

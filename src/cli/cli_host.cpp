@@ -2,6 +2,11 @@
 
 namespace wl::cli {
 
+void WriteText(std::FILE* file, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+}
+
 void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon icon) {
   if (progressLine_ != nullptr) progressLine_->Erase();
   if (icon != host::Icon::Information || title != "Information") {
@@ -20,10 +25,7 @@ void CliHost::ShowMessage(std::string_view text, std::string_view title, host::I
     }
     return;
   }
-  std::string line(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fflush(out_);
+  WriteText(out_, std::string(text) + '\n');
 }
 
 }  // namespace wl::cli

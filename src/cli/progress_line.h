@@ -5,16 +5,19 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "cli/tables.h"
+#include "conversion/observers.h"
 
 namespace wl::cli {
 
-// The running counters of a conversion, as the window's lower counters show them.
+// The running counters of a conversion, as the window's lower counters show them: the rows
+// attempted, by table.
 struct ProgressCounts {
-  std::int64_t vehicles = 0;
-  std::int64_t maintenance = 0;
-  std::int64_t parts = 0;
-  std::int64_t images = 0;
-  std::int64_t Rows() const { return vehicles + maintenance + parts + images; }
+  PerTable<std::int64_t> attempted;
+
+  std::int64_t Rows() const;
 };
 
 // One status line on a terminal, redrawn in place at most ten times a second. A disabled
@@ -48,6 +51,23 @@ class ProgressLine {
   std::chrono::steady_clock::time_point lastDraw_;
   int redraws_ = 0;
   bool drawn_ = false;
+};
+
+// The conversion's counters, drawn on the progress line; also keeps the time spent on each
+// table's rows (the time since the previous row is charged to the row just written).
+class CliProgress : public conversion::ProgressDisplay {
+ public:
+  explicit CliProgress(ProgressLine& line) : line_(line), last_(std::chrono::steady_clock::now()) {}
+
+  void ShowCounter(conversion::Table table, std::int32_t count, std::string_view text) override;
+
+  const PerTable<double>& Seconds() const { return seconds_; }
+
+ private:
+  ProgressLine& line_;
+  ProgressCounts counts_;
+  std::chrono::steady_clock::time_point last_;
+  PerTable<double> seconds_;
 };
 
 }  // namespace wl::cli

@@ -29,4 +29,16 @@ bool RejectLog::Close(std::string& error) {
   return file_.Commit(error);
 }
 
+void RejectWriter::OnFailure(const conversion::Failure& failure) {
+  Reject reject;
+  if (failure.table) reject.table = std::string(conversion::TableName(*failure.table));
+  reject.vehicleKey = std::string(failure.vehicleKey);
+  if (failure.eventDate) reject.eventDate = std::string(*failure.eventDate);
+  if (failure.eventNumber) reject.eventNumber = std::string(*failure.eventNumber);
+  reject.ordinal = failure.ordinal;
+  reject.statement = std::string(failure.statement);
+  reject.message = failure.status.ToString();
+  log_.Write(reject);
+}
+
 }  // namespace wl::cli

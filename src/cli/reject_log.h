@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/output_file.h"
+#include "conversion/observers.h"
 
 namespace wl::cli {
 
@@ -39,6 +40,17 @@ class RejectLog {
 
  private:
   OutputFile file_;
+};
+
+// Every failed statement of a run, as one line of the --rejects file.
+class RejectWriter : public conversion::FailureObserver {
+ public:
+  explicit RejectWriter(RejectLog& log) : log_(log) {}
+
+  void OnFailure(const conversion::Failure& failure) override;
+
+ private:
+  RejectLog& log_;
 };
 
 }  // namespace wl::cli

@@ -1,0 +1,45 @@
+#include "cli/report_assembly.h"
+
+#include <string>
+
+namespace wl::cli {
+
+std::vector<TableTally> TestedTables(const PerTable<std::int32_t>& recordCounts) {
+  std::vector<TableTally> tables;
+  for (const conversion::Table table : kTables)
+    tables.push_back({std::string(conversion::TableName(table)), recordCounts[table]});
+  return tables;
+}
+
+void NoteDamage(RunReport& report, const legacy::FileSetReach& damage) {
+  report.damagedFiles.clear();
+  for (const legacy::FileReach& reach : damage) {
+    if (!reach.Damaged()) continue;
+    report.damagedFiles.push_back({std::string(legacy::LegacyFileName(reach.fileIndex)),
+                                   reach.endStatus, reach.endOperation, reach.counted,
+                                   reach.reached, reach.NotReached()});
+    // The old file's index is its table's.
+    if (reach.counted && reach.fileIndex >= 0 &&
+        static_cast<std::size_t>(reach.fileIndex) < report.tables.size())
+      report.tables[static_cast<std::size_t>(reach.fileIndex)].notReached = reach.NotReached();
+  }
+}
+
+void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
+                    const PerTable<double>& seconds, double runSeconds) {
+  report.summary = run.summaryText;
+  report.seconds = runSeconds;
+  for (const conversion::Table table : kTables) {
+    if (TableIndex(table) >= report.tables.size()) break;
+    const conversion::TableRun& rows = run.At(table);
+    TableTally& line = report.tables[TableIndex(table)];
+    line.attempted = rows.attempted;
+    line.stored = rows.tally.stored;
+    line.failed = rows.tally.failed;
+    line.notReached = rows.tally.notReached;
+    line.seconds = seconds[table];
+  }
+  NoteDamage(report, run.damage);
+}
+
+}  // namespace wl::cli

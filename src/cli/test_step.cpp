@@ -1,0 +1,73 @@
+#include "cli/test_step.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/cli_host.h"
+#include "platform/btrieve/path_lookup.h"
+#include "platform/btrieve/status.h"
+#include "util/counter_text.h"
+#include "util/unique_fd.h"
+
+namespace wl::cli {
+namespace {
+
+std::string_view CounterCaption(conversion::Table table) {
+  constexpr PerTable<std::string_view> kCaptions = {
+      {"Vehicle Records", "Maintenance Records", "Parts Records", "Image Records"}};
+  return kCaptions[table];
+}
+
+// Why a vehicle file that FileExists refused cannot be used: not there at all (as the record
+// manager looks for it), or there but not readable as a file.
+std::string Unusable(const std::string& path) {
+  std::string resolved;
+  if (btrieve::ResolvePath(path, &resolved) != btrieve::kStatusOk)
+    return "the vehicle file is not there";
+  const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0)
+    return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
+  if (S_ISDIR(info.st_mode))
+    return fmt::format("the vehicle file cannot be read: {}", std::strerror(EISDIR));
+  return "the vehicle file cannot be read: it is not a regular file";
+}
+
+}  // namespace
+
+std::optional<std::string> VehicleFileProblem(const std::string& sourceDir) {
+  const std::string vehicleFile = sourceDir + "/WL01.TBL";
+  if (legacy::FileExists(vehicleFile)) return std::nullopt;
+  return fmt::format("{}: {}; nothing was opened or changed", vehicleFile, Unusable(vehicleFile));
+}
+
+std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, host::Host& host,
+                                         std::FILE* out) {
+  if (!files.OpenLegacyFiles()) {
+    host.ShowMessage("Unable to open database.", "Critical Error", host::Icon::Critical);
+    return std::nullopt;
+  }
+  TestFindings findings;
+  for (const conversion::Table table : kTables) {
+    findings.recordCounts[table] = files.GetRecordCount(static_cast<std::int16_t>(table));
+    WriteText(out, fmt::format("{}: {}\n", CounterCaption(table),
+                               util::CounterText(findings.recordCounts[table])));
+  }
+  // A file can open and count its records and still be damaged where its records are: only
+  // reading them all in key order, as the conversion does, tells. The damage is shown as the
+  // window shows it; converting goes on with what can be read.
+  for (const conversion::Table table : kTables) {
+    legacy::FileReach& reach = findings.reach[TableIndex(table)];
+    reach = files.WalkFile(static_cast<std::int16_t>(table), findings.recordCounts[table]);
+    if (reach.Damaged())
+      host.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle, host::Icon::Exclamation);
+  }
+  return findings;
+}
+
+}  // namespace wl::cli

@@ -138,7 +138,8 @@ TEST(SampleSetTest, TheRecordManagerReadsTheFilesWithTheExpectedCountsInKeyOrder
   // Every maintenance record comes back once, ordered by its vehicle key.
   std::size_t read = 0;
   std::string previous;
-  for (auto status = gateway.Read(btrieve::kOpGetFirst, legacy::kMaintenanceFile); status == 0;
+  for (auto status = gateway.Read(btrieve::kOpGetFirst, legacy::kMaintenanceFile);
+       status == legacy::kStatusOk;
        status = gateway.Read(btrieve::kOpGetNext, legacy::kMaintenanceFile)) {
     const std::string key(gateway.MaintenanceRecord.VehicleKey());
     EXPECT_LE(previous, key);

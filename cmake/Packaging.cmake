@@ -4,8 +4,8 @@
 #   wrenlog-converter      the window, its desktop entry and icon; pulls in the one above
 # dpkg-shlibdeps names the runtime libraries each program links (it needs dpkg-dev and file);
 # the Qt platform plugins are loaded at run time, where it cannot see them, so the window
-# names qt6-qpa-plugins itself. Build with -DCMAKE_BUILD_TYPE=Release: the programs are
-# stripped into the packages either way.
+# names qt6-qpa-plugins itself. The programs are stripped into the packages, whatever the
+# build type; make them from a Release build.
 
 set(WL_PACKAGE_CONTACT "Wrenlog Converter developers <wrenlog-converter@localhost>"
     CACHE STRING "Maintainer field of the Debian packages")

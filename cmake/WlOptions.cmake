@@ -30,5 +30,8 @@ function(wl_add_gtest name)
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
+# Only the tests need GoogleTest: a build without them (-DBUILD_TESTING=OFF) must not ask for it.
+if(BUILD_TESTING)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()

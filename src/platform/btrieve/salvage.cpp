@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
+#include <string_view>
 
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
@@ -126,32 +128,67 @@ void SalvagedFile::OrderByKeyZero() {
   const KeyDef& key = facts.keys[0];
   const std::size_t length = key.length;
 
-  // The key values side by side: the sort then reads memory in order, not the whole file.
-  std::vector<std::uint8_t> values(n * length);
-  for (std::size_t i = 0; i < n; ++i)
-    CopyKeyValue(facts, key, records_[i].slot, values.data() + i * length);
-  auto valueOf = [&](std::uint32_t i) { return values.data() + std::size_t{i} * length; };
+  // Records whose key bytes are the same are equal under any collation, so the comparison
+  // only has to order the distinct values: far fewer than the records where keys repeat.
+  // Each value is a group, numbered in the order the file first shows it.
+  std::vector<std::uint8_t> values;  // one value per group, side by side
+  std::vector<std::uint32_t> groupOf(n);
+  std::size_t tableSize = 1;
+  while (tableSize < 2 * n)
+    tableSize *= 2;
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> table(tableSize, kEmpty);  // open addressing: a group per entry
+  std::vector<std::uint8_t> value(length);
+  std::uint32_t groups = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    CopyKeyValue(facts, key, records_[i].slot, value.data());
+    std::size_t at = std::hash<std::string_view>{}(
+                         std::string_view(reinterpret_cast<const char*>(value.data()), length)) &
+                     (tableSize - 1);
+    while (table[at] != kEmpty &&
+           std::memcmp(values.data() + std::size_t{table[at]} * length, value.data(), length) != 0)
+      at = (at + 1) & (tableSize - 1);
+    if (table[at] == kEmpty) {
+      table[at] = groups++;
+      values.insert(values.end(), value.begin(), value.end());
+    }
+    groupOf[i] = table[at];
+  }
+  table = {};
+
+  // The groups in key order; groups the collation finds equal share a rank and keep file order.
+  auto valueOf = [&](std::uint32_t g) { return values.data() + std::size_t{g} * length; };
   auto less = [&](std::uint32_t a, std::uint32_t b) {
     return CompareKeys(key, facts, valueOf(a), valueOf(b)) < 0;
   };
-  std::vector<std::uint32_t> order(n);
+  std::vector<std::uint32_t> order(groups);
   std::iota(order.begin(), order.end(), 0u);
-  // A file loaded in key order needs no sort; a stable one keeps equal keys in file order.
   if (!std::is_sorted(order.begin(), order.end(), less)) {
     std::stable_sort(order.begin(), order.end(), less);
-    std::vector<Record> sorted;
-    sorted.reserve(n);
-    for (std::uint32_t i : order)
-      sorted.push_back(records_[i]);
-    records_ = std::move(sorted);
   }
+  std::vector<std::uint32_t> rank(groups);
+  std::uint32_t ranks = 0;
+  for (std::size_t i = 0; i < groups; ++i) {
+    if (i > 0 && less(order[i - 1], order[i])) ++ranks;
+    rank[order[i]] = ranks;
+  }
+  ++ranks;
+
+  // The records by rank, each rank's in file order.
+  std::vector<std::size_t> start(std::size_t{ranks} + 1, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    ++start[rank[groupOf[i]] + 1];
+  for (std::size_t r = 0; r < ranks; ++r)
+    start[r + 1] += start[r];
+  std::vector<Record> sorted(n);
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < n; ++i)
+    sorted[next[rank[groupOf[i]]]++] = records_[i];
+  records_ = std::move(sorted);
+
   if (!key.linked_duplicates) return;
-  for (std::size_t first = 0; first < n;) {
-    std::size_t last = first + 1;
-    while (last < n && !less(order[first], order[last]))
-      ++last;
-    if (last - first > 1) FollowChain(first, last);
-    first = last;
+  for (std::size_t r = 0; r < ranks; ++r) {
+    if (start[r + 1] - start[r] > 1) FollowChain(start[r], start[r + 1]);
   }
 }
 

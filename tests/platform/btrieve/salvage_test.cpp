@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -426,6 +427,29 @@ TEST(SalvageTest, EqualKeysFallBackToFileOrderOnlyWhereTheirChainIsBroken) {
   Caller caller;
   ASSERT_EQ(caller.Open(Write(dir, "DAMAGED.DAT", bytes), kOpenSalvage), kStatusOk);
   EXPECT_EQ(WalkWithPositions(caller, 0, &status), expected);
+}
+
+TEST(SalvageTest, RandomCorruptionEndsInRecordsOrARefusal) {
+  std::mt19937 random(77);
+  for (FileFormat format : {FileFormat::kV5, FileFormat::kV6}) {
+    WriteOptions options{PhysicalOrder::kShuffled, 5, format};
+    options.deleted = {1, 2, 90};
+    const Bytes clean = Build(options, true);
+    for (int round = 0; round < 500; ++round) {
+      Bytes bytes = clean;
+      for (int f = 1 + static_cast<int>(random() % 16); f > 0; --f)
+        bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+      BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
+      if (opened.status != kStatusOk) continue;
+      SalvagedFile salvaged(*opened.file);
+      EXPECT_LE(salvaged.Size(), opened.file->slot_capacity()) << round;
+      std::vector<std::uint8_t> record;
+      for (std::size_t place = 0; place < salvaged.Size(); ++place) {
+        salvaged.ReadRecord(place, &record);
+        ASSERT_GE(record.size(), opened.file->facts().record_length) << round;
+      }
+    }
+  }
 }
 
 struct Sample {

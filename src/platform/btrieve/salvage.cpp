@@ -164,7 +164,11 @@ void SalvagedFile::OrderByKeyZero() {
   std::vector<std::uint32_t> order(groups);
   std::iota(order.begin(), order.end(), 0u);
   if (!std::is_sorted(order.begin(), order.end(), less)) {
-    std::stable_sort(order.begin(), order.end(), less);
+    // Ties go by group number, so groups the collation finds equal keep file order.
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int c = CompareKeys(key, facts, valueOf(a), valueOf(b));
+      return c < 0 || (c == 0 && a < b);
+    });
   }
   std::vector<std::uint32_t> rank(groups);
   std::uint32_t ranks = 0;

@@ -239,7 +239,7 @@ class Engine {
 
   // The salvaged record the salvage cursor stands on, into the buffers as Get leaves them.
   static std::int16_t Deliver(OpenFile& open, const KeyDef& def, std::uint8_t* data,
-                              std::int16_t* data_length, std::uint8_t* key) {
+                              std::int16_t* dataLength, std::uint8_t* key) {
     const FileFacts& facts = open.file->facts();
     const std::size_t place = open.salvageCursor->Place();
     const std::uint8_t* slot = open.salvaged->SlotAt(place);
@@ -251,16 +251,16 @@ class Engine {
       size = open.record.size();
     }
     CopyKeyValue(facts, def, slot, key);
-    return CopyOut(record, size, data, data_length);
+    return CopyOut(record, size, data, dataLength);
   }
 
   // As much of the record as the data buffer holds; 22 when that is not all of it.
   static std::int16_t CopyOut(const std::uint8_t* record, std::size_t size, std::uint8_t* data,
-                              std::int16_t* data_length) {
-    std::size_t room = static_cast<std::uint16_t>(*data_length);
+                              std::int16_t* dataLength) {
+    std::size_t room = static_cast<std::uint16_t>(*dataLength);
     std::size_t written = std::min(room, size);
     std::memcpy(data, record, written);
-    *data_length = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
+    *dataLength = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
     return written == size ? kStatusOk : kStatusDataBufferLength;
   }
 

@@ -3,6 +3,10 @@
 //
 //   btrieve-dump FILE        the file's facts, one "Name: value" per line
 //   btrieve-dump --hex FILE  every record in key-0 order as lower-case hex, one per line
+//   btrieve-dump --salvage [--hex] FILE
+//                            as above, the records read from the data pages instead of the
+//                            index, with what the salvage found (on stderr with --hex); exits 1
+//                            unless every record the header counts was recovered whole
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -13,6 +17,7 @@
 
 #include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/cursor.h"
+#include "platform/btrieve/salvage.h"
 #include "platform/btrieve/status.h"
 
 namespace {
@@ -115,9 +120,19 @@ int PrintFacts(const BtrieveFile& file) {
   return worst;
 }
 
+void PrintHexLine(const std::vector<std::uint8_t>& record, std::string* line) {
+  static const char kDigits[] = "0123456789abcdef";
+  line->clear();
+  for (std::uint8_t byte : record) {
+    line->push_back(kDigits[byte >> 4]);
+    line->push_back(kDigits[byte & 0x0F]);
+  }
+  line->push_back('\n');
+  std::fwrite(line->data(), 1, line->size(), stdout);
+}
+
 int PrintHex(const BtrieveFile& file) {
   if (file.facts().keys.empty()) return Fail(wl::btrieve::kStatusInvalidKeyNumber, "no key 0");
-  static const char kDigits[] = "0123456789abcdef";
   Cursor cursor(file, 0);
   std::vector<std::uint8_t> record;
   std::string line;
@@ -126,17 +141,41 @@ int PrintHex(const BtrieveFile& file) {
     record.clear();
     status = file.ReadRecord(cursor.slot(), &record);
     if (status != wl::btrieve::kStatusOk) break;
-    line.clear();
-    for (std::uint8_t byte : record) {
-      line.push_back(kDigits[byte >> 4]);
-      line.push_back(kDigits[byte & 0x0F]);
-    }
-    line.push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    PrintHexLine(record, &line);
     status = cursor.Next();
   }
   if (status != wl::btrieve::kStatusEndOfFile) return Fail(status, "while walking key 0");
   return 0;
+}
+
+// The facts (or with `hex` the records) of the salvage; 0 only when every record the header
+// counts was recovered whole.
+int PrintSalvage(const BtrieveFile& file, bool hex) {
+  const wl::btrieve::SalvagedFile salvaged(file);
+  std::FILE* counts = stdout;
+  if (hex) {
+    std::vector<std::uint8_t> record;
+    std::string line;
+    for (std::size_t place = 0; place < salvaged.Size(); ++place) {
+      salvaged.ReadRecord(place, &record);
+      PrintHexLine(record, &line);
+    }
+    counts = stderr;
+  } else {
+    PrintFacts(file);  // its key walks show the damage; the salvage is what answers here
+  }
+  const wl::btrieve::SalvageCounts& c = salvaged.Counts();
+  std::fprintf(counts, "Salvage records claimed: %u\n", c.claimedRecords);
+  std::fprintf(counts, "Salvage records recovered: %llu\n",
+               static_cast<unsigned long long>(c.salvagedRecords));
+  std::fprintf(counts, "Salvage records without their damaged variable part: %llu\n",
+               static_cast<unsigned long long>(c.damagedRecords));
+  std::fprintf(counts, "Salvage pages skipped as damaged: %llu\n",
+               static_cast<unsigned long long>(c.damagedPages));
+  if (file.facts().version == wl::btrieve::FormatVersion::kV5) {
+    std::fprintf(counts, "Salvage free-slot chain: %s\n", c.freeChainBroken ? "broken" : "intact");
+  }
+  return c.salvagedRecords == c.claimedRecords && c.damagedRecords == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -147,8 +186,12 @@ int main(int argc, char** argv) {
   CLI::App app{"Shows the facts and records of a Btrieve 5.x/6.x data file."};
   app.name("btrieve-dump");
   bool hex = false;
+  bool salvage = false;
   std::string path;
   app.add_flag("--hex", hex, "print every record in key-0 order as lower-case hex");
+  app.add_flag("--salvage", salvage,
+               "read the records from the data pages instead of the index, for a file whose "
+               "index is damaged, and say what was recovered");
   app.add_option("FILE", path, "the data file")->required();
   try {
     app.parse(argc, argv);
@@ -159,7 +202,8 @@ int main(int argc, char** argv) {
 
   BtrieveFile::OpenResult opened = BtrieveFile::Open(path);
   if (opened.status != wl::btrieve::kStatusOk) return Fail(opened.status, opened.reason);
-  int result = hex ? PrintHex(*opened.file) : PrintFacts(*opened.file);
+  int result = salvage ? PrintSalvage(*opened.file, hex)
+                       : (hex ? PrintHex(*opened.file) : PrintFacts(*opened.file));
   if (std::fflush(stdout) != 0) return 1;
   return result;
 }

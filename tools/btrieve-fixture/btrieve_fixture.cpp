@@ -52,6 +52,11 @@ class Builder {
 
  private:
   FixtureStatus Validate();
+  // Empties the slots of the deleted records, chaining them in 5.x files.
+  void FreeDeletedSlots();
+  std::uint32_t LiveRecords() const {
+    return static_cast<std::uint32_t>(records_.size() - options_.deleted.size());
+  }
   void DescribeKeys();
   std::uint32_t NewPage();
   std::uint8_t* Page(std::uint32_t page) { return bytes_.data() + std::size_t{page} * ps_; }
@@ -94,6 +99,7 @@ class Builder {
   std::uint32_t variable_page_ = 0;  // page being filled with fragments, 0 = none
   std::uint32_t variable_used_ = 0;  // end of the fragment data in that page
   std::uint32_t last_variable_page_ = 0;
+  std::vector<std::uint8_t> deleted_;  // per record: 1 when it is placed and then deleted
 };
 
 FixtureStatus Builder::Validate() {
@@ -147,6 +153,13 @@ FixtureStatus Builder::Validate() {
   if (physlen_ + kPageHeader > ps_)
     return FixtureStatus::Error("records too long for the page size");
   if (records_.size() > 0xFFFFFFFFull / physlen_) return FixtureStatus::Error("too many records");
+  deleted_.assign(records_.size(), 0);
+  for (std::uint32_t record : options_.deleted) {
+    if (record >= records_.size() || deleted_[record]) {
+      return FixtureStatus::Error("a deleted record is not in the list or named twice");
+    }
+    deleted_[record] = 1;
+  }
   return FixtureStatus::Ok();
 }
 
@@ -240,6 +253,7 @@ void Builder::PlaceRecords() {
   }
   if (spec_.variable_length) {
     for (std::uint32_t record = 0; record < n; ++record) {
+      if (deleted_[record]) continue;
       std::uint32_t address = address_[record];
       // Fragments may add pages, so the slot is found again after each record.
       std::vector<std::uint8_t> pointer(4, 0xFF);
@@ -323,7 +337,7 @@ FixtureStatus Builder::BuildKey(std::size_t k) {
       }
       value += segment.length;
     }
-    if (!(spec.null_key && all_null)) members.push_back(r);
+    if (!(spec.null_key && all_null) && !deleted_[r]) members.push_back(r);
   }
   auto value_of = [&](std::uint32_t r) { return values.data() + std::size_t{r} * def.length; };
   // Plain strings and unsigned big-endian bytes need no collation: a byte compare will do,
@@ -423,6 +437,15 @@ std::uint32_t Builder::BuildTree(std::size_t k, const std::vector<IndexEntry>& e
   return page;
 }
 
+void Builder::FreeDeletedSlots() {
+  const std::vector<std::uint32_t>& deleted = options_.deleted;
+  for (std::size_t i = 0; i < deleted.size(); ++i) {
+    std::uint8_t* slot = bytes_.data() + address_[deleted[i]];
+    std::memset(slot, 0, physlen_);
+    if (!v6_) WriteSwapped32(slot, i + 1 < deleted.size() ? address_[deleted[i + 1]] : kNoPointer);
+  }
+}
+
 void Builder::WriteControlRecord() {
   std::uint8_t* fcr = Page(0);
   const std::uint32_t pages = static_cast<std::uint32_t>(bytes_.size() / ps_);
@@ -430,11 +453,12 @@ void Builder::WriteControlRecord() {
   WriteU16(fcr + 0x06, 0x0400);
   WriteU16(fcr + 0x08, static_cast<std::uint16_t>(ps_));
   WriteU32(fcr + 0x0C, 0xFFFFFFFFu);
-  WriteSwapped32(fcr + 0x10, kNoPointer);  // no deleted records
+  WriteSwapped32(fcr + 0x10,
+                 options_.deleted.empty() ? kNoPointer : address_[options_.deleted.front()]);
   WriteU16(fcr + 0x14, static_cast<std::uint16_t>(spec_.keys.size()));
   WriteU16(fcr + 0x16, spec_.record_length);
   WriteU16(fcr + 0x18, static_cast<std::uint16_t>(physlen_));
-  WriteSwapped32(fcr + 0x1A, static_cast<std::uint32_t>(records_.size()));
+  WriteSwapped32(fcr + 0x1A, LiveRecords());
   WriteSwapped32(fcr + 0x1E, data_pages_ ? first_data_page_ + data_pages_ - 1 : 0);
   WriteU16(fcr + 0x24, 1);
   WriteSwapped32(fcr + 0x26, pages);
@@ -512,7 +536,7 @@ std::vector<std::uint8_t> Builder::LayOutV6() {
   WriteU16(fcr + 0x14, static_cast<std::uint16_t>(spec_.keys.size()));
   WriteU16(fcr + 0x16, spec_.record_length);
   WriteU16(fcr + 0x18, static_cast<std::uint16_t>(physlen_));
-  WriteSwapped32(fcr + 0x1A, static_cast<std::uint32_t>(records_.size()));
+  WriteSwapped32(fcr + 0x1A, LiveRecords());
   WriteU16(fcr + 0x22, 0xFFFF);
   WriteU16(fcr + 0x24, 1);
   WriteSwapped32(fcr + 0x26, logical_pages);
@@ -589,6 +613,7 @@ FixtureStatus Builder::Build(std::vector<std::uint8_t>* out) {
     status = BuildKey(k);
     if (!status.ok) return status;
   }
+  FreeDeletedSlots();
   if (v6_) {
     *out = LayOutV6();
   } else {

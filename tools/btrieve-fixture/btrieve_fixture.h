@@ -67,6 +67,11 @@ struct WriteOptions {
   PhysicalOrder order = PhysicalOrder::kInsertion;
   std::uint32_t seed = 1;
   FileFormat format = FileFormat::kV5;
+  // List positions of records that are placed and then deleted: their slots stay behind as
+  // free slots (5.x: on the free-slot chain, in this order, zero after the chain pointer; 6.x:
+  // all zero, so a zero usage prefix), no index or duplicate chain names them and the record
+  // count leaves them out. Their variable parts are not written.
+  std::vector<std::uint32_t> deleted = {};
 };
 
 // The outcome of building or writing a fixture: ok, or a message saying what was wrong.

@@ -12,6 +12,7 @@
 #include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/collation.h"
 #include "platform/btrieve/cursor.h"
+#include "platform/btrieve/salvage.h"
 #include "platform/btrieve/stat_block.h"
 #include "platform/btrieve/status.h"
 #include "util/bytes.h"
@@ -33,7 +34,11 @@ constexpr std::size_t kMaxOpenFiles = 1024;
 struct OpenFile {
   std::uint32_t check = 0;
   std::unique_ptr<BtrieveFile> file;
+  // Opened with kOpenSalvage: key 0 reads from here. Declared after `file`, which it reads.
+  std::unique_ptr<SalvagedFile> salvaged;
+  // The position: on a key's index, or on key 0 of `salvaged`; never both.
   std::unique_ptr<Cursor> cursor;
+  std::unique_ptr<SalvageCursor> salvageCursor;
   std::vector<std::uint8_t> record;  // scratch, reused between reads
 };
 
@@ -44,7 +49,7 @@ class Engine {
                     std::int16_t key_number) {
     switch (operation) {
       case kOpOpen:
-        return Open(block, key, key_length);
+        return Open(block, key, key_length, key_number);
       case kOpStop: {
         std::lock_guard<std::mutex> lock(mutex_);
         files_.clear();
@@ -70,6 +75,16 @@ class Engine {
     return Get(*open, operation, data, data_length, key, key_length, key_number);
   }
 
+  // What the salvage of the file open in `block` found; false when it was not opened so.
+  bool CountsOf(const std::uint8_t* block, SalvageCounts* counts) {
+    if (block == nullptr) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    OpenFile* open = Find(block);
+    if (open == nullptr || !open->salvaged) return false;
+    *counts = open->salvaged->Counts();
+    return true;
+  }
+
  private:
   OpenFile* Find(const std::uint8_t* block) {
     if (std::memcmp(block, kBlockTag, 4) != 0) return nullptr;
@@ -84,7 +99,8 @@ class Engine {
     return last_->check == ReadU32(block + 8) ? last_ : nullptr;
   }
 
-  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t key_length) {
+  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t key_length,
+                    std::int16_t mode) {
     if (block == nullptr) return kStatusPositionBlockLength;
     if (key == nullptr || key_length <= 0) return kStatusInvalidFileName;
     // The path is the key buffer's text, without the blanks and NULs that pad it.
@@ -98,12 +114,18 @@ class Engine {
     // Reading the file can take a while; other positions need not wait for it.
     BtrieveFile::OpenResult opened = BtrieveFile::Open(path);
     if (opened.status != kStatusOk) return opened.status;
+    std::unique_ptr<SalvagedFile> salvaged;
+    if (mode == kOpenSalvage) salvaged = std::make_unique<SalvagedFile>(*opened.file);
 
     std::lock_guard<std::mutex> lock(mutex_);
     OpenFile* existing = Find(block);
     if (existing != nullptr) {
-      existing->file = std::move(opened.file);
+      // What reads the old file goes before it.
       existing->cursor.reset();
+      existing->salvageCursor.reset();
+      existing->salvaged.reset();
+      existing->file = std::move(opened.file);
+      existing->salvaged = std::move(salvaged);
       return kStatusOk;
     }
     if (files_.size() >= kMaxOpenFiles) return kStatusFileTableFull;
@@ -112,6 +134,7 @@ class Engine {
     OpenFile& slot = files_[handle];
     slot.check = static_cast<std::uint32_t>(random_()) | 1u;
     slot.file = std::move(opened.file);
+    slot.salvaged = std::move(salvaged);
     std::memset(block, 0, kPositionBlockSize);
     std::memcpy(block, kBlockTag, 4);
     WriteU32(block + 4, handle);
@@ -120,9 +143,14 @@ class Engine {
   }
 
   static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* data_length) {
-    // A count the file's pages cannot hold is a damaged header, not a number to pass on.
-    if (open.file->facts().record_count > open.file->page_capacity()) return kStatusIoError;
     std::vector<std::uint8_t> stat = BuildStatBlock(open.file->facts());
+    if (open.salvaged) {
+      // Below 4 GiB of slots: the count fits its four bytes.
+      WriteU32(stat.data() + kStatRecordCount, static_cast<std::uint32_t>(open.salvaged->Size()));
+    } else if (open.file->facts().record_count > open.file->page_capacity()) {
+      // A count the file's pages cannot hold is a damaged header, not a number to pass on.
+      return kStatusIoError;
+    }
     std::size_t room = static_cast<std::uint16_t>(*data_length);
     std::size_t written = std::min(room, stat.size());
     std::memcpy(data, stat.data(), written);
@@ -134,9 +162,16 @@ class Engine {
 
   static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
                                   std::int16_t* data_length) {
-    if (!open.cursor || !open.cursor->on_record()) return kStatusInvalidPositioning;
+    std::uint32_t address = 0;
+    if (open.salvageCursor && open.salvageCursor->OnRecord()) {
+      address = open.salvaged->AddressAt(open.salvageCursor->Place());
+    } else if (open.cursor && open.cursor->on_record()) {
+      address = open.cursor->address();
+    } else {
+      return kStatusInvalidPositioning;
+    }
     if (static_cast<std::uint16_t>(*data_length) < 4) return kStatusDataBufferLength;
-    WriteU32(data, open.cursor->address());
+    WriteU32(data, address);
     *data_length = 4;
     return kStatusOk;
   }
@@ -155,11 +190,28 @@ class Engine {
 
     std::int16_t status = kStatusOk;
     if (operation == kOpGetNext) {
+      if (open.salvageCursor) {
+        if (key_number != 0) return kStatusKeyNumberChanged;
+        status = open.salvageCursor->Next();
+        return status == kStatusOk ? Deliver(open, def, data, data_length, key) : status;
+      }
       if (!open.cursor) return kStatusInvalidPositioning;
       if (open.cursor->key() != key_number) return kStatusKeyNumberChanged;
       status = open.cursor->Next();
+    } else if (open.salvaged && key_number == 0) {
+      if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
+      open.cursor.reset();
+      if (!open.salvageCursor) open.salvageCursor = std::make_unique<SalvageCursor>(*open.salvaged);
+      if (operation == kOpGetFirst) {
+        status = open.salvageCursor->First();
+      } else {
+        std::vector<std::uint8_t> wanted(key, key + def.length);
+        status = open.salvageCursor->SeekGreaterOrEqual(wanted.data());
+      }
+      return status == kStatusOk ? Deliver(open, def, data, data_length, key) : status;
     } else {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
+      open.salvageCursor.reset();
       if (!open.cursor || open.cursor->key() != key_number) {
         open.cursor = std::make_unique<Cursor>(*open.file, key_number);
       }
@@ -182,10 +234,33 @@ class Engine {
       size = open.record.size();
     }
     open.cursor->CopyKeyValue(key);
-    std::size_t room = static_cast<std::uint16_t>(*data_length);
+    return CopyOut(record, size, data, data_length);
+  }
+
+  // The salvaged record the salvage cursor stands on, into the buffers as Get leaves them.
+  static std::int16_t Deliver(OpenFile& open, const KeyDef& def, std::uint8_t* data,
+                              std::int16_t* dataLength, std::uint8_t* key) {
+    const FileFacts& facts = open.file->facts();
+    const std::size_t place = open.salvageCursor->Place();
+    const std::uint8_t* slot = open.salvaged->SlotAt(place);
+    const std::uint8_t* record = slot + facts.slot_prefix;
+    std::size_t size = facts.record_length;
+    if (facts.variable_length) {
+      open.salvaged->ReadRecord(place, &open.record);
+      record = open.record.data();
+      size = open.record.size();
+    }
+    CopyKeyValue(facts, def, slot, key);
+    return CopyOut(record, size, data, dataLength);
+  }
+
+  // As much of the record as the data buffer holds; 22 when that is not all of it.
+  static std::int16_t CopyOut(const std::uint8_t* record, std::size_t size, std::uint8_t* data,
+                              std::int16_t* dataLength) {
+    std::size_t room = static_cast<std::uint16_t>(*dataLength);
     std::size_t written = std::min(room, size);
     std::memcpy(data, record, written);
-    *data_length = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
+    *dataLength = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
     return written == size ? kStatusOk : kStatusDataBufferLength;
   }
 
@@ -203,6 +278,10 @@ Engine& TheEngine() {
 }
 
 }  // namespace
+
+bool SalvageCountsOf(const void* positionBlock, SalvageCounts* counts) {
+  return TheEngine().CountsOf(static_cast<const std::uint8_t*>(positionBlock), counts);
+}
 
 std::int16_t BTRCALL(std::int16_t operation, void* positionBlock, void* dataBuffer,
                      std::int16_t* dataLength, void* keyBuffer, std::int16_t keyLength,

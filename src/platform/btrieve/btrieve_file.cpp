@@ -280,7 +280,11 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
       const std::uint8_t* entry = table + kPatEntrySize * (j + 1);
       const std::uint32_t physical = PatEntryPage(entry);
       const std::uint8_t type = entry[kPatEntryType];
-      if (type == 0 || physical >= facts_.physical_page_count) continue;
+      if (type == 0) continue;
+      if (physical >= facts_.physical_page_count) {
+        if (type == kPageTypeData) ++damagedPages_;
+        continue;
+      }
       physical_of_logical_[logical] = physical;
       type_of_logical_[logical] = type;
     }
@@ -325,6 +329,9 @@ std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string*
   facts_.physical_record_length = ReadU16(fcr + kFcrPhysicalLength);
   facts_.record_count = ReadSwapped32(fcr + kFcrRecordCount);
   facts_.file_flags = ReadU16(fcr + kFcrFileFlags);
+  facts_.freeSlotHead = ReadSwapped32(fcr + kFcrFreeSlotHead);
+  facts_.lastDataPage = ReadSwapped32(fcr + kFcrLastDataPage);
+  facts_.lastPageFree = ReadU16(fcr + kFcrLastPageFree);
   facts_.variable_length = (facts_.file_flags & kFileVariable) != 0;
   if (facts_.file_flags & kFileCompressed) {
     *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
@@ -525,15 +532,24 @@ void BtrieveFile::FindDataPages() {
   }
   is_data_page_.assign(facts_.page_count, 0);
   std::uint64_t data_pages = 0;
+  const bool v6 = facts_.version == FormatVersion::kV6;
   for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
     const std::uint8_t* bytes = PageOf(page, kPageTypeData);
-    if (bytes == nullptr) continue;
+    if (bytes == nullptr) {
+      // 6.x says which pages hold data; a 5.x page that does not name itself could have.
+      const bool damaged = v6 ? type_of_logical_[page] == kPageTypeData
+                              : ReadSwapped32(data_ + std::size_t{page} * ps) != page;
+      damagedPages_ += damaged ? 1 : 0;
+      continue;
+    }
     bool v5_data = (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0;
-    is_data_page_[page] = facts_.version == FormatVersion::kV6 || v5_data ? 1 : 0;
+    is_data_page_[page] = v6 || v5_data ? 1 : 0;
     data_pages += is_data_page_[page];
   }
   // Only slots of checked data pages can be read, so no more records than these exist.
+  if (!v6 && size_ % ps != 0) ++damagedPages_;  // a last page cut short
   const std::uint64_t slots_per_page = (ps - kDataPageHeader) / physlen;
+  slotsPerPage_ = static_cast<std::uint32_t>(slots_per_page);
   slot_capacity_ = data_pages * slots_per_page;
   page_capacity_ = std::uint64_t{facts_.page_count} * slots_per_page;
 }
@@ -598,6 +614,13 @@ const std::uint8_t* BtrieveFile::IndexPage(std::uint32_t reference, int key) con
   std::uint8_t type = static_cast<std::uint8_t>(kPageTypeIndex + key);
   if ((reference >> 24) != type) return nullptr;
   return PageOf(reference & kPageNumberMask, type);
+}
+
+const std::uint8_t* BtrieveFile::DataPage(std::uint32_t page) const {
+  if (page >= is_data_page_.size() || !is_data_page_[page]) return nullptr;
+  const std::uint32_t physical =
+      facts_.version == FormatVersion::kV6 ? physical_of_logical_[page] : page;
+  return data_ + std::size_t{physical} * facts_.page_size;
 }
 
 const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {

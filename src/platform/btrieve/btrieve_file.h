@@ -57,6 +57,11 @@ struct FileFacts {
   std::uint16_t file_flags = 0;
   bool variable_length = false;
   std::string default_acs_name;  // 6.x only; empty when the file names none
+  // 5.x: the first free slot's address, the data page being filled and how many of its bytes
+  // no slot has used yet. Salvage leaves those slots out; a reader of the index never needs them.
+  std::uint32_t freeSlotHead = 0xFFFFFFFFu;
+  std::uint32_t lastDataPage = 0;
+  std::uint16_t lastPageFree = 0;
   std::vector<KeyDef> keys;
   std::vector<AcsTable> acs;
 };
@@ -100,6 +105,16 @@ class BtrieveFile {
   // slot_capacity on purpose: a damaged data page makes records unreadable, not the
   // header's count wrong, and the count is what tells how many were lost.
   std::uint64_t page_capacity() const { return page_capacity_; }
+
+  // The bytes of page `page` (a number a reference may name) when it is a checked data page;
+  // nullptr otherwise.
+  const std::uint8_t* DataPage(std::uint32_t page) const;
+  // How many record slots a data page holds.
+  std::uint32_t SlotsPerPage() const { return slotsPerPage_; }
+  // Pages that may have held records but are not sound data pages: 5.x pages that do not carry
+  // their own number (what they were cannot be told) and a page cut off at the file's end;
+  // 6.x data pages of the allocation table that lie past the end or do not name themselves.
+  std::uint64_t DamagedPages() const { return damagedPages_; }
 
  private:
   BtrieveFile() = default;
@@ -151,6 +166,8 @@ class BtrieveFile {
   std::uint32_t page_shift_ = 0;             // log2 of the page size, 0 when not a power of 2
   std::uint64_t slot_capacity_ = 0;
   std::uint64_t page_capacity_ = 0;
+  std::uint32_t slotsPerPage_ = 0;
+  std::uint64_t damagedPages_ = 0;
 };
 
 }  // namespace wl::btrieve

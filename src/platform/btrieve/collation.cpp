@@ -22,6 +22,12 @@ std::uint8_t MapByte(const SegmentDef& segment, const AcsTable* acs, std::uint8_
 int CompareText(const SegmentDef& segment, const AcsTable* acs, const std::uint8_t* a,
                 std::size_t a_length, const std::uint8_t* b, std::size_t b_length) {
   std::size_t common = a_length < b_length ? a_length : b_length;
+  if (acs == nullptr && !(segment.flags & kKeyNamedAcsOrNoCase)) {
+    // Bytes that map to themselves: memcmp compares them unsigned, as the loop below would.
+    int d = common > 0 ? std::memcmp(a, b, common) : 0;
+    if (d != 0) return Sign(d);
+    return Sign(static_cast<int>(a_length) - static_cast<int>(b_length));
+  }
   for (std::size_t i = 0; i < common; ++i) {
     int d = MapByte(segment, acs, a[i]) - MapByte(segment, acs, b[i]);
     if (d != 0) return Sign(d);

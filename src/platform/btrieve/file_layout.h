@@ -18,12 +18,15 @@ inline constexpr std::size_t kFcrUsageCount = 0x04;      // u32 (6.x): the large
 inline constexpr std::size_t kFcrVersionV5 = 0x06;       // u16: 0x0300 to 0x05ff
 inline constexpr std::size_t kFcrPageSize = 0x08;        // u16
 inline constexpr std::size_t kFcrLayout = 0x0A;          // u16: 0 for every layout read here
+inline constexpr std::size_t kFcrFreeSlotHead = 0x10;    // swapped u32 (5.x): first free slot
 inline constexpr std::size_t kFcrKeyCount = 0x14;        // u16
 inline constexpr std::size_t kFcrRecordLength = 0x16;    // u16: the fixed part
 inline constexpr std::size_t kFcrPhysicalLength = 0x18;  // u16: the whole slot
 inline constexpr std::size_t kFcrRecordCount = 0x1A;     // swapped u32
+inline constexpr std::size_t kFcrLastDataPage = 0x1E;    // swapped u32 (5.x): page being filled
 inline constexpr std::size_t kFcrConsistency = 0x22;     // u16 (5.x): 0xffff needs recovery
 inline constexpr std::size_t kFcrLogicalPages = 0x26;    // swapped u32 (6.x)
+inline constexpr std::size_t kFcrLastPageFree = 0x2A;    // u16 (5.x): unused bytes of that page
 inline constexpr std::size_t kFcrDefaultAcs = 0x3C;      // 8 bytes (6.x): a name, blank-padded
 inline constexpr std::size_t kFcrVersionV6 = 0x4A;       // u16: 0x0600 to 0x06ff
 inline constexpr std::size_t kFcrKeyCountByte = 0x76;    // u8 (6.x): equals the key count
@@ -82,6 +85,9 @@ inline constexpr std::size_t kDataPageHeader = 6;
 inline constexpr std::uint16_t kV6SlotPrefix = 2;
 inline constexpr std::uint32_t kVariablePointerSize = 4;
 inline constexpr std::uint32_t kDuplicatePairSize = 8;
+// A 5.x free slot begins with the address of the next free slot; salvage, where that chain is
+// broken, takes a slot whose bytes from kFreeSlotZeroFrom on are all zero for a free one.
+inline constexpr std::size_t kFreeSlotZeroFrom = 8;
 
 // An index page: header, then entries of the key's entry size.
 inline constexpr std::size_t kIndexEntryCount = 0x06;  // u16

@@ -15,7 +15,7 @@ std::vector<std::uint8_t> BuildStatBlock(const FileFacts& facts) {
   WriteU16(out.data() + 0, facts.record_length);
   WriteU16(out.data() + 2, facts.page_size);
   WriteU16(out.data() + 4, static_cast<std::uint16_t>(facts.keys.size()));
-  WriteU32(out.data() + 6, facts.record_count);
+  WriteU32(out.data() + kStatRecordCount, facts.record_count);
   WriteU16(out.data() + 10, facts.file_flags);
   std::uint8_t* spec = out.data() + kStatFileSpecSize;
   for (const KeyDef& key : facts.keys) {

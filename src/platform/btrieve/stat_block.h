@@ -13,6 +13,7 @@ namespace wl::btrieve {
 
 inline constexpr std::size_t kStatFileSpecSize = 16;
 inline constexpr std::size_t kStatSegmentSpecSize = 16;
+inline constexpr std::size_t kStatRecordCount = 6;  // u32 in the file specification
 
 // Bytes 0-1 record length, 2-3 page size, 4-5 number of keys, 6-9 record count (u32
 // little-endian), 10-11 file flags, 12-15 zero. Per segment: 0-1 position (1-based), 2-3

@@ -6,6 +6,8 @@
 #include <array>
 #include <filesystem>
 
+#include "util/bytes.h"
+
 namespace wl::btrieve::testing {
 
 TempDir::TempDir() {
@@ -19,13 +21,23 @@ TempDir::~TempDir() {
   if (path_ != "/tmp") std::filesystem::remove_all(path_, ignored);
 }
 
-std::int16_t Caller::Open(const std::string& path) {
+std::int16_t Caller::Open(const std::string& path, std::int16_t mode) {
   std::vector<std::uint8_t> buffer(129, ' ');
   std::copy_n(path.begin(), std::min<std::size_t>(path.size(), 128), buffer.begin());
   buffer[128] = 0;
   std::vector<std::uint8_t> data(256, 0);
   std::int16_t length = 256;
-  return BTRCALL(kOpOpen, position.data(), data.data(), &length, buffer.data(), 128, 0);
+  return BTRCALL(kOpOpen, position.data(), data.data(), &length, buffer.data(), 128, mode);
+}
+
+std::int64_t Caller::Position() {
+  std::uint8_t address[4] = {};
+  std::int16_t length = 4;
+  std::vector<std::uint8_t> scratch(256, ' ');
+  if (BTRCALL(kOpGetPosition, position.data(), address, &length, scratch.data(), 128, 0) != 0) {
+    return -1;
+  }
+  return util::ReadU32(address);
 }
 
 std::int16_t Caller::Stat(std::vector<std::uint8_t>* block, std::int16_t length) {

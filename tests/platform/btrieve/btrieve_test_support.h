@@ -29,12 +29,15 @@ class TempDir {
 // One open file as a program sees it: its position block and the buffers of each call.
 class Caller {
  public:
-  // Opens `path` (blank padded to 128 bytes like the legacy layer) into this block.
-  std::int16_t Open(const std::string& path);
+  // Opens `path` (blank padded to 128 bytes like the legacy layer) into this block, in open
+  // mode `mode`.
+  std::int16_t Open(const std::string& path, std::int16_t mode = kOpenNormal);
   std::int16_t Stat(std::vector<std::uint8_t>* block, std::int16_t length = 48);
   // Get First, Get Next or Get Greater or Equal; `key` holds the search key for the latter
   // and receives the record's key.
   std::int16_t Get(std::int16_t operation, int key_number = 0, std::int16_t room = 4096);
+  // Get Position: the current record's address, or -1 when the call does not answer 0.
+  std::int64_t Position();
 
   std::vector<std::uint8_t> position = std::vector<std::uint8_t>(kPositionBlockSize, 0);
   std::vector<std::uint8_t> record;  // what the last Get returned (data length bytes)

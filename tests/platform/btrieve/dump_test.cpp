@@ -92,6 +92,48 @@ TEST(DumpTest, HexPrintsEveryRecordInKeyZeroOrder) {
   EXPECT_EQ(run.out, expected);
 }
 
+// Overwrites page `page` of the file at `path` with zeros.
+void ZeroPage(const std::string& path, std::uint32_t page) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(page) * 512);
+  const std::string zeros(512, '\0');
+  file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+TEST(DumpTest, SalvageReadsTheDataPagesOfAFileWhoseIndexIsGone) {
+  TempDir dir;
+  std::vector<std::string> records;
+  std::string path = MakeFile(dir, &records);
+  const std::string clean = Dump(dir, "--hex '" + path + "'").out;
+  ZeroPage(path, 1);  // key 0's root
+  DumpRun broken = Dump(dir, "--hex '" + path + "'");
+  EXPECT_EQ(broken.exit_code, 1);
+
+  DumpRun hex = Dump(dir, "--salvage --hex '" + path + "'");
+  EXPECT_EQ(hex.exit_code, 0) << hex.err;
+  EXPECT_EQ(hex.out, clean);
+  for (const char* line : {"Salvage records claimed: 50\n", "Salvage records recovered: 50\n",
+                           "Salvage pages skipped as damaged: 1\n"}) {
+    EXPECT_NE(hex.err.find(line), std::string::npos) << line << "in\n" << hex.err;
+  }
+
+  DumpRun facts = Dump(dir, "--salvage '" + path + "'");
+  EXPECT_EQ(facts.exit_code, 0) << facts.err;
+  for (const char* line : {"Records: 50\n", "Key 0 walk: status 2", "Key 1 records reached: 40\n",
+                           "Salvage records recovered: 50\n",
+                           "Salvage records without their damaged variable part: 0\n",
+                           "Salvage free-slot chain: intact\n"}) {
+    EXPECT_NE(facts.out.find(line), std::string::npos) << line << "in\n" << facts.out;
+  }
+
+  // A lost data page loses its records: the salvage says so and does not exit 0.
+  ZeroPage(path, 3);
+  DumpRun lost = Dump(dir, "--salvage --hex '" + path + "'");
+  EXPECT_EQ(lost.exit_code, 1);
+  EXPECT_NE(lost.err.find("Salvage pages skipped as damaged: 2\n"), std::string::npos) << lost.err;
+  EXPECT_EQ(lost.err.find("Salvage records recovered: 50\n"), std::string::npos) << lost.err;
+}
+
 TEST(DumpTest, FailuresGiveTheStatusOnStderrAndExitOne) {
   TempDir dir;
   std::ofstream(dir.File("NOTES.TXT")) << std::string(2048, 'n');

@@ -52,13 +52,17 @@ int main(int argc, char** argv) {
     FileSpec spec;
     std::vector<std::string> records;
     PhysicalOrder order;
+    std::vector<std::uint32_t> deleted = {};  // left behind as free slots
   };
   std::vector<Seed> seeds = {
       {"empty", FileSpec{512, 20, {text_dups}, false, {}}, {}, PhysicalOrder::kInsertion},
       {"unique", FileSpec{512, 20, {number}, false, {}}, Records(30, 20, 30, false),
        PhysicalOrder::kShuffled},
-      {"two-level", FileSpec{512, 20, {text_dups, number}, false, {}}, Records(300, 20, 40, false),
-       PhysicalOrder::kShuffled},
+      {"two-level",
+       FileSpec{512, 20, {text_dups, number}, false, {}},
+       Records(300, 20, 40, false),
+       PhysicalOrder::kShuffled,
+       {3, 4, 120, 299}},
       {"variable", FileSpec{512, 20, {number}, true, {}}, Records(40, 20, 40, true),
        PhysicalOrder::kReversed},
       {"acs-segmented", FileSpec{1024, 20, {text_dups, segmented}, false, upper},
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
   for (const Seed& seed : seeds) {
     for (FileFormat format : {FileFormat::kV5, FileFormat::kV6}) {
       std::string path = dir + "/" + seed.name + (format == FileFormat::kV6 ? "-v6" : "") + ".dat";
-      FixtureStatus status = WriteFixture(path, seed.spec, seed.records, {seed.order, 11, format});
+      FixtureStatus status =
+          WriteFixture(path, seed.spec, seed.records, {seed.order, 11, format, seed.deleted});
       if (!status.ok) {
         std::fprintf(stderr, "btrieve_fuzz_seeds: %s: %s\n", path.c_str(), status.message.c_str());
         ++failures;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace wl::btrieve {
+
+// What a salvage of one file found (salvage.h), for the people who have to trust it.
+struct SalvageCounts {
+  std::uint32_t claimedRecords = 0;   // the header's record count
+  std::uint64_t salvagedRecords = 0;  // live records found in sound data pages
+  std::uint64_t damagedRecords = 0;   // of those, read without their unsound variable part
+  std::uint64_t damagedPages = 0;     // pages that may have held records, skipped
+  bool freeChainBroken = false;       // 5.x: the free-slot chain did not end cleanly
+};
+
+}  // namespace wl::btrieve

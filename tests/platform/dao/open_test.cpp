@@ -125,7 +125,7 @@ TEST(OpenDatabaseTest, AFileAnotherConnectionKeepsLockedFailsAfterTheTimeout) {
   Peek other(path);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES ('x')"), 0);
   const std::string before = ReadBytes(path);
-  auto opened = testing::AdminWorkspace(std::chrono::milliseconds(200)).get()->OpenDatabase(path);
+  auto opened = testing::AdminWorkspace(std::chrono::milliseconds(200))->OpenDatabase(path);
   EXPECT_EQ(opened.status().number(), kFileInUse);
   EXPECT_EQ(ReadBytes(path), before);
   ASSERT_EQ(other.Exec("ROLLBACK"), 0);
@@ -146,7 +146,7 @@ TEST(OpenDatabaseTest, AnExclusiveDatabaseKeepsOthersOutAndStoresItsRows) {
       ASSERT_TRUE(rows.value()->Fields().Item(0)->SetValue("k" + std::to_string(i)).ok());
       ASSERT_TRUE(rows.value()->Update().ok());
     }
-    auto other = testing::AdminWorkspace(std::chrono::milliseconds(100)).get()->OpenDatabase(path);
+    auto other = testing::AdminWorkspace(std::chrono::milliseconds(100))->OpenDatabase(path);
     EXPECT_EQ(other.status().number(), kFileInUse);
   }
   Peek peek(path);

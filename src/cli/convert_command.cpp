@@ -267,7 +267,7 @@ class Command {
       return false;
     }
     if (!files.OpenLegacyFiles()) {
-      host.ShowMessage("Unable to open database.", "Critical Error", host::Icon::Critical);
+      host.ShowMessage("Unable to open database.", "Critical Error", host::Icon::kCritical);
       std::string problems;
       for (const auto& problem : host.Problems())
         problems += (problems.empty() ? "" : "\n") + problem;
@@ -290,7 +290,7 @@ class Command {
       findings_[index] = files.WalkFile(static_cast<std::int16_t>(i), counts_[index]);
       if (findings_[index].Damaged())
         host.ShowMessage(legacy::DamageMessage(findings_[index]), legacy::kDamageTitle,
-                         host::Icon::Exclamation);
+                         host::Icon::kExclamation);
     }
     NoteDamage(findings_);
     return true;
@@ -348,7 +348,7 @@ class Command {
 
     if (result.outcome == conversion::Converter::Outcome::kOutputNotOpened) {
       NoteFailure(fmt::format("{}: {}; no old record was read and nothing was changed", database,
-                              WithoutFinalStop(connection.last_failure.ToString())));
+                              WithoutFinalStop(connection.lastFailure.ToString())));
       return ExitStatus::kOutputNotOpened;
     }
     converted_ = true;

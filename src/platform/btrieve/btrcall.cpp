@@ -40,11 +40,11 @@ struct OpenFile {
 class Engine {
  public:
   std::int16_t Call(std::int16_t operation, std::uint8_t* block, std::uint8_t* data,
-                    std::int16_t* data_length, std::uint8_t* key, std::int16_t key_length,
-                    std::int16_t key_number) {
+                    std::int16_t* dataLength, std::uint8_t* key, std::int16_t keyLength,
+                    std::int16_t keyNumber) {
     switch (operation) {
       case kOpOpen:
-        return Open(block, key, key_length);
+        return Open(block, key, keyLength);
       case kOpStop: {
         std::lock_guard<std::mutex> lock(mutex_);
         files_.clear();
@@ -64,10 +64,10 @@ class Engine {
     std::lock_guard<std::mutex> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr) return kStatusFileNotOpen;
-    if (data == nullptr || data_length == nullptr) return kStatusDataBufferLength;
-    if (operation == kOpStat) return Stat(*open, data, data_length);
-    if (operation == kOpGetPosition) return GetPosition(*open, data, data_length);
-    return Get(*open, operation, data, data_length, key, key_length, key_number);
+    if (data == nullptr || dataLength == nullptr) return kStatusDataBufferLength;
+    if (operation == kOpStat) return Stat(*open, data, dataLength);
+    if (operation == kOpGetPosition) return GetPosition(*open, data, dataLength);
+    return Get(*open, operation, data, dataLength, key, keyLength, keyNumber);
   }
 
  private:
@@ -75,20 +75,20 @@ class Engine {
     if (std::memcmp(block, kBlockTag, 4) != 0) return nullptr;
     std::uint32_t handle = ReadU32(block + 4);
     // Callers read one file many times in a row; the last hit spares the table lookup.
-    if (last_ == nullptr || last_handle_ != handle) {
+    if (last_ == nullptr || lastHandle_ != handle) {
       auto it = files_.find(handle);
       if (it == files_.end()) return nullptr;
-      last_handle_ = handle;
+      lastHandle_ = handle;
       last_ = &it->second;
     }
     return last_->check == ReadU32(block + 8) ? last_ : nullptr;
   }
 
-  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t key_length) {
+  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t keyLength) {
     if (block == nullptr) return kStatusPositionBlockLength;
-    if (key == nullptr || key_length <= 0) return kStatusInvalidFileName;
+    if (key == nullptr || keyLength <= 0) return kStatusInvalidFileName;
     // The path is the key buffer's text, without the blanks and NULs that pad it.
-    const std::uint8_t* end = key + key_length;
+    const std::uint8_t* end = key + keyLength;
     const std::uint8_t* nul = std::find(key, end, std::uint8_t{0});
     std::string path(key, nul);
     while (!path.empty() && path.back() == ' ')
@@ -107,8 +107,8 @@ class Engine {
       return kStatusOk;
     }
     if (files_.size() >= kMaxOpenFiles) return kStatusFileTableFull;
-    std::uint32_t handle = next_handle_++;
-    if (next_handle_ == 0) next_handle_ = 1;
+    std::uint32_t handle = nextHandle_++;
+    if (nextHandle_ == 0) nextHandle_ = 1;
     OpenFile& slot = files_[handle];
     slot.check = static_cast<std::uint32_t>(random_()) | 1u;
     slot.file = std::move(opened.file);
@@ -119,49 +119,49 @@ class Engine {
     return kStatusOk;
   }
 
-  static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* data_length) {
+  static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* dataLength) {
     // A count the file's pages cannot hold is a damaged header, not a number to pass on.
-    if (open.file->facts().record_count > open.file->page_capacity()) return kStatusIoError;
-    std::vector<std::uint8_t> stat = BuildStatBlock(open.file->facts());
-    std::size_t room = static_cast<std::uint16_t>(*data_length);
+    if (open.file->Facts().recordCount > open.file->PageCapacity()) return kStatusIoError;
+    std::vector<std::uint8_t> stat = BuildStatBlock(open.file->Facts());
+    std::size_t room = static_cast<std::uint16_t>(*dataLength);
     std::size_t written = std::min(room, stat.size());
     std::memcpy(data, stat.data(), written);
-    *data_length = static_cast<std::int16_t>(written);
+    *dataLength = static_cast<std::int16_t>(written);
     // The record count is what callers need; key specifications beyond the buffer are
     // left out, as far as they do not fit.
     return room >= kStatFileSpecSize ? kStatusOk : kStatusDataBufferLength;
   }
 
   static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
-                                  std::int16_t* data_length) {
-    if (!open.cursor || !open.cursor->on_record()) return kStatusInvalidPositioning;
-    if (static_cast<std::uint16_t>(*data_length) < 4) return kStatusDataBufferLength;
-    WriteU32(data, open.cursor->address());
-    *data_length = 4;
+                                  std::int16_t* dataLength) {
+    if (!open.cursor || !open.cursor->OnRecord()) return kStatusInvalidPositioning;
+    if (static_cast<std::uint16_t>(*dataLength) < 4) return kStatusDataBufferLength;
+    WriteU32(data, open.cursor->Address());
+    *dataLength = 4;
     return kStatusOk;
   }
 
   static std::int16_t Get(OpenFile& open, std::int16_t operation, std::uint8_t* data,
-                          std::int16_t* data_length, std::uint8_t* key, std::int16_t key_length,
-                          std::int16_t key_number) {
-    const FileFacts& facts = open.file->facts();
-    if (key_number < 0 || static_cast<std::size_t>(key_number) >= facts.keys.size()) {
+                          std::int16_t* dataLength, std::uint8_t* key, std::int16_t keyLength,
+                          std::int16_t keyNumber) {
+    const FileFacts& facts = open.file->Facts();
+    if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= facts.keys.size()) {
       return kStatusInvalidKeyNumber;
     }
-    const KeyDef& def = facts.keys[static_cast<std::size_t>(key_number)];
-    if (key == nullptr || key_length < 0 || static_cast<std::uint16_t>(key_length) < def.length) {
+    const KeyDef& def = facts.keys[static_cast<std::size_t>(keyNumber)];
+    if (key == nullptr || keyLength < 0 || static_cast<std::uint16_t>(keyLength) < def.length) {
       return kStatusKeyBufferTooShort;
     }
 
     std::int16_t status = kStatusOk;
     if (operation == kOpGetNext) {
       if (!open.cursor) return kStatusInvalidPositioning;
-      if (open.cursor->key() != key_number) return kStatusKeyNumberChanged;
+      if (open.cursor->Key() != keyNumber) return kStatusKeyNumberChanged;
       status = open.cursor->Next();
     } else {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
-      if (!open.cursor || open.cursor->key() != key_number) {
-        open.cursor = std::make_unique<Cursor>(*open.file, key_number);
+      if (!open.cursor || open.cursor->Key() != keyNumber) {
+        open.cursor = std::make_unique<Cursor>(*open.file, keyNumber);
       }
       if (operation == kOpGetFirst) {
         status = open.cursor->First();
@@ -172,27 +172,27 @@ class Engine {
     }
     if (status != kStatusOk) return status;
 
-    const std::uint8_t* record = open.cursor->slot() + facts.slot_prefix;
-    std::size_t size = facts.record_length;
-    if (facts.variable_length) {
+    const std::uint8_t* record = open.cursor->Slot() + facts.slotPrefix;
+    std::size_t size = facts.recordLength;
+    if (facts.variableLength) {
       open.record.clear();
-      status = open.file->ReadRecord(open.cursor->slot(), &open.record);
+      status = open.file->ReadRecord(open.cursor->Slot(), &open.record);
       if (status != kStatusOk) return status;
       record = open.record.data();
       size = open.record.size();
     }
     open.cursor->CopyKeyValue(key);
-    std::size_t room = static_cast<std::uint16_t>(*data_length);
+    std::size_t room = static_cast<std::uint16_t>(*dataLength);
     std::size_t written = std::min(room, size);
     std::memcpy(data, record, written);
-    *data_length = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
+    *dataLength = static_cast<std::int16_t>(static_cast<std::uint16_t>(written));
     return written == size ? kStatusOk : kStatusDataBufferLength;
   }
 
   std::mutex mutex_;
   std::unordered_map<std::uint32_t, OpenFile> files_;
-  std::uint32_t next_handle_ = 1;
-  std::uint32_t last_handle_ = 0;
+  std::uint32_t nextHandle_ = 1;
+  std::uint32_t lastHandle_ = 0;
   OpenFile* last_ = nullptr;  // points into files_ (node-based: stable until erased)
   std::mt19937 random_{std::random_device{}()};
 };

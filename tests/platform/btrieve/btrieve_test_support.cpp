@@ -30,29 +30,29 @@ std::int16_t Caller::Open(const std::string& path) {
 
 std::int16_t Caller::Stat(std::vector<std::uint8_t>* block, std::int16_t length) {
   block->assign(static_cast<std::size_t>(length) + 16, 0xEE);  // a guard after the block
-  std::vector<std::uint8_t> stat_key(256, ' ');
-  data_length = length;
-  return BTRCALL(kOpStat, position.data(), block->data(), &data_length, stat_key.data(), 255, 0);
+  std::vector<std::uint8_t> statKey(256, ' ');
+  dataLength = length;
+  return BTRCALL(kOpStat, position.data(), block->data(), &dataLength, statKey.data(), 255, 0);
 }
 
-std::int16_t Caller::Get(std::int16_t operation, int key_number, std::int16_t room) {
+std::int16_t Caller::Get(std::int16_t operation, int keyNumber, std::int16_t room) {
   data.assign(static_cast<std::size_t>(room), 0xCD);
-  data_length = room;
+  dataLength = room;
   std::int16_t status =
-      BTRCALL(operation, position.data(), data.data(), &data_length, key.data(),
-              static_cast<std::int16_t>(key.size()), static_cast<std::int16_t>(key_number));
+      BTRCALL(operation, position.data(), data.data(), &dataLength, key.data(),
+              static_cast<std::int16_t>(key.size()), static_cast<std::int16_t>(keyNumber));
   record.assign(
       data.begin(),
-      data.begin() + std::min<std::size_t>(static_cast<std::uint16_t>(data_length), data.size()));
+      data.begin() + std::min<std::size_t>(static_cast<std::uint16_t>(dataLength), data.size()));
   return status;
 }
 
-std::vector<std::string> WalkKey(Caller& caller, int key_number, std::int16_t* status) {
+std::vector<std::string> WalkKey(Caller& caller, int keyNumber, std::int16_t* status) {
   std::vector<std::string> out;
-  std::int16_t s = caller.Get(kOpGetFirst, key_number);
+  std::int16_t s = caller.Get(kOpGetFirst, keyNumber);
   while (s == 0) {
     out.emplace_back(caller.record.begin(), caller.record.end());
-    s = caller.Get(kOpGetNext, key_number);
+    s = caller.Get(kOpGetNext, keyNumber);
   }
   *status = s;
   return out;

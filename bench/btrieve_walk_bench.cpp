@@ -35,10 +35,10 @@ int RecordCount() {
   return count > 0 ? count : 1000000;
 }
 
-std::string g_paths[2];  // the files this run wrote, by layout
+std::string gPaths[2];  // the files this run wrote, by layout
 
 const std::string& FilePath(bool scattered) {
-  std::string& path = g_paths[scattered ? 1 : 0];
+  std::string& path = gPaths[scattered ? 1 : 0];
   if (!path.empty()) return path;
   path = "/tmp/wl-btrieve-bench-" + std::to_string(::getpid()) +
          (scattered ? "-scattered" : "-ordered") + ".dat";
@@ -46,8 +46,8 @@ const std::string& FilePath(bool scattered) {
   const int count = RecordCount();
   const int values = count / kDuplicates > 0 ? count / kDuplicates : 1;
   fixture::FileSpec spec;
-  spec.page_size = 4096;
-  spec.record_length = kRecordLength;
+  spec.pageSize = 4096;
+  spec.recordLength = kRecordLength;
   spec.keys.push_back({{fixture::SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   std::vector<std::string> records;
   records.reserve(static_cast<std::size_t>(count));
@@ -93,12 +93,12 @@ void PlainRead(benchmark::State& state) {
 void Key0Walk(benchmark::State& state) {
   const std::string& path = FilePath(state.range(0) != 0);
   std::vector<std::uint8_t> block(kPositionBlockSize, 0), data(kRecordLength), key(129, ' ');
-  std::vector<std::uint8_t> open_key(129, ' ');
-  std::copy(path.begin(), path.end(), open_key.begin());
+  std::vector<std::uint8_t> openKey(129, ' ');
+  std::copy(path.begin(), path.end(), openKey.begin());
   std::int64_t rows = 0;
   for (auto _ : state) {
     std::int16_t length = kRecordLength;
-    if (BTRCALL(kOpOpen, block.data(), data.data(), &length, open_key.data(), 128, 0) != 0) {
+    if (BTRCALL(kOpOpen, block.data(), data.data(), &length, openKey.data(), 128, 0) != 0) {
       state.SkipWithError("open failed");
       break;
     }
@@ -121,11 +121,11 @@ void Key0Walk(benchmark::State& state) {
 void OpenOnly(benchmark::State& state) {
   const std::string& path = FilePath(state.range(0) != 0);
   std::vector<std::uint8_t> block(kPositionBlockSize, 0), data(kRecordLength), key(129, ' ');
-  std::vector<std::uint8_t> open_key(129, ' ');
-  std::copy(path.begin(), path.end(), open_key.begin());
+  std::vector<std::uint8_t> openKey(129, ' ');
+  std::copy(path.begin(), path.end(), openKey.begin());
   for (auto _ : state) {
     std::int16_t length = kRecordLength;
-    if (BTRCALL(kOpOpen, block.data(), data.data(), &length, open_key.data(), 128, 0) != 0) {
+    if (BTRCALL(kOpOpen, block.data(), data.data(), &length, openKey.data(), 128, 0) != 0) {
       state.SkipWithError("open failed");
       break;
     }
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const std::string& path : g_paths) {
+  for (const std::string& path : gPaths) {
     if (!path.empty()) std::remove(path.c_str());
   }
   return 0;

@@ -73,19 +73,19 @@ std::int16_t CountKey(const BtrieveFile& file, int key, std::uint64_t* reached) 
 }
 
 int PrintFacts(const BtrieveFile& file) {
-  const FileFacts& facts = file.facts();
+  const FileFacts& facts = file.Facts();
   bool v6 = facts.version == wl::btrieve::FormatVersion::kV6;
-  std::printf("Format: %s (version word 0x%04x)\n", v6 ? "6.x" : "5.x", facts.version_word);
-  std::printf("Page size: %u\n", facts.page_size);
-  std::printf("Pages: %u\n", facts.physical_page_count);
-  if (v6) std::printf("Logical pages: %u\n", facts.page_count);
-  std::printf("Record length: %u\n", facts.record_length);
-  std::printf("Physical record length: %u\n", facts.physical_record_length);
-  std::printf("Variable length: %s\n", facts.variable_length ? "yes" : "no");
-  std::printf("File flags: 0x%04x\n", facts.file_flags);
-  std::printf("Records: %u\n", facts.record_count);
-  if (!facts.default_acs_name.empty()) {
-    std::printf("Default ACS: %s\n", facts.default_acs_name.c_str());
+  std::printf("Format: %s (version word 0x%04x)\n", v6 ? "6.x" : "5.x", facts.versionWord);
+  std::printf("Page size: %u\n", facts.pageSize);
+  std::printf("Pages: %u\n", facts.physicalPageCount);
+  if (v6) std::printf("Logical pages: %u\n", facts.pageCount);
+  std::printf("Record length: %u\n", facts.recordLength);
+  std::printf("Physical record length: %u\n", facts.physicalRecordLength);
+  std::printf("Variable length: %s\n", facts.variableLength ? "yes" : "no");
+  std::printf("File flags: 0x%04x\n", facts.fileFlags);
+  std::printf("Records: %u\n", facts.recordCount);
+  if (!facts.defaultAcsName.empty()) {
+    std::printf("Default ACS: %s\n", facts.defaultAcsName.c_str());
   }
   for (const auto& acs : facts.acs)
     std::printf("ACS: %s\n", acs.name.c_str());
@@ -95,14 +95,14 @@ int PrintFacts(const BtrieveFile& file) {
     const KeyDef& key = facts.keys[k];
     std::printf("Key %zu: length %u, %zu segment%s, flags %s, index entries %u%s\n", k, key.length,
                 key.segments.size(), key.segments.size() == 1 ? "" : "s",
-                FlagNames(key.flags).c_str(), key.entry_count,
-                key.linked_duplicates ? ", linked duplicates" : "");
+                FlagNames(key.flags).c_str(), key.entryCount,
+                key.linkedDuplicates ? ", linked duplicates" : "");
     for (std::size_t s = 0; s < key.segments.size(); ++s) {
       const SegmentDef& segment = key.segments[s];
       std::printf(
           "Key %zu segment %zu: position %u, length %u, type %s, flags %s, null 0x%02x%s%s\n", k, s,
-          segment.position, segment.length, TypeName(segment.raw_type),
-          FlagNames(segment.flags).c_str(), segment.null_value, segment.acs >= 0 ? ", ACS " : "",
+          segment.position, segment.length, TypeName(segment.rawType),
+          FlagNames(segment.flags).c_str(), segment.nullValue, segment.acs >= 0 ? ", ACS " : "",
           segment.acs >= 0 ? facts.acs[static_cast<std::size_t>(segment.acs)].name.c_str() : "");
     }
     std::uint64_t reached = 0;
@@ -114,7 +114,7 @@ int PrintFacts(const BtrieveFile& file) {
       continue;
     }
     std::printf("Key %zu records reached: %llu\n", k, static_cast<unsigned long long>(reached));
-    std::uint64_t missing = facts.record_count > reached ? facts.record_count - reached : 0;
+    std::uint64_t missing = facts.recordCount > reached ? facts.recordCount - reached : 0;
     std::printf("Key %zu records not reached: %llu\n", k, static_cast<unsigned long long>(missing));
   }
   return worst;
@@ -132,14 +132,14 @@ void PrintHexLine(const std::vector<std::uint8_t>& record, std::string* line) {
 }
 
 int PrintHex(const BtrieveFile& file) {
-  if (file.facts().keys.empty()) return Fail(wl::btrieve::kStatusInvalidKeyNumber, "no key 0");
+  if (file.Facts().keys.empty()) return Fail(wl::btrieve::kStatusInvalidKeyNumber, "no key 0");
   Cursor cursor(file, 0);
   std::vector<std::uint8_t> record;
   std::string line;
   std::int16_t status = cursor.First();
   while (status == wl::btrieve::kStatusOk) {
     record.clear();
-    status = file.ReadRecord(cursor.slot(), &record);
+    status = file.ReadRecord(cursor.Slot(), &record);
     if (status != wl::btrieve::kStatusOk) break;
     PrintHexLine(record, &line);
     status = cursor.Next();
@@ -172,7 +172,7 @@ int PrintSalvage(const BtrieveFile& file, bool hex) {
                static_cast<unsigned long long>(c.damagedRecords));
   std::fprintf(counts, "Salvage pages skipped as damaged: %llu\n",
                static_cast<unsigned long long>(c.damagedPages));
-  if (file.facts().version == wl::btrieve::FormatVersion::kV5) {
+  if (file.Facts().version == wl::btrieve::FormatVersion::kV5) {
     std::fprintf(counts, "Salvage free-slot chain: %s\n", c.freeChainBroken ? "broken" : "intact");
   }
   return c.salvagedRecords == c.claimedRecords && c.damagedRecords == 0 ? 0 : 1;

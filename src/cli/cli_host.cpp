@@ -9,7 +9,7 @@ void WriteText(std::FILE* file, std::string_view text) {
 
 void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon icon) {
   if (progressLine_ != nullptr) progressLine_->Erase();
-  if (icon != host::Icon::Information || title != "Information") {
+  if (icon != host::Icon::kInformation || title != "Information") {
     TerminalHost::ShowMessage(text, title, icon);
     if (problems_.size() < kMaxProblems) {
       // As the terminal shows it: a lone carriage return is a line break.

@@ -221,7 +221,7 @@ class Command {
 
     if (result.outcome == conversion::Converter::Outcome::kOutputNotOpened) {
       NoteFailure(fmt::format("{}: {}; no old record was read and nothing was changed", database,
-                              WithoutFinalStop(connection.last_failure.ToString())));
+                              WithoutFinalStop(connection.lastFailure.ToString())));
       return ExitStatus::kOutputNotOpened;
     }
     converted_ = true;

@@ -49,7 +49,7 @@ std::optional<std::string> VehicleFileProblem(const std::string& sourceDir) {
 std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, host::Host& host,
                                          std::FILE* out) {
   if (!files.OpenLegacyFiles()) {
-    host.ShowMessage("Unable to open database.", "Critical Error", host::Icon::Critical);
+    host.ShowMessage("Unable to open database.", "Critical Error", host::Icon::kCritical);
     return std::nullopt;
   }
   TestFindings findings;
@@ -65,7 +65,8 @@ std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, host::Hos
     legacy::FileReach& reach = findings.reach[TableIndex(table)];
     reach = files.WalkFile(static_cast<std::int16_t>(table), findings.recordCounts[table]);
     if (reach.Damaged())
-      host.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle, host::Icon::Exclamation);
+      host.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle,
+                       host::Icon::kExclamation);
   }
   return findings;
 }

@@ -49,12 +49,12 @@ Converter::Result Converter::RunConversion() {
   ConversionRun& run = result.run;
   Trap trap(run, gateway_, codePage_, observer_);
 
-  host_.SetPointer(host::Pointer::Hourglass);
+  host_.SetPointer(host::Pointer::kHourglass);
   host_.Yield();
   if (!openOutput_(output_, host_)) {
     // The question mark, not the stop sign, on purpose: this box has always looked so.
-    host_.ShowMessage("Unable to open output database.", "Critical Error", host::Icon::Question);
-    host_.SetPointer(host::Pointer::Default);
+    host_.ShowMessage("Unable to open output database.", "Critical Error", host::Icon::kQuestion);
+    host_.SetPointer(host::Pointer::kDefault);
     result.outcome = Outcome::kOutputNotOpened;
     return result;
   }
@@ -85,22 +85,22 @@ Converter::Result Converter::RunConversion() {
   }
 
   if (!walked && run.writeFailure.ok()) {
-    host_.SetPointer(host::Pointer::Default);
+    host_.SetPointer(host::Pointer::kDefault);
     result.outcome = Outcome::kStopped;
     return result;
   }
-  host_.SetPointer(host::Pointer::Default);
+  host_.SetPointer(host::Pointer::kDefault);
   for (const legacy::FileReach& damage : run.damage) {
     if (damage.Damaged())
       host_.ShowMessage(legacy::DamageMessage(damage), legacy::kDamageTitle,
-                        host::Icon::Exclamation);
+                        host::Icon::kExclamation);
   }
   if (!run.writeFailure.ok()) {
-    host_.ShowMessage(WriteFailureMessage(run), kWriteFailureTitle, host::Icon::Critical);
+    host_.ShowMessage(WriteFailureMessage(run), kWriteFailureTitle, host::Icon::kCritical);
   }
   run.summaryText = SummaryText(run.errorCount);
-  host_.ShowMessage(run.summaryText, "Information", host::Icon::Information);
-  host_.SetPointer(host::Pointer::Default);  // a second reset, on purpose: the run always ended so
+  host_.ShowMessage(run.summaryText, "Information", host::Icon::kInformation);
+  host_.SetPointer(host::Pointer::kDefault);  // a second reset, on purpose: the run always ended so
   result.outcome = run.writeFailure.ok() ? Outcome::kConverted : Outcome::kWriteFailed;
   return result;
 }

@@ -11,7 +11,7 @@
 namespace wl::forms {
 
 QString ClassicFamily() {
-  static const QString family = [] {
+  static const QString kFamily = [] {
     const QStringList installed = QFontDatabase::families();
     for (const char* name : {"MS Sans Serif", "DejaVu Sans"}) {
       if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
@@ -20,7 +20,7 @@ QString ClassicFamily() {
     }
     return QString::fromLatin1("Sans Serif");
   }();
-  return family;
+  return kFamily;
 }
 
 QFont ClassicFont(double points, bool bold) {

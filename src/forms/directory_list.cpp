@@ -44,7 +44,7 @@ bool DirectoryList::SetPath(const QString& path) {
   bool changed = clean != path_;
   path_ = clean;
   Fill();
-  if (changed) emit pathChanged(path_);
+  if (changed) emit PathChanged(path_);
   return true;
 }
 

@@ -16,7 +16,7 @@ class DirectoryList : public QTreeWidget {
   explicit DirectoryList(QWidget* parent = nullptr);
 
   // The current directory, absolute and clean, without a trailing "/" except for the root.
-  QString path() const { return path_; }
+  QString Path() const { return path_; }
 
   // Makes the directory current and lists it. False, with nothing changed, when it is not a
   // directory that can be read. Emits pathChanged when the current directory changes.
@@ -26,7 +26,7 @@ class DirectoryList : public QTreeWidget {
   static bool CanRead(const QString& path);
 
  signals:
-  void pathChanged(const QString& path);
+  void PathChanged(const QString& path);
 
  protected:
   // The list is always fully open: no expand or collapse marks.

@@ -10,10 +10,10 @@ DriveList::DriveList(std::vector<Volume> volumes, QWidget* parent)
       text += QStringLiteral(" [%1]").arg(QString::fromStdString(volume.label));
     addItem(text);
   }
-  connect(this, &QComboBox::currentIndexChanged, this, [this](int) { emit driveChanged(); });
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int) { emit DriveChanged(); });
 }
 
-QString DriveList::drive() const {
+QString DriveList::Drive() const {
   int index = currentIndex();
   if (index < 0 || index >= static_cast<int>(volumes_.size())) return QString();
   return QString::fromStdString(volumes_[static_cast<std::size_t>(index)].mountPoint);

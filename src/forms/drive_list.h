@@ -17,7 +17,7 @@ class DriveList : public QComboBox {
   explicit DriveList(std::vector<Volume> volumes, QWidget* parent = nullptr);
 
   // The mount point of the selected volume.
-  QString drive() const;
+  QString Drive() const;
 
   // The mount point of the listed volume that holds the path; empty when none does.
   QString DriveOf(const QString& path) const;
@@ -26,10 +26,10 @@ class DriveList : public QComboBox {
   // driveChanged when the selection changes; false when no listed volume holds the path.
   bool SetDrive(const QString& path);
 
-  const std::vector<Volume>& volumes() const { return volumes_; }
+  const std::vector<Volume>& Volumes() const { return volumes_; }
 
  signals:
-  void driveChanged();
+  void DriveChanged();
 
  private:
   std::vector<Volume> volumes_;

@@ -60,7 +60,7 @@ void MainWindow::ShowCounter(int element, std::string_view text) {
 void MainWindow::OnBrowse() {
   if (busy_) return;
   BusyScope busy(*this);
-  host_.SetPointer(host::Pointer::Hourglass);
+  host_.SetPointer(host::Pointer::kHourglass);
   PathDialog chooser(host_, *ui.txtSourceDir, volumes_(), this);
   host_.Yield();
   chooser.setWindowTitle(QStringLiteral("Locate Source Database Directory"));
@@ -76,7 +76,7 @@ void MainWindow::OnBrowse() {
 void MainWindow::OnTest() {
   if (busy_) return;
   BusyScope busy(*this);
-  host_.SetPointer(host::Pointer::Hourglass);
+  host_.SetPointer(host::Pointer::kHourglass);
   if (files_.OpenLegacyFiles()) {
     std::array<std::int32_t, legacy::kFileCount> counts{};
     for (std::int16_t i = 0; i < legacy::kFileCount; ++i) {
@@ -97,20 +97,20 @@ void MainWindow::OnTest() {
     // The records a damage keeps back are counted by the conversion; the rest can still be
     // converted.
     ui.cmdConvert->setEnabled(true);
-    host_.SetPointer(host::Pointer::Default);
+    host_.SetPointer(host::Pointer::kDefault);
     if (sound) {
       host_.ShowMessage("Database opened and read successfully.", "Information",
-                        host::Icon::Information);
+                        host::Icon::kInformation);
     }
     for (const legacy::FileReach& reach : findings) {
       if (reach.Damaged())
         host_.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle,
-                          host::Icon::Exclamation);
+                          host::Icon::kExclamation);
     }
   } else {
     ui.cmdConvert->setEnabled(false);
-    host_.SetPointer(host::Pointer::Default);
-    host_.ShowMessage("Unable to open database.", "Critical Error", host::Icon::Critical);
+    host_.SetPointer(host::Pointer::kDefault);
+    host_.ShowMessage("Unable to open database.", "Critical Error", host::Icon::kCritical);
   }
 }
 

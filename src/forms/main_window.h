@@ -43,9 +43,9 @@ class MainWindow : public QWidget, public CounterDisplay {
   void ShowCounter(int element, std::string_view text) override;
 
   // True once the unload has run.
-  bool unloaded() const { return unloaded_; }
+  bool Unloaded() const { return unloaded_; }
   // True while a Browse, Test or Convert click is being handled.
-  bool busy() const { return busy_; }
+  bool Busy() const { return busy_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -89,7 +89,7 @@ void FrmPathDialogUi::SetupUi(QDialog* frmPathDialog, std::vector<Volume> volume
   // A fresh chooser starts at the process's working directory and the volume that holds it;
   // the caller moves both before the chooser is shown.
   Dir1->SetPath(QDir::currentPath());
-  Drive1->SetDrive(Dir1->path());
+  Drive1->SetDrive(Dir1->Path());
 
   QWidget::setTabOrder(cmdOK, cmdCancel);
   QWidget::setTabOrder(cmdCancel, Dir1);
@@ -103,22 +103,22 @@ PathDialog::PathDialog(host::Host& host, QLineEdit& target, std::vector<Volume> 
     : QDialog(parent), host_(host), target_(target) {
   ui.SetupUi(this, std::move(volumes));
   setModal(true);
-  connect(ui.Dir1, &DirectoryList::pathChanged, this, [this] { ShowCurrentDir(); });
-  connect(ui.Drive1, &DriveList::driveChanged, this, [this] { OnDriveChange(); });
+  connect(ui.Dir1, &DirectoryList::PathChanged, this, [this] { ShowCurrentDir(); });
+  connect(ui.Drive1, &DriveList::DriveChanged, this, [this] { OnDriveChange(); });
   connect(ui.cmdOK, &QPushButton::clicked, this, [this] { OnOk(); });
   connect(ui.cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
   CenterForm(*this, host_);
 }
 
 void PathDialog::ShowCurrentDir() {
-  if (ui.cstCurrentDir->text() != ui.Dir1->path()) ui.cstCurrentDir->setText(ui.Dir1->path());
+  if (ui.cstCurrentDir->text() != ui.Dir1->Path()) ui.cstCurrentDir->setText(ui.Dir1->Path());
 }
 
 void PathDialog::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   ShowCurrentDir();
   // The first paint ends the hourglass that Browse showed.
-  host_.SetPointer(host::Pointer::Default);
+  host_.SetPointer(host::Pointer::kDefault);
 }
 
 void PathDialog::keyPressEvent(QKeyEvent* event) {
@@ -132,19 +132,19 @@ void PathDialog::keyPressEvent(QKeyEvent* event) {
 void PathDialog::OnDriveChange() {
   // The volume the list showed before the change: the one to go back to if the new one
   // cannot be read.
-  const QString previous = ui.Drive1->DriveOf(ui.Dir1->path());
-  if (ui.Dir1->SetPath(ui.Drive1->drive())) return;
+  const QString previous = ui.Drive1->DriveOf(ui.Dir1->Path());
+  if (ui.Dir1->SetPath(ui.Drive1->Drive())) return;
 
-  host_.ShowMessage("Error accessing drive.", "Drive Not Ready", host::Icon::Exclamation);
+  host_.ShowMessage("Error accessing drive.", "Drive Not Ready", host::Icon::kExclamation);
   // Selecting the previous volume runs this handler once more, for that volume. If it cannot
   // be read either, that run's own attempt to go back selects the same volume again, which
   // changes nothing: there is exactly one attempt.
   ui.Drive1->SetDrive(previous);
-  ui.Dir1->SetPath(ui.Drive1->drive());
+  ui.Dir1->SetPath(ui.Drive1->Drive());
 }
 
 void PathDialog::OnOk() {
-  const std::string chosen = legacy::NormalizeDir(ui.Dir1->path().toStdString());
+  const std::string chosen = legacy::NormalizeDir(ui.Dir1->Path().toStdString());
   target_.setText(QString::fromStdString(chosen));
   accept();
 }

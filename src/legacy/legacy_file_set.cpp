@@ -88,7 +88,7 @@ void LegacyFileSet::StopRecordManager() {
   gateway_.lastStatus = gateway_.Call(kOpStop, gateway_.stopPositionBlock,
                                       gateway_.RecordImage(kVehicleFile), gateway_.openKeyBuffer);
   if (gateway_.lastStatus != kStatusOk) {
-    host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::Critical);
+    host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::kCritical);
   }
 }
 

@@ -147,8 +147,8 @@ void ReportDbStatus(host::Host& host, std::int16_t status, std::int16_t fileNumb
   // changes, and the report is about the call as it was made.
   const std::string message = DbStatusMessage(status, fileNumber, operation, keyText);
   host.Yield();
-  host.SetPointer(host::Pointer::Default);
-  host.ShowMessage(message, "Database Information", host::Icon::Information);
+  host.SetPointer(host::Pointer::kDefault);
+  host.ShowMessage(message, "Database Information", host::Icon::kInformation);
 }
 
 }  // namespace wl::legacy

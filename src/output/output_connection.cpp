@@ -45,7 +45,7 @@ std::string Quoted(std::string_view text) {
 // Ends a step of the open: on failure records why and reports false.
 bool Step(OutputConnection& connection, const dao::Status& status) {
   if (status.ok()) return true;
-  connection.last_failure = status;
+  connection.lastFailure = status;
   return false;
 }
 
@@ -63,7 +63,7 @@ bool OpenOutputDatabase(OutputConnection& connection, host::Host& host) {
 }
 
 bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
-  connection.last_failure = dao::Status::Ok();
+  connection.lastFailure = dao::Status::Ok();
   if (!connection.engine) connection.engine = dao::DBEngine::Create();
   dao::DBEngine& engine = *connection.engine;
   if (!Step(connection, engine.SetDefaultUser(kUser))) return false;
@@ -74,17 +74,17 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
   connection.workspace = std::move(workspace).value();
   if (!Step(connection, engine.Workspaces().Append(connection.workspace))) return false;
 
-  connection.output_path = std::string(path);
+  connection.outputPath = std::string(path);
 
-  auto database = connection.workspace->OpenDatabase(connection.output_path, false, false, "");
+  auto database = connection.workspace->OpenDatabase(connection.outputPath, false, false, "");
   if (!Step(connection, database.status())) return false;
   connection.database = std::move(database).value();
 
   auto query = connection.database->CreateQueryDef("", kVehicleQuery);
   if (!Step(connection, query.status())) return false;
-  connection.vehicle_query = std::move(query).value();
+  connection.vehicleQuery = std::move(query).value();
 
-  auto vehicle = connection.vehicle_query->OpenRecordset(dao::kOpenDynaset);
+  auto vehicle = connection.vehicleQuery->OpenRecordset(dao::kOpenDynaset);
   if (!Step(connection, vehicle.status())) return false;
   connection.vehicle = std::move(vehicle).value();
 
@@ -130,11 +130,11 @@ dao::Status CheckTableColumns(dao::Recordset& recordset, std::string_view table)
   return dao::Status::Ok();
 }
 
-dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view query_text,
-                               std::string_view table_name) {
+dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view queryText,
+                               std::string_view tableName) {
   if (!connection.database)
     return dao::Status::Error(dao::kObjectInvalid, "Object invalid or no longer set.");
-  auto query = connection.database->CreateQueryDef("", query_text);
+  auto query = connection.database->CreateQueryDef("", queryText);
   if (!query.ok()) return query.status();
   auto recordset = query.value()->OpenRecordset(dao::kOpenDynaset);
   if (!recordset.ok()) return recordset.status();
@@ -142,15 +142,15 @@ dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view qu
   // Filed by the exact name: another letter case or a trailing blank files nothing, and the
   // record set is released with the query when this function returns.
   std::shared_ptr<dao::Recordset>* slot = nullptr;
-  if (table_name == "vehicle") {
+  if (tableName == "vehicle") {
     slot = &connection.vehicle;
-  } else if (table_name == "maintenance") {
+  } else if (tableName == "maintenance") {
     slot = &connection.maintenance;
-  } else if (table_name == "parts") {
+  } else if (tableName == "parts") {
     slot = &connection.parts;
-  } else if (table_name == "fuel") {
+  } else if (tableName == "fuel") {
     slot = &connection.fuel;
-  } else if (table_name == "images") {
+  } else if (tableName == "images") {
     slot = &connection.images;
   }
   if (slot != nullptr) *slot = std::move(recordset).value();

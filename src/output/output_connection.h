@@ -21,16 +21,16 @@ namespace wl::output {
 struct OutputConnection {
   std::shared_ptr<dao::DBEngine> engine;
   std::shared_ptr<dao::Workspace> workspace;
-  std::string output_path;
+  std::string outputPath;
   std::shared_ptr<dao::Database> database;
-  std::shared_ptr<dao::QueryDef> vehicle_query;
+  std::shared_ptr<dao::QueryDef> vehicleQuery;
   std::shared_ptr<dao::Recordset> vehicle;
   std::shared_ptr<dao::Recordset> maintenance;
   std::shared_ptr<dao::Recordset> parts;
   std::shared_ptr<dao::Recordset> images;
   std::shared_ptr<dao::Recordset> fuel;  // never filled by the open sequence
   // Why the last OpenOutputDatabase failed (ok after a success); for logs, not for the user.
-  dao::Status last_failure;
+  dao::Status lastFailure;
 };
 
 // The program's one output connection, empty until the first open.
@@ -45,18 +45,18 @@ inline constexpr std::string_view kOutputFileName = "Wrenlog.DB";
 // images; last, it checks that each of the four tables has the columns the row writers
 // address (CheckTableColumns), since a row written into a table that lacks one would land in
 // the wrong columns. Members are replaced one by one as their step succeeds; when a step fails
-// the later steps are not attempted, nothing is rolled back, `last_failure` says why and the
+// the later steps are not attempted, nothing is rolled back, `lastFailure` says why and the
 // result is false. Shows no message and writes nothing.
 bool OpenOutputDatabase(OutputConnection& connection, host::Host& host);
 
 // The same open sequence on a database file named by the caller (the command line's --db).
 bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path);
 
-// Opens a dynaset for `query_text` and files it under `table_name`, compared exactly
+// Opens a dynaset for `queryText` and files it under `tableName`, compared exactly
 // ("vehicle", "maintenance", "parts", "fuel", "images"); under any other name the record set
 // is released. The failure of either DAO call is returned.
-dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view query_text,
-                               std::string_view table_name);
+dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view queryText,
+                               std::string_view tableName);
 
 // Makes every row stored so far durable; call before the run's summary is shown. Ok when no
 // database is open. Answers the database's write failure, once there is one.

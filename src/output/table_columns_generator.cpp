@@ -42,9 +42,9 @@ std::string Escaped(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return Fail("usage: table_columns_generator SCHEMA.sql OUTPUT.h");
-  std::ifstream schema_file(argv[1], std::ios::binary);
-  if (!schema_file) return Fail(std::string("cannot read ") + argv[1]);
-  const std::string schema((std::istreambuf_iterator<char>(schema_file)),
+  std::ifstream schemaFile(argv[1], std::ios::binary);
+  if (!schemaFile) return Fail(std::string("cannot read ") + argv[1]);
+  const std::string schema((std::istreambuf_iterator<char>(schemaFile)),
                            std::istreambuf_iterator<char>());
 
   sqlite3* db = nullptr;

@@ -28,6 +28,8 @@ inline void* AllocateLarge(std::size_t bytes) {
 
 template <typename T>
 struct HugePageAllocator {
+  // The names the standard's Allocator requirements ask for.
+  // NOLINTBEGIN(readability-identifier-naming)
   using value_type = T;
   HugePageAllocator() = default;
   template <typename U>
@@ -37,6 +39,7 @@ struct HugePageAllocator {
     return static_cast<T*>(AllocateLarge(n * sizeof(T)));
   }
   void deallocate(T* block, std::size_t) { std::free(block); }
+  // NOLINTEND(readability-identifier-naming)
   friend bool operator==(HugePageAllocator, HugePageAllocator) { return true; }
 };
 

@@ -36,7 +36,7 @@ template <typename Layout>
 btrieve::fixture::FileSpec SpecFor() {
   constexpr legacy::FieldSpan kKey = Layout::kFields[Layout::kVehicleKey];
   btrieve::fixture::FileSpec spec;
-  spec.record_length = Layout::kLength;
+  spec.recordLength = Layout::kLength;
   btrieve::fixture::KeySpec key;
   key.segments.push_back({kKey.offset, kKey.width});
   key.duplicates = true;

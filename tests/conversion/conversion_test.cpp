@@ -238,21 +238,21 @@ TEST_F(ConversionTest, EmptyVehicleFileWritesNothingAndShowsTheSummary) {
       "imported data for accuracy. If source data was invalid or missing, this process will "
       "have supplied default values.";
   EXPECT_EQ(host_.CallsWithoutYields(),
-            (std::vector<R::Call>{R::PointerCall(host::Pointer::Hourglass),
-                                  R::PointerCall(host::Pointer::Default),
-                                  R::MessageCall(summary, "Information", host::Icon::Information),
-                                  R::PointerCall(host::Pointer::Default)}));
+            (std::vector<R::Call>{R::PointerCall(host::Pointer::kHourglass),
+                                  R::PointerCall(host::Pointer::kDefault),
+                                  R::MessageCall(summary, "Information", host::Icon::kInformation),
+                                  R::PointerCall(host::Pointer::kDefault)}));
   EXPECT_EQ(host_.YieldCount(), 1);
   EXPECT_TRUE(shown_.empty());
   EXPECT_TRUE(Rows("vehicle").empty());
 }
 
-int g_reads = 0;
+int gReads = 0;
 std::int16_t CountingEntry(std::int16_t op, void* pos, void* data, std::int16_t* length, void* key,
                            std::int16_t keyLength, std::int16_t keyNumber) {
   if (op == btrieve::kOpGetFirst || op == btrieve::kOpGetNext ||
       op == btrieve::kOpGetGreaterOrEqual) {
-    ++g_reads;
+    ++gReads;
   }
   return btrieve::BTRCALL(op, pos, data, length, key, keyLength, keyNumber);
 }
@@ -262,16 +262,16 @@ TEST_F(ConversionTest, MissingOutputDatabaseReadsNoOldRecord) {
   files.vehicles = {VehicleImage("A1")};
   ASSERT_TRUE(OpenOldFiles(files));
   gateway_.BindEntryPoint(&CountingEntry);
-  g_reads = 0;
+  gReads = 0;
   auto result = converter_.RunConversion();
 
   EXPECT_EQ(result.outcome, Converter::Outcome::kOutputNotOpened);
-  EXPECT_EQ(g_reads, 0);
+  EXPECT_EQ(gReads, 0);
   EXPECT_EQ(host_.CallsWithoutYields(),
-            (std::vector<R::Call>{R::PointerCall(host::Pointer::Hourglass),
+            (std::vector<R::Call>{R::PointerCall(host::Pointer::kHourglass),
                                   R::MessageCall("Unable to open output database.",
-                                                 "Critical Error", host::Icon::Question),
-                                  R::PointerCall(host::Pointer::Default)}));
+                                                 "Critical Error", host::Icon::kQuestion),
+                                  R::PointerCall(host::Pointer::kDefault)}));
   EXPECT_EQ(host_.YieldCount(), 1);
 }
 
@@ -322,7 +322,7 @@ TEST_F(ConversionTest, StopEndsTheRunAfterTheCurrentRowWithoutSummary) {
   auto result = Convert(files);
   EXPECT_EQ(result.outcome, Converter::Outcome::kStopped);
   EXPECT_TRUE(host_.Messages().empty());
-  EXPECT_EQ(host_.CurrentPointer(), host::Pointer::Default);
+  EXPECT_EQ(host_.CurrentPointer(), host::Pointer::kDefault);
   EXPECT_EQ(Rows("vehicle").size(), 1u);
   EXPECT_TRUE(Rows("maintenance").empty());
 }

@@ -110,8 +110,8 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(
         host_.Messages(),
-        (std::vector{R::MessageCall(message, "Database Information", host::Icon::Exclamation),
-                     R::MessageCall(SummaryText(3), "Information", host::Icon::Information)}));
+        (std::vector{R::MessageCall(message, "Database Information", host::Icon::kExclamation),
+                     R::MessageCall(SummaryText(3), "Information", host::Icon::kInformation)}));
     EXPECT_EQ(Rows("vehicle").size(), 2u);
     EXPECT_TRUE(Rows("maintenance").empty());
     runs.push_back(result.run);
@@ -155,7 +155,7 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
       const std::vector<R::Call> messages = host_.Messages();
       ASSERT_EQ(messages.size(), 2u);
       EXPECT_EQ(messages[0], R::MessageCall(legacy::DamageMessage(damage), "Database Information",
-                                            host::Icon::Exclamation));
+                                            host::Icon::kExclamation));
       EXPECT_EQ(messages[1].title, "Information");
       results.push_back(result);
     }
@@ -218,7 +218,7 @@ TEST_F(DamageTest, RowsLostWithAFailedCommitAreCountedAndStoredMeansInTheFile) {
     shared->boxBeforeSummary =
         messages.size() == 2 &&
         messages[0] == R::MessageCall(WriteFailureMessage(result.run), "Critical Error",
-                                      host::Icon::Critical) &&
+                                      host::Icon::kCritical) &&
         messages[1].title == "Information";
     shared->stage = kDone;
     ::_exit(0);

@@ -29,18 +29,18 @@ namespace fx = btrieve::fixture;
 using legacy::Gateway;
 
 // Counts the reads each walk makes, per file (told apart by the record length asked for).
-std::array<long, 4> g_nextReads{};
+std::array<long, 4> gNextReads{};
 std::int16_t CountingEntry(std::int16_t op, void* block, void* data, std::int16_t* length,
                            void* key, std::int16_t keyLength, std::int16_t keyNumber) {
   if (op == btrieve::kOpGetNext) {
     switch (*length) {
       case 158:
       case 159:  // the fast walk asks for one byte more when it reads a file whole
-        ++g_nextReads[2];
+        ++gNextReads[2];
         break;
       case 102:
       case 103:
-        ++g_nextReads[3];
+        ++gNextReads[3];
         break;
       default:
         break;
@@ -166,10 +166,10 @@ class Trial {
     fx::SegmentSpec segment{0, 24};
     switch (Below(6)) {
       case 0:
-        segment.case_insensitive = true;
+        segment.caseInsensitive = true;
         break;
       case 1: {
-        segment.use_acs = true;  // folds lower case onto upper case, like a case-blind ACS
+        segment.useAcs = true;  // folds lower case onto upper case, like a case-blind ACS
         break;
       }
       case 2:
@@ -200,18 +200,18 @@ class Trial {
     const bool vehicles = file == 0;
     fx::FileSpec spec;
     // Small pages, so even small files have several levels; a vehicle needs a larger one.
-    spec.page_size = vehicles ? 4096 : 512;
-    spec.record_length = length;
+    spec.pageSize = vehicles ? 4096 : 512;
+    spec.recordLength = length;
     if (vehicles) {
       fx::KeySpec key;
       key.segments.push_back({52, 24});
-      key.segments[0].case_insensitive = shape.caseInsensitiveVehicles;
+      key.segments[0].caseInsensitive = shape.caseInsensitiveVehicles;
       key.duplicates = true;
       spec.keys.push_back(key);
     } else {
       spec.keys.push_back(shape.keys[static_cast<std::size_t>(file - 1)]);
     }
-    if (!vehicles && spec.keys[0].segments[0].use_acs) {
+    if (!vehicles && spec.keys[0].segments[0].useAcs) {
       fx::AcsSpec acs;
       acs.name = "UPPER";
       for (int i = 0; i < 256; ++i)
@@ -253,7 +253,7 @@ class Trial {
       std::vector<std::uint8_t> bytes;
       auto status = fx::BuildFixture(spec, *file.second, order, &bytes);
       ASSERT_TRUE(status.ok) << status.message;
-      if (i == damaged) Damage(bytes, spec.page_size);
+      if (i == damaged) Damage(bytes, spec.pageSize);
       std::ofstream out(dir + "/" + name, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
@@ -387,7 +387,7 @@ TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {
        {"WL04.TBL", {102, &images}}};
   for (const auto& [name, file] : files) {
     fx::FileSpec spec;
-    spec.record_length = file.first;
+    spec.recordLength = file.first;
     spec.keys.push_back({});
     spec.keys[0].segments.push_back({static_cast<std::uint16_t>(file.first == 2069 ? 52 : 0), 24});
     spec.keys[0].duplicates = true;
@@ -398,10 +398,10 @@ TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {
   Open(literal_, root_);
   Open(fast_, root_);
 
-  g_nextReads = {};
+  gNextReads = {};
   const Outcome literal = Run(&LiteralWalk, literal_, 0);
-  const std::array<long, 4> literalReads = g_nextReads;
-  g_nextReads = {};
+  const std::array<long, 4> literalReads = gNextReads;
+  gNextReads = {};
   const Outcome fast = Run(&FastWalk, fast_, 0);
   ExpectSame(literal, fast, "counted");
 
@@ -412,8 +412,8 @@ TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {
   // walk reads the file once, the tail of the last vehicle again at the end, and one more
   // Get Next for FinalState.
   EXPECT_GT(literalReads[2], 300 * 30);
-  EXPECT_LE(g_nextReads[2], 600 + 20 + 1);
-  EXPECT_LE(g_nextReads[3], 300 + 10 + 1);
+  EXPECT_LE(gNextReads[2], 600 + 20 + 1);
+  EXPECT_LE(gNextReads[3], 300 + 10 + 1);
 }
 
 TEST_F(FastWalkTest, AnUnreachableRecordManagerEndsTheWalkAsTheLiteralWalkDoes) {

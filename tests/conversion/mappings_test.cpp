@@ -48,51 +48,51 @@ struct Column {
 using MappingsTest = ConversionTest;
 
 constexpr std::string_view kImported = "Imported Record - Not available in prior database";
-constexpr auto V = Record::kVehicle;
-constexpr auto M = Record::kMaintenance;
-constexpr auto P = Record::kPart;
-constexpr auto I = Record::kImage;
+constexpr auto kV = Record::kVehicle;
+constexpr auto kM = Record::kMaintenance;
+constexpr auto kP = Record::kPart;
+constexpr auto kI = Record::kImage;
 using W = Want;
 
 // clang-format off
 const std::vector<Column> kVehicleColumns = {
-    {0, W::kText, V, 0},       {1, W::kText, V, 1},       {2, W::kText, V, 2},
-    {3, W::kText, V, 4},       {4, W::kText, V, 3},       {5, W::kText, V, 21},
-    {6, W::kText, V, 22},      {7, W::kText, V, 25},      {8, W::kText, V, 24},
-    {9, W::kNumber, V, 23},    {10, W::kNumber, V, 26},   {11, W::kNumber, V, 27},
-    {12, W::kText, V, 28},     {13, W::kText, V, 29},     {14, W::kText, V, 70},
-    {15, W::kText, V, 32},     {16, W::kNumber, V, 33},   {17, W::kText, V, 31},
-    {18, W::kText, V, 30},     {19, W::kText, V, 35},     {20, W::kText, V, 36},
-    {21, W::kText, V, 37},     {22, W::kNumber, V, 39},   {23, W::kText, V, 38},
-    {24, W::kNumber, V, 40},   {25, W::kText, V, 34},     {26, W::kFixed, V, 0, kImported},
-    {27, W::kText, V, 17},     {28, W::kText, V, 18},     {29, W::kText, V, 19},
-    {30, W::kText, V, 20},     {31, W::kText, V, 41},     {32, W::kText, V, 42},
-    {33, W::kText, V, 71},     {34, W::kNumber, V, 43},   {35, W::kNumber, V, 44},
-    {36, W::kNumber, V, 45},   {37, W::kText, V, 46},     {38, W::kDate, V, 47},
-    {39, W::kText, V, 48},     {40, W::kDate, V, 49},     {41, W::kFixed, V, 0, "unknown"},
-    {42, W::kFixed, V, 0, kImported},                     {43, W::kText, V, 50},
-    {44, W::kText, V, 51},     {45, W::kText, V, 52},     {46, W::kText, V, 53},
-    {47, W::kText, V, 54},     {48, W::kText, V, 55},     {49, W::kNumber, V, 56},
-    {50, W::kDate, V, 57},     {51, W::kDate, V, 9},      {52, W::kNumber, V, 10},
-    {53, W::kText, V, 11},     {54, W::kText, V, 12},     {55, W::kText, V, 13},
-    {56, W::kNumber, V, 16},   {57, W::kDate, V, 15},     {58, W::kText, V, 72},
-    {67, W::kText, V, 5},      {68, W::kText, V, 6},      {69, W::kFullWidth, V, 7},
-    {70, W::kNumber, V, 8},    {71, W::kToday},
+    {0, W::kText, kV, 0},       {1, W::kText, kV, 1},       {2, W::kText, kV, 2},
+    {3, W::kText, kV, 4},       {4, W::kText, kV, 3},       {5, W::kText, kV, 21},
+    {6, W::kText, kV, 22},      {7, W::kText, kV, 25},      {8, W::kText, kV, 24},
+    {9, W::kNumber, kV, 23},    {10, W::kNumber, kV, 26},   {11, W::kNumber, kV, 27},
+    {12, W::kText, kV, 28},     {13, W::kText, kV, 29},     {14, W::kText, kV, 70},
+    {15, W::kText, kV, 32},     {16, W::kNumber, kV, 33},   {17, W::kText, kV, 31},
+    {18, W::kText, kV, 30},     {19, W::kText, kV, 35},     {20, W::kText, kV, 36},
+    {21, W::kText, kV, 37},     {22, W::kNumber, kV, 39},   {23, W::kText, kV, 38},
+    {24, W::kNumber, kV, 40},   {25, W::kText, kV, 34},     {26, W::kFixed, kV, 0, kImported},
+    {27, W::kText, kV, 17},     {28, W::kText, kV, 18},     {29, W::kText, kV, 19},
+    {30, W::kText, kV, 20},     {31, W::kText, kV, 41},     {32, W::kText, kV, 42},
+    {33, W::kText, kV, 71},     {34, W::kNumber, kV, 43},   {35, W::kNumber, kV, 44},
+    {36, W::kNumber, kV, 45},   {37, W::kText, kV, 46},     {38, W::kDate, kV, 47},
+    {39, W::kText, kV, 48},     {40, W::kDate, kV, 49},     {41, W::kFixed, kV, 0, "unknown"},
+    {42, W::kFixed, kV, 0, kImported},                      {43, W::kText, kV, 50},
+    {44, W::kText, kV, 51},     {45, W::kText, kV, 52},     {46, W::kText, kV, 53},
+    {47, W::kText, kV, 54},     {48, W::kText, kV, 55},     {49, W::kNumber, kV, 56},
+    {50, W::kDate, kV, 57},     {51, W::kDate, kV, 9},      {52, W::kNumber, kV, 10},
+    {53, W::kText, kV, 11},     {54, W::kText, kV, 12},     {55, W::kText, kV, 13},
+    {56, W::kNumber, kV, 16},   {57, W::kDate, kV, 15},     {58, W::kText, kV, 72},
+    {67, W::kText, kV, 5},      {68, W::kText, kV, 6},      {69, W::kFullWidth, kV, 7},
+    {70, W::kNumber, kV, 8},    {71, W::kToday},
 };
 const std::vector<Column> kMaintenanceColumns = {
-    {0, W::kDate, M, 1},       {1, W::kText, M, 5},       {2, W::kNumber, M, 6},
-    {3, W::kText, M, 3},       {4, W::kFixed, M, 0, "unknown"},
-    {5, W::kNumber, M, 7},     {6, W::kNumber, M, 7},     {7, W::kText, M, 8},
-    {8, W::kText, M, 0},       {9, W::kMonthKey, M, 1},   {10, W::kMonthName, M, 1},
+    {0, W::kDate, kM, 1},       {1, W::kText, kM, 5},       {2, W::kNumber, kM, 6},
+    {3, W::kText, kM, 3},       {4, W::kFixed, kM, 0, "unknown"},
+    {5, W::kNumber, kM, 7},     {6, W::kNumber, kM, 7},     {7, W::kText, kM, 8},
+    {8, W::kText, kM, 0},       {9, W::kMonthKey, kM, 1},   {10, W::kMonthName, kM, 1},
 };
 const std::vector<Column> kPartColumns = {
-    {0, W::kNumber, P, 3},     {1, W::kText, P, 5},       {2, W::kNumber, P, 6},
-    {3, W::kText, P, 4},       {4, W::kText, P, 7},       {5, W::kText, M, 0},
-    {6, W::kText, M, 5},       {7, W::kMonthKey, M, 1},   {8, W::kMonthName, M, 1},
+    {0, W::kNumber, kP, 3},     {1, W::kText, kP, 5},       {2, W::kNumber, kP, 6},
+    {3, W::kText, kP, 4},       {4, W::kText, kP, 7},       {5, W::kText, kM, 0},
+    {6, W::kText, kM, 5},       {7, W::kMonthKey, kM, 1},   {8, W::kMonthName, kM, 1},
 };
 const std::vector<Column> kImageColumns = {
-    {0, W::kText, I, 4},       {1, W::kText, I, 3},       {2, W::kText, M, 0},
-    {3, W::kText, M, 5},       {4, W::kZero},
+    {0, W::kText, kI, 4},       {1, W::kText, kI, 3},       {2, W::kText, kM, 0},
+    {3, W::kText, kM, 5},       {4, W::kZero},
 };
 // clang-format on
 
@@ -109,8 +109,8 @@ struct Day {
 
 // The date fields hold dates made from their own number, so each one is another day.
 bool IsDateField(Record record, std::size_t field) {
-  if (record == M) return field == legacy::MaintenanceLayout::kEventDate;
-  return record == V && std::set<std::size_t>{9, 15, 47, 49, 57}.contains(field);
+  if (record == kM) return field == legacy::MaintenanceLayout::kEventDate;
+  return record == kV && std::set<std::size_t>{9, 15, 47, 49, 57}.contains(field);
 }
 Day DayOf(Record record, std::size_t field) {
   const int n = FieldNumber(record, field);
@@ -124,9 +124,10 @@ constexpr std::size_t kEventDate = legacy::MaintenanceLayout::kEventDate;
 constexpr std::size_t kEventNumber = legacy::MaintenanceLayout::kEventNumber;
 
 std::string FieldText(Record record, std::size_t field) {
-  if (record != V && field == 0) return FieldText(V, kVehicleKey);
-  if ((record == P || record == I) && field == 1) return FieldText(M, kEventDate);
-  if (record == I && field == legacy::ImageLayout::kEventNumber) return FieldText(M, kEventNumber);
+  if (record != kV && field == 0) return FieldText(kV, kVehicleKey);
+  if ((record == kP || record == kI) && field == 1) return FieldText(kM, kEventDate);
+  if (record == kI && field == legacy::ImageLayout::kEventNumber)
+    return FieldText(kM, kEventNumber);
   if (IsDateField(record, field)) {
     const Day d = DayOf(record, field);
     return fmt::format("{:02}/{:02}/{:04}", d.month, d.day, d.year);
@@ -215,10 +216,10 @@ std::set<int> Ordinals(const std::vector<Column>& columns) {
 TEST_F(MappingsTest, EveryColumnTakesItsOwnFieldByItsRule) {
   CreateDatabase();
   OldFiles files;
-  files.vehicles = {Filled<legacy::VehicleBuffer>(V)};
-  files.maintenance = {Filled<legacy::MaintenanceBuffer>(M)};
-  files.parts = {Filled<legacy::PartBuffer>(P)};
-  files.images = {Filled<legacy::ImageBuffer>(I)};
+  files.vehicles = {Filled<legacy::VehicleBuffer>(kV)};
+  files.maintenance = {Filled<legacy::MaintenanceBuffer>(kM)};
+  files.parts = {Filled<legacy::PartBuffer>(kP)};
+  files.images = {Filled<legacy::ImageBuffer>(kI)};
   const Converter::Result result = Convert(files);
   ASSERT_EQ(result.outcome, Converter::Outcome::kConverted);
   EXPECT_EQ(result.run.errorCount, 0);

@@ -119,7 +119,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
   std::string Touch(const std::string& name) const {
     std::string file = path_ + "/" + name;
     std::ofstream(file) << "x";

@@ -26,19 +26,19 @@ using testing::TempDir;
 class PathDialogTest : public ::testing::Test {
  protected:
   std::unique_ptr<PathDialog> Make(std::vector<Volume> volumes = {{"/", ""}}) {
-    auto dialog = std::make_unique<PathDialog>(host, target, std::move(volumes));
-    host.calls.clear();
+    auto dialog = std::make_unique<PathDialog>(host_, target_, std::move(volumes));
+    host_.calls.clear();
     return dialog;
   }
 
-  RecordingHost host;
-  QLineEdit target{QStringLiteral("before")};
-  TempDir dir;
+  RecordingHost host_;
+  QLineEdit target_{QStringLiteral("before")};
+  TempDir dir_;
 };
 
 TEST_F(PathDialogTest, EveryControlSitsAtItsPlace) {
   RecordingHost loadHost;
-  PathDialog dialog(loadHost, target, {{"/", ""}});
+  PathDialog dialog(loadHost, target_, {{"/", ""}});
   EXPECT_EQ(loadHost.calls, std::vector{RecordingHost::YieldCall()});  // the load centres it
   EXPECT_EQ(dialog.objectName(), "frmPathDialog");
   EXPECT_EQ(dialog.size(), QSize(331, 282));
@@ -94,43 +94,43 @@ TEST_F(PathDialogTest, TheFocusMovesOverOkCancelTheDirectoriesAndTheDrives) {
 
 TEST_F(PathDialogTest, PaintShowsThePathOfTheDirectoryListAndEndsTheHourglass) {
   auto dialog = Make();
-  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir.path())));
+  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir_.Path())));
   dialog->ui.cstCurrentDir->setText("stale");
-  host.SetPointer(Pointer::Hourglass);
+  host_.SetPointer(Pointer::kHourglass);
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   dialog->repaint();
-  EXPECT_EQ(dialog->ui.cstCurrentDir->text().toStdString(), dir.path());
-  EXPECT_EQ(host.CurrentPointer(), Pointer::Default);
+  EXPECT_EQ(dialog->ui.cstCurrentDir->text().toStdString(), dir_.Path());
+  EXPECT_EQ(host_.CurrentPointer(), Pointer::kDefault);
 }
 
 TEST_F(PathDialogTest, ChangingTheDirectoryShowsItAtOnce) {
-  std::string data = dir.MakeDir("data");
+  std::string data = dir_.MakeDir("data");
   auto dialog = Make();
-  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir.path())));
-  EXPECT_EQ(dialog->ui.cstCurrentDir->text().toStdString(), dir.path());
+  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir_.Path())));
+  EXPECT_EQ(dialog->ui.cstCurrentDir->text().toStdString(), dir_.Path());
   // Activating an entry of the list (double click or Enter) makes it the current directory.
   QList<QTreeWidgetItem*> found =
       dialog->ui.Dir1->findItems("data", Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(found.size(), 1);
   emit dialog->ui.Dir1->itemActivated(found.front(), 0);
-  EXPECT_EQ(dialog->ui.Dir1->path().toStdString(), data);
+  EXPECT_EQ(dialog->ui.Dir1->Path().toStdString(), data);
   EXPECT_EQ(dialog->ui.cstCurrentDir->text().toStdString(), data);
-  EXPECT_FALSE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir.path() + "/missing")));
-  EXPECT_EQ(dialog->ui.Dir1->path().toStdString(), data);
+  EXPECT_FALSE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir_.Path() + "/missing")));
+  EXPECT_EQ(dialog->ui.Dir1->Path().toStdString(), data);
 }
 
 TEST_F(PathDialogTest, TheDirectoryListShowsTheChainAndTheSubfoldersInNameOrder) {
-  dir.MakeDir("beta");
-  dir.MakeDir("Alpha");
-  dir.MakeDir(".wine");
-  dir.Touch("WL01.TBL");
+  dir_.MakeDir("beta");
+  dir_.MakeDir("Alpha");
+  dir_.MakeDir(".wine");
+  dir_.Touch("WL01.TBL");
   DirectoryList list;
-  ASSERT_TRUE(list.SetPath(QString::fromStdString(dir.path() + "/beta/..")));
-  EXPECT_EQ(list.path().toStdString(), dir.path());
+  ASSERT_TRUE(list.SetPath(QString::fromStdString(dir_.Path() + "/beta/..")));
+  EXPECT_EQ(list.Path().toStdString(), dir_.Path());
   QTreeWidgetItem* current = list.currentItem();
   ASSERT_NE(current, nullptr);
-  EXPECT_EQ(current->text(0).toStdString(), std::filesystem::path(dir.path()).filename().string());
+  EXPECT_EQ(current->text(0).toStdString(), std::filesystem::path(dir_.Path()).filename().string());
   QStringList children;
   for (int i = 0; i < current->childCount(); ++i)
     children << current->child(i)->text(0);
@@ -147,15 +147,15 @@ TEST_F(PathDialogTest, OkWritesTheNormalisedDirectoryAndUnloads) {
     std::string chosen;
     std::string written;
   };
-  std::string mixed = dir.MakeDir("Old Data");
+  std::string mixed = dir_.MakeDir("Old Data");
   const Case cases[] = {{mixed, mixed}, {mixed + "/", mixed}, {"/", ""}};
   for (const Case& c : cases) {
     auto dialog = Make();
     ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(c.chosen)));
     dialog->ui.cmdOK->click();
-    EXPECT_EQ(target.text().toStdString(), c.written) << c.chosen;
+    EXPECT_EQ(target_.text().toStdString(), c.written) << c.chosen;
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(host.calls.back(), RecordingHost::YieldCall());
+    EXPECT_EQ(host_.calls.back(), RecordingHost::YieldCall());
   }
 }
 
@@ -164,7 +164,7 @@ TEST_F(PathDialogTest, CancelAndEveryOtherCloseLeaveTheTextBox) {
     auto dialog = Make();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir.path())));
+    ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir_.Path())));
     if (way == 0) dialog->ui.cmdCancel->click();
     if (way == 1) dialog->close();
     if (way == 2) {
@@ -174,51 +174,52 @@ TEST_F(PathDialogTest, CancelAndEveryOtherCloseLeaveTheTextBox) {
       dialog->close();
     }
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(target.text(), "before");
-    EXPECT_EQ(host.calls.back(), RecordingHost::YieldCall());
+    EXPECT_EQ(target_.text(), "before");
+    EXPECT_EQ(host_.calls.back(), RecordingHost::YieldCall());
   }
 }
 
 TEST_F(PathDialogTest, ChoosingAVolumeShowsItsTopDirectory) {
-  std::string volume = dir.MakeDir("volume");
-  dir.MakeDir("volume/inner");
+  std::string volume = dir_.MakeDir("volume");
+  dir_.MakeDir("volume/inner");
   auto dialog = Make({{"/", ""}, {volume, "sdb1"}});
-  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir.path())));
+  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir_.Path())));
   dialog->ui.Drive1->setCurrentIndex(1);
-  EXPECT_EQ(dialog->ui.Dir1->path().toStdString(), volume);
+  EXPECT_EQ(dialog->ui.Dir1->Path().toStdString(), volume);
   EXPECT_EQ(dialog->ui.cstCurrentDir->text().toStdString(), volume);
   EXPECT_EQ(dialog->ui.Drive1->itemText(1).toStdString(), volume + " [sdb1]");
-  EXPECT_TRUE(host.Messages().empty());
+  EXPECT_TRUE(host_.Messages().empty());
   // The drive of a directory is the volume that holds it.
   EXPECT_EQ(dialog->ui.Drive1->DriveOf(QString::fromStdString(volume + "/inner")).toStdString(),
             volume);
-  EXPECT_EQ(dialog->ui.Drive1->DriveOf(QString::fromStdString(dir.path())), "/");
+  EXPECT_EQ(dialog->ui.Drive1->DriveOf(QString::fromStdString(dir_.Path())), "/");
 }
 
 TEST_F(PathDialogTest, AVolumeThatCannotBeReadSaysSoAndGoesBackToTheDriveBefore) {
-  std::string gone = dir.path() + "/not-mounted";
+  std::string gone = dir_.Path() + "/not-mounted";
   auto dialog = Make({{"/", ""}, {gone, "sdz1"}});
-  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir.path())));
+  ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(dir_.Path())));
   dialog->ui.Drive1->setCurrentIndex(1);
-  EXPECT_EQ(host.Messages(), std::vector{RecordingHost::MessageCall(
-                                 "Error accessing drive.", "Drive Not Ready", Icon::Exclamation)});
+  EXPECT_EQ(host_.Messages(),
+            std::vector{RecordingHost::MessageCall("Error accessing drive.", "Drive Not Ready",
+                                                   Icon::kExclamation)});
   EXPECT_EQ(dialog->ui.Drive1->currentIndex(), 0);
-  EXPECT_EQ(dialog->ui.Dir1->path(), "/");
+  EXPECT_EQ(dialog->ui.Dir1->Path(), "/");
   EXPECT_EQ(dialog->ui.cstCurrentDir->text(), "/");
 }
 
 TEST_F(PathDialogTest, WhenTheDriveBeforeCannotBeReadEitherThereIsOnlyOneAttemptToGoBack) {
-  std::string first = dir.MakeDir("first");
-  std::string second = dir.path() + "/second";
+  std::string first = dir_.MakeDir("first");
+  std::string second = dir_.Path() + "/second";
   auto dialog = Make({{first, ""}, {second, ""}});
   ASSERT_TRUE(dialog->ui.Dir1->SetPath(QString::fromStdString(first)));
   dialog->ui.Drive1->setCurrentIndex(0);
   std::filesystem::remove(first);  // the first volume goes away while it is shown
   dialog->ui.Drive1->setCurrentIndex(1);
   // One box for the new volume, one for the way back; then the lists stay where they were.
-  EXPECT_EQ(host.Messages().size(), 2u);
+  EXPECT_EQ(host_.Messages().size(), 2u);
   EXPECT_EQ(dialog->ui.Drive1->currentIndex(), 0);
-  EXPECT_EQ(dialog->ui.Dir1->path().toStdString(), first);
+  EXPECT_EQ(dialog->ui.Dir1->Path().toStdString(), first);
 }
 
 }  // namespace

@@ -53,16 +53,16 @@ class WorkflowTest : public ::testing::Test {
     sample::SampleOptions options;
     options.vehicles = 3;
     options.seed = 7;
-    set = sample::GenerateSampleSet(options);
-    ASSERT_TRUE(sample::WriteSampleSet(oldFiles.path(), set).ok);
-    database = programDir.path() + "/Wrenlog.DB";
-    ASSERT_TRUE(output::CreateEmptyOutputDatabase(database).ok());
-    host.programDirectory = programDir.path();
-    window = std::make_unique<MainWindow>(host, files, step);
+    set_ = sample::GenerateSampleSet(options);
+    ASSERT_TRUE(sample::WriteSampleSet(oldFiles_.Path(), set_).ok);
+    database_ = programDir_.Path() + "/Wrenlog.DB";
+    ASSERT_TRUE(output::CreateEmptyOutputDatabase(database_).ok());
+    host_.programDirectory = programDir_.Path();
+    window_ = std::make_unique<MainWindow>(host_, files_, step_);
   }
 
   void TearDown() override {
-    if (!window->unloaded()) window->close();
+    if (!window_->Unloaded()) window_->close();
   }
 
   void BrowseAndTest() {
@@ -73,61 +73,61 @@ class WorkflowTest : public ::testing::Test {
         modal->close();
         return;
       }
-      EXPECT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(oldFiles.path())));
+      EXPECT_TRUE(chooser->ui.Dir1->SetPath(QString::fromStdString(oldFiles_.Path())));
       chooser->ui.cmdOK->click();
     });
-    window->ui.cmdBrowse->click();
-    ASSERT_TRUE(window->ui.cmdTest->isEnabled());
-    window->ui.cmdTest->click();
-    ASSERT_TRUE(window->ui.cmdConvert->isEnabled());
+    window_->ui.cmdBrowse->click();
+    ASSERT_TRUE(window_->ui.cmdTest->isEnabled());
+    window_->ui.cmdTest->click();
+    ASSERT_TRUE(window_->ui.cmdConvert->isEnabled());
   }
 
-  std::string Counter(int i) const { return window->ui.lblNumRecs[i]->text().toStdString(); }
+  std::string Counter(int i) const { return window_->ui.lblNumRecs[i]->text().toStdString(); }
 
-  TempDir oldFiles;
-  TempDir programDir;
-  sample::SampleSet set;
-  std::string database;
-  RecordingHost host;
-  legacy::Gateway gateway;
-  legacy::LegacyFileSet files{gateway, host};
-  output::OutputConnection output;
-  conversion::Converter converter{gateway, output, host};
-  ConverterStep step{converter, output};
-  std::unique_ptr<MainWindow> window;
+  TempDir oldFiles_;
+  TempDir programDir_;
+  sample::SampleSet set_;
+  std::string database_;
+  RecordingHost host_;
+  legacy::Gateway gateway_;
+  legacy::LegacyFileSet files_{gateway_, host_};
+  output::OutputConnection output_;
+  conversion::Converter converter_{gateway_, output_, host_};
+  ConverterStep step_{converter_, output_};
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   BrowseAndTest();
-  EXPECT_EQ(Counter(0), util::CounterText(static_cast<std::int64_t>(set.vehicles.size())));
-  EXPECT_EQ(Counter(1), util::CounterText(static_cast<std::int64_t>(set.maintenance.size())));
-  EXPECT_EQ(Counter(2), util::CounterText(static_cast<std::int64_t>(set.parts.size())));
-  EXPECT_EQ(Counter(3), util::CounterText(static_cast<std::int64_t>(set.images.size())));
+  EXPECT_EQ(Counter(0), util::CounterText(static_cast<std::int64_t>(set_.vehicles.size())));
+  EXPECT_EQ(Counter(1), util::CounterText(static_cast<std::int64_t>(set_.maintenance.size())));
+  EXPECT_EQ(Counter(2), util::CounterText(static_cast<std::int64_t>(set_.parts.size())));
+  EXPECT_EQ(Counter(3), util::CounterText(static_cast<std::int64_t>(set_.images.size())));
 
-  window->ui.cmdConvert->click();
-  ASSERT_FALSE(host.Messages().empty());
-  const RecordingHost::Call summary = host.Messages().back();
+  window_->ui.cmdConvert->click();
+  ASSERT_FALSE(host_.Messages().empty());
+  const RecordingHost::Call summary = host_.Messages().back();
   EXPECT_EQ(summary.title, "Information");
   EXPECT_EQ(summary.text.rfind(" 0 errors were encountered during the conversion process.", 0), 0u);
   // Every row was attempted once and stored: the lower counters agree with the tables.
   const char* tables[] = {"vehicle", "maintenance", "parts", "images"};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Counter(4 + i), util::CounterText(CountRows(database, tables[i]))) << tables[i];
+    EXPECT_EQ(Counter(4 + i), util::CounterText(CountRows(database_, tables[i]))) << tables[i];
     EXPECT_EQ(Counter(4 + i), Counter(i)) << tables[i];
   }
-  EXPECT_EQ(CountRows(database, "fuel"), 0);
+  EXPECT_EQ(CountRows(database_, "fuel"), 0);
 
-  window->ui.cmdClose->click();
-  EXPECT_TRUE(window->unloaded());
-  EXPECT_EQ(output.database, nullptr);
-  EXPECT_EQ(gateway.lastStatus, 0);  // the stop succeeded
+  window_->ui.cmdClose->click();
+  EXPECT_TRUE(window_->Unloaded());
+  EXPECT_EQ(output_.database, nullptr);
+  EXPECT_EQ(gateway_.lastStatus, 0);  // the stop succeeded
 }
 
 TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {
   {
     // The maintenance file's key 0 root (the first word of its descriptor at 0x110) now names
     // the header page.
-    std::fstream file(oldFiles.path() + "/WL02.TBL",
+    std::fstream file(oldFiles_.Path() + "/WL02.TBL",
                       std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(0x110);
     const char zero[4] = {};
@@ -135,44 +135,44 @@ TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {
     ASSERT_TRUE(file.good());
   }
   BrowseAndTest();
-  const auto maintenance = static_cast<long long>(set.maintenance.size());
-  std::vector<RecordingHost::Call> messages = host.Messages();
+  const auto maintenance = static_cast<long long>(set_.maintenance.size());
+  std::vector<RecordingHost::Call> messages = host_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   const RecordingHost::Call damage = messages[0];
   EXPECT_EQ(damage.title, "Database Information");
-  EXPECT_EQ(damage.icon, Icon::Exclamation);
+  EXPECT_EQ(damage.icon, Icon::kExclamation);
   EXPECT_NE(damage.text.find("WL02.TBL"), std::string::npos);
   EXPECT_NE(damage.text.find("NOT REACHED: " + fmt::format("{: d}", maintenance)),
             std::string::npos);
 
-  host.calls.clear();
-  window->ui.cmdConvert->click();
-  messages = host.Messages();
+  host_.calls.clear();
+  window_->ui.cmdConvert->click();
+  messages = host_.Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], damage);
   EXPECT_EQ(messages[1].title, "Information");
   EXPECT_EQ(messages[1].text.rfind(fmt::format("{: d} errors were", maintenance), 0), 0u);
-  EXPECT_EQ(CountRows(database, "maintenance"), 0);
-  EXPECT_EQ(Counter(4), util::CounterText(static_cast<std::int64_t>(set.vehicles.size())));
+  EXPECT_EQ(CountRows(database_, "maintenance"), 0);
+  EXPECT_EQ(Counter(4), util::CounterText(static_cast<std::int64_t>(set_.vehicles.size())));
 }
 
 TEST_F(WorkflowTest, ClosingDuringAConversionEndsItWithoutASummaryAndUnloads) {
   BrowseAndTest();
-  const std::size_t boxesBefore = host.Messages().size();
-  window->show();
+  const std::size_t boxesBefore = host_.Messages().size();
+  window_->show();
   int rows = 0;
-  host.onYield = [this, &rows] {
-    if (++rows == 5) window->close();
+  host_.onYield = [this, &rows] {
+    if (++rows == 5) window_->close();
   };
-  window->ui.cmdConvert->click();
-  host.onYield = nullptr;
-  EXPECT_EQ(host.Messages().size(), boxesBefore);  // no summary
-  EXPECT_TRUE(window->unloaded());
-  EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(output.database, nullptr);
+  window_->ui.cmdConvert->click();
+  host_.onYield = nullptr;
+  EXPECT_EQ(host_.Messages().size(), boxesBefore);  // no summary
+  EXPECT_TRUE(window_->Unloaded());
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(output_.database, nullptr);
   // The run stopped after the row it was writing; what was stored stays.
-  long long stored = CountRows(database, "vehicle") + CountRows(database, "maintenance") +
-                     CountRows(database, "parts") + CountRows(database, "images");
+  long long stored = CountRows(database_, "vehicle") + CountRows(database_, "maintenance") +
+                     CountRows(database_, "parts") + CountRows(database_, "images");
   EXPECT_GE(stored, 3);
   EXPECT_LE(stored, 5);
 }

@@ -30,7 +30,7 @@ std::string Record(std::initializer_list<std::pair<std::size_t, std::string_view
 
 fx::FileSpec KeyedOn(std::uint16_t length, std::uint16_t keyOffset, bool duplicates) {
   fx::FileSpec spec;
-  spec.record_length = length;
+  spec.recordLength = length;
   spec.keys.push_back({{{keyOffset, 24}}, duplicates});
   return spec;
 }
@@ -76,54 +76,54 @@ class EngineFixtureTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  Gateway gateway;
-  host::RecordingHost host;
-  LegacyFileSet files{gateway, host};
+  Gateway gateway_;
+  host::RecordingHost host_;
+  LegacyFileSet files_{gateway_, host_};
 };
 
 TEST_F(EngineFixtureTest, OpensCountsAndReadsTheFourFilesInKeyOrder) {
   WriteFiles(true);
-  files.sourceDir = "  " + dir_.string() + "/ ";
+  files_.sourceDir = "  " + dir_.string() + "/ ";
   EXPECT_TRUE(FileExists(dir_.string() + "/WL01.TBL"));
 
-  ASSERT_TRUE(files.OpenLegacyFiles());
+  ASSERT_TRUE(files_.OpenLegacyFiles());
   const std::int32_t counts[] = {2, 3, 1, 2};
   for (std::int16_t i = 0; i < 4; ++i)
-    EXPECT_EQ(files.GetRecordCount(i), counts[i]) << i;
+    EXPECT_EQ(files_.GetRecordCount(i), counts[i]) << i;
 
-  gateway.fileKeyBuffers[kVehicleFile].Fill(' ');
-  ASSERT_EQ(gateway.Read(btrieve::kOpGetFirst, kVehicleFile), 0);
-  EXPECT_EQ(gateway.VehicleRecord.VehicleKey(), "CAR-A" + std::string(19, ' '));
-  EXPECT_EQ(gateway.VehicleRecord.Field(72).substr(0, 10), std::string_view("notes \xE9t\xE9 "));
+  gateway_.fileKeyBuffers[kVehicleFile].Fill(' ');
+  ASSERT_EQ(gateway_.Read(btrieve::kOpGetFirst, kVehicleFile), 0);
+  EXPECT_EQ(gateway_.VehicleRecord.VehicleKey(), "CAR-A" + std::string(19, ' '));
+  EXPECT_EQ(gateway_.VehicleRecord.Field(72).substr(0, 10), std::string_view("notes \xE9t\xE9 "));
 
-  gateway.fileKeyBuffers[kMaintenanceFile].Assign(gateway.VehicleRecord.VehicleKey());
-  ASSERT_EQ(gateway.Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile), 0);
-  EXPECT_EQ(gateway.MaintenanceRecord.EventDate(), "03/04/1997");
-  ASSERT_EQ(gateway.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
-  EXPECT_EQ(gateway.MaintenanceRecord.EventDate(), "05/06/1997");
-  ASSERT_EQ(gateway.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
-  EXPECT_EQ(gateway.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-B");
+  gateway_.fileKeyBuffers[kMaintenanceFile].Assign(gateway_.VehicleRecord.VehicleKey());
+  ASSERT_EQ(gateway_.Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway_.MaintenanceRecord.EventDate(), "03/04/1997");
+  ASSERT_EQ(gateway_.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway_.MaintenanceRecord.EventDate(), "05/06/1997");
+  ASSERT_EQ(gateway_.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway_.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-B");
 
-  ASSERT_EQ(gateway.Read(btrieve::kOpGetNext, kVehicleFile), 0);
-  EXPECT_EQ(gateway.VehicleRecord.VehicleKey().substr(0, 5), "CAR-B");
-  EXPECT_NE(gateway.Read(btrieve::kOpGetNext, kVehicleFile), 0);
+  ASSERT_EQ(gateway_.Read(btrieve::kOpGetNext, kVehicleFile), 0);
+  EXPECT_EQ(gateway_.VehicleRecord.VehicleKey().substr(0, 5), "CAR-B");
+  EXPECT_NE(gateway_.Read(btrieve::kOpGetNext, kVehicleFile), 0);
 
-  files.StopRecordManager();
-  EXPECT_TRUE(host.calls.empty());
+  files_.StopRecordManager();
+  EXPECT_TRUE(host_.calls.empty());
 }
 
 TEST_F(EngineFixtureTest, AMissingPartFileIsReportedAsFileThree) {
   WriteFiles(false);
-  files.sourceDir = dir_.string();
+  files_.sourceDir = dir_.string();
 
-  EXPECT_FALSE(files.OpenLegacyFiles());
+  EXPECT_FALSE(files_.OpenLegacyFiles());
 
-  ASSERT_EQ(host.Messages().size(), 1u);
-  const std::string text = host.Messages()[0].text;
+  ASSERT_EQ(host_.Messages().size(), 1u);
+  const std::string text = host_.Messages()[0].text;
   EXPECT_TRUE(text.starts_with("DBRC:  12 during OPCODE:  0 on FILE NO:  3\rKEYVAL: ")) << text;
   EXPECT_TRUE(text.ends_with("\r\rEXPLANATION: Database File Not Found")) << text;
-  files.StopRecordManager();
-  EXPECT_EQ(host.Messages().size(), 1u);
+  files_.StopRecordManager();
+  EXPECT_EQ(host_.Messages().size(), 1u);
 }
 
 }  // namespace

@@ -30,15 +30,15 @@ class FakeEngine {
   using Handler = std::function<std::int16_t(const Call&, std::byte* positionBlock,
                                              std::span<std::byte> data, char* key)>;
 
-  FakeEngine() { current_ = this; }
-  ~FakeEngine() { current_ = nullptr; }
+  FakeEngine() { current = this; }
+  ~FakeEngine() { current = nullptr; }
   FakeEngine(const FakeEngine&) = delete;
   FakeEngine& operator=(const FakeEngine&) = delete;
 
   static std::int16_t Entry(std::int16_t operation, void* positionBlock, void* dataBuffer,
                             std::int16_t* dataLength, void* keyBuffer, std::int16_t keyLength,
                             std::int16_t keyNumber) {
-    FakeEngine& self = *current_;
+    FakeEngine& self = *current;
     auto* key = static_cast<char*>(keyBuffer);
     Call call{operation,
               positionBlock,
@@ -62,7 +62,7 @@ class FakeEngine {
   std::function<std::int16_t(const Call&)> lengthAnswer;
 
  private:
-  static inline FakeEngine* current_ = nullptr;
+  static inline FakeEngine* current = nullptr;
 };
 
 }  // namespace wl::legacy::testing

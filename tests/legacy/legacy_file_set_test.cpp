@@ -33,63 +33,65 @@ std::string OpenReport(int status, int fileNumber, const std::string& path) {
 
 class LegacyFileSetTest : public ::testing::Test {
  protected:
-  FakeEngine engine;
-  Gateway gateway{&FakeEngine::Entry};
-  RecordingHost host;
-  LegacyFileSet files{gateway, host};
+  FakeEngine engine_;
+  Gateway gateway_{&FakeEngine::Entry};
+  RecordingHost host_;
+  LegacyFileSet files_{gateway_, host_};
 };
 
 TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
-  files.sourceDir = "  /data/Old Files/ ";
-  gateway.keyNumber = 7;
+  files_.sourceDir = "  /data/Old Files/ ";
+  gateway_.keyNumber = 7;
 
-  EXPECT_TRUE(files.OpenLegacyFiles());
+  EXPECT_TRUE(files_.OpenLegacyFiles());
 
   const std::int16_t lengths[] = {2069, 395, 158, 102};
-  ASSERT_EQ(engine.calls.size(), 4u);
+  ASSERT_EQ(engine_.calls.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    const FakeEngine::Call& call = engine.calls[i];
+    const FakeEngine::Call& call = engine_.calls[i];
     EXPECT_EQ(call.operation, btrieve::kOpOpen);
-    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[i].data());
-    EXPECT_EQ(call.data, gateway.RecordImage(i).data());
+    EXPECT_EQ(call.positionBlock, gateway_.positionBlocks[i].data());
+    EXPECT_EQ(call.data, gateway_.RecordImage(i).data());
     EXPECT_EQ(call.dataLength, lengths[i]);
     EXPECT_EQ(call.key, Padded("/data/Old Files/WL0" + std::to_string(i + 1) + ".TBL ", 128));
     EXPECT_TRUE(call.keyEndsWithZero);
     EXPECT_EQ(call.keyLength, 128);
     EXPECT_EQ(call.keyNumber, 0);
   }
-  EXPECT_EQ(gateway.lastStatus, 0);
-  EXPECT_EQ(files.sourceDir, "  /data/Old Files/ ");  // normalised copies only
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(gateway_.lastStatus, 0);
+  EXPECT_EQ(files_.sourceDir, "  /data/Old Files/ ");  // normalised copies only
+  EXPECT_TRUE(host_.calls.empty());
 }
 
 TEST_F(LegacyFileSetTest, OnlyThePartFileMissingGivesOneReportAndStops) {
-  files.sourceDir = "/old";
-  engine.handler = [](const FakeEngine::Call& call, std::byte*, std::span<std::byte>,
-                      char*) -> std::int16_t { return call.key.starts_with("/old/WL03") ? 12 : 0; };
+  files_.sourceDir = "/old";
+  engine_.handler = [](const FakeEngine::Call& call, std::byte*, std::span<std::byte>,
+                       char*) -> std::int16_t {
+    return call.key.starts_with("/old/WL03") ? 12 : 0;
+  };
 
-  EXPECT_FALSE(files.OpenLegacyFiles());
+  EXPECT_FALSE(files_.OpenLegacyFiles());
 
-  EXPECT_EQ(engine.calls.size(), 3u);  // the image file is not tried
-  EXPECT_EQ(gateway.lastStatus, 12);
-  EXPECT_EQ(host.Messages(), std::vector{RecordingHost::MessageCall(
-                                 OpenReport(12, 3, "/old/WL03.TBL "), "Database Information",
-                                 host::Icon::Information)});
+  EXPECT_EQ(engine_.calls.size(), 3u);  // the image file is not tried
+  EXPECT_EQ(gateway_.lastStatus, 12);
+  EXPECT_EQ(host_.Messages(), std::vector{RecordingHost::MessageCall(
+                                  OpenReport(12, 3, "/old/WL03.TBL "), "Database Information",
+                                  host::Icon::kInformation)});
 }
 
 TEST_F(LegacyFileSetTest, EveryOpenReportsItsOwnFileNumber) {
   for (int failing = 1; failing <= 4; ++failing) {
-    engine.calls.clear();
-    host.calls.clear();
-    files.sourceDir = "/d";
-    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
-                         char*) -> std::int16_t {
-      return engine.calls.size() == static_cast<std::size_t>(failing) ? 46 : 0;
+    engine_.calls.clear();
+    host_.calls.clear();
+    files_.sourceDir = "/d";
+    engine_.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                          char*) -> std::int16_t {
+      return engine_.calls.size() == static_cast<std::size_t>(failing) ? 46 : 0;
     };
-    EXPECT_FALSE(files.OpenLegacyFiles());
-    EXPECT_EQ(engine.calls.size(), static_cast<std::size_t>(failing));
-    ASSERT_EQ(host.Messages().size(), 1u);
-    EXPECT_EQ(host.Messages()[0].text,
+    EXPECT_FALSE(files_.OpenLegacyFiles());
+    EXPECT_EQ(engine_.calls.size(), static_cast<std::size_t>(failing));
+    ASSERT_EQ(host_.Messages().size(), 1u);
+    EXPECT_EQ(host_.Messages()[0].text,
               OpenReport(46, failing, "/d/WL0" + std::to_string(failing) + ".TBL "));
   }
 }
@@ -108,14 +110,14 @@ TEST_F(LegacyFileSetTest, TheOpenPathIsCutToTheKeyBuffer) {
       {dir120, dir120 + "/WL01.TB"},          // and the end of the name
   };
   for (const Case& c : cases) {
-    engine.calls.clear();
-    files.sourceDir = c.dir;
-    engine.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
-                        char*) -> std::int16_t { return 11; };
-    files.OpenLegacyFiles();
-    ASSERT_EQ(engine.calls.size(), 1u);
+    engine_.calls.clear();
+    files_.sourceDir = c.dir;
+    engine_.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                         char*) -> std::int16_t { return 11; };
+    files_.OpenLegacyFiles();
+    ASSERT_EQ(engine_.calls.size(), 1u);
     ASSERT_EQ(c.key.size(), 128u);
-    EXPECT_EQ(engine.calls[0].key, c.key) << c.dir;
+    EXPECT_EQ(engine_.calls[0].key, c.key) << c.dir;
   }
 }
 
@@ -127,60 +129,60 @@ TEST_F(LegacyFileSetTest, RecordCountIsReadFromStatBytesSixToNine) {
   for (const Case& c :
        {Case{{0x05, 0x01, 0x00, 0x00}, 261}, Case{{0x00, 0x01, 0x00, 0x00}, 256},
         Case{{0x00, 0x00, 0x00, 0x00}, 0}, Case{{0x40, 0x42, 0x0F, 0x00}, 1000000}}) {
-    engine.calls.clear();
-    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
-                         char*) -> std::int16_t {
+    engine_.calls.clear();
+    engine_.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                          char*) -> std::int16_t {
       std::memset(data.data(), 0x77, data.size());
       std::memcpy(data.data() + 6, c.bytes, 4);
       return 0;
     };
-    gateway.keyNumber = 3;
-    EXPECT_EQ(files.GetRecordCount(2), c.count);
+    gateway_.keyNumber = 3;
+    EXPECT_EQ(files_.GetRecordCount(2), c.count);
 
-    ASSERT_EQ(engine.calls.size(), 1u);
-    const FakeEngine::Call& call = engine.calls[0];
+    ASSERT_EQ(engine_.calls.size(), 1u);
+    const FakeEngine::Call& call = engine_.calls[0];
     EXPECT_EQ(call.operation, btrieve::kOpStat);
-    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[2].data());
-    EXPECT_EQ(call.data, files.StatBlock.data());
+    EXPECT_EQ(call.positionBlock, gateway_.positionBlocks[2].data());
+    EXPECT_EQ(call.data, files_.StatBlock.data());
     EXPECT_EQ(call.dataLength, 48);
     EXPECT_EQ(call.key, std::string(255, ' '));
     EXPECT_TRUE(call.keyEndsWithZero);
     EXPECT_EQ(call.keyLength, 255);
     EXPECT_EQ(call.keyNumber, 0);
   }
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(host_.calls.empty());
 }
 
 TEST_F(LegacyFileSetTest, AFailedStatReportsTheIndexAsFileNumberAndCountsZero) {
-  gateway.openKeyBuffer.Assign("/old/WL04.TBL ");
-  engine.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
-                      char*) -> std::int16_t {
+  gateway_.openKeyBuffer.Assign("/old/WL04.TBL ");
+  engine_.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                       char*) -> std::int16_t {
     std::memset(data.data(), 0x01, data.size());
     return 3;
   };
 
-  EXPECT_EQ(files.GetRecordCount(1), 0);
+  EXPECT_EQ(files_.GetRecordCount(1), 0);
 
-  EXPECT_EQ(gateway.lastStatus, 3);
-  ASSERT_EQ(host.Messages().size(), 1u);
-  EXPECT_EQ(host.Messages()[0].text,
+  EXPECT_EQ(gateway_.lastStatus, 3);
+  ASSERT_EQ(host_.Messages().size(), 1u);
+  EXPECT_EQ(host_.Messages()[0].text,
             "DBRC:  3 during OPCODE:  15 on FILE NO:  1\rKEYVAL: " + Padded("/old/WL04.TBL ", 80) +
                 "\r\rEXPLANATION: File Not Open");
 }
 
 TEST_F(LegacyFileSetTest, ACountNoFileCanHoldIsReportedAsDamageNeverShownNegative) {
   for (std::uint8_t top : {std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
-    host.calls.clear();
-    engine.handler = [top](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
-                           char*) -> std::int16_t {
+    host_.calls.clear();
+    engine_.handler = [top](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
+                            char*) -> std::int16_t {
       std::memset(data.data(), 0xFF, data.size());
       data[9] = std::byte{top};
       return 0;
     };
-    EXPECT_EQ(files.GetRecordCount(1), 0);
-    EXPECT_EQ(gateway.lastStatus, 2);
-    ASSERT_EQ(host.Messages().size(), 1u);
-    EXPECT_TRUE(host.Messages()[0].text.starts_with("DBRC:  2 during OPCODE:  15 on FILE NO:  1"));
+    EXPECT_EQ(files_.GetRecordCount(1), 0);
+    EXPECT_EQ(gateway_.lastStatus, 2);
+    ASSERT_EQ(host_.Messages().size(), 1u);
+    EXPECT_TRUE(host_.Messages()[0].text.starts_with("DBRC:  2 during OPCODE:  15 on FILE NO:  1"));
   }
 }
 
@@ -197,61 +199,62 @@ TEST_F(LegacyFileSetTest, AWalkOfKeyZeroCountsTheRecordsUpToItsEndingStatus) {
                         Case{0, 2, 5, true, 5},     // no root: nothing reached
                         Case{4, 2, 5, true, 1},     // cut short near the end
                         Case{6, 2, 5, true, 1}}) {  // more than Stat says, then damage
-    engine.calls.clear();
+    engine_.calls.clear();
     int reads = 0;
-    engine.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
-                         char*) -> std::int16_t { return reads++ < c.records ? 0 : c.ending; };
-    gateway.fileKeyBuffers[2].Assign("kept");
-    const FileReach reach = files.WalkFile(2, c.count);
+    engine_.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                          char*) -> std::int16_t { return reads++ < c.records ? 0 : c.ending; };
+    gateway_.fileKeyBuffers[2].Assign("kept");
+    const FileReach reach = files_.WalkFile(2, c.count);
     EXPECT_EQ(reach.fileIndex, 2);
     EXPECT_EQ(reach.reached, c.records);
     EXPECT_EQ(reach.endStatus, c.ending);
     EXPECT_EQ(reach.endOperation, c.records == 0 ? btrieve::kOpGetFirst : btrieve::kOpGetNext);
     EXPECT_EQ(reach.Damaged(), c.damaged);
     EXPECT_EQ(reach.NotReached(), c.notReached);
-    ASSERT_EQ(engine.calls.size(), static_cast<std::size_t>(c.records + 1));
-    EXPECT_EQ(engine.calls[0].operation, btrieve::kOpGetFirst);
-    EXPECT_EQ(engine.calls[0].positionBlock, gateway.positionBlocks[2].data());
-    EXPECT_EQ(engine.calls[0].dataLength, 158);
+    ASSERT_EQ(engine_.calls.size(), static_cast<std::size_t>(c.records + 1));
+    EXPECT_EQ(engine_.calls[0].operation, btrieve::kOpGetFirst);
+    EXPECT_EQ(engine_.calls[0].positionBlock, gateway_.positionBlocks[2].data());
+    EXPECT_EQ(engine_.calls[0].dataLength, 158);
     // The conversion's buffers are left alone.
-    EXPECT_NE(engine.calls[0].data, gateway.RecordImage(2).data());
-    EXPECT_EQ(TrimmedView(gateway.fileKeyBuffers[2].View()), "kept");
+    EXPECT_NE(engine_.calls[0].data, gateway_.RecordImage(2).data());
+    EXPECT_EQ(TrimmedView(gateway_.fileKeyBuffers[2].View()), "kept");
   }
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(host_.calls.empty());
 }
 
 TEST_F(LegacyFileSetTest, AnIndexWithoutAPositionBlockIsReportedNotPassed) {
   for (std::int16_t index : {-1, 5, 300}) {
-    host.calls.clear();
-    EXPECT_EQ(files.GetRecordCount(index), 0);
-    ASSERT_EQ(host.Messages().size(), 1u);
-    EXPECT_TRUE(host.Messages()[0].text.starts_with("DBRC: -1 during OPCODE:  15 on FILE NO: "));
+    host_.calls.clear();
+    EXPECT_EQ(files_.GetRecordCount(index), 0);
+    ASSERT_EQ(host_.Messages().size(), 1u);
+    EXPECT_TRUE(host_.Messages()[0].text.starts_with("DBRC: -1 during OPCODE:  15 on FILE NO: "));
   }
-  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_TRUE(engine_.calls.empty());
 }
 
 TEST_F(LegacyFileSetTest, StopUsesItsOwnBlockAndShowsNothingWhenItWorks) {
-  gateway.openKeyBuffer.Assign("/old/WL04.TBL ");
-  files.StopRecordManager();
+  gateway_.openKeyBuffer.Assign("/old/WL04.TBL ");
+  files_.StopRecordManager();
 
-  ASSERT_EQ(engine.calls.size(), 1u);
-  const FakeEngine::Call& call = engine.calls[0];
+  ASSERT_EQ(engine_.calls.size(), 1u);
+  const FakeEngine::Call& call = engine_.calls[0];
   EXPECT_EQ(call.operation, btrieve::kOpStop);
-  EXPECT_EQ(call.positionBlock, gateway.stopPositionBlock.data());
-  EXPECT_EQ(call.data, gateway.VehicleRecord.Image().data());
+  EXPECT_EQ(call.positionBlock, gateway_.stopPositionBlock.data());
+  EXPECT_EQ(call.data, gateway_.VehicleRecord.Image().data());
   EXPECT_EQ(call.dataLength, 2069);
   EXPECT_EQ(call.key, Padded("/old/WL04.TBL ", 128));
   EXPECT_EQ(call.keyLength, 128);
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(host_.calls.empty());
 }
 
 TEST_F(LegacyFileSetTest, AFailedStopShowsUnableToClose) {
-  engine.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
-                      char*) -> std::int16_t { return 20; };
-  files.StopRecordManager();
-  EXPECT_EQ(gateway.lastStatus, 20);
-  EXPECT_EQ(host.calls, std::vector{RecordingHost::MessageCall(
-                            "Unable to close database.", "Critical Error", host::Icon::Critical)});
+  engine_.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
+                       char*) -> std::int16_t { return 20; };
+  files_.StopRecordManager();
+  EXPECT_EQ(gateway_.lastStatus, 20);
+  EXPECT_EQ(host_.calls,
+            std::vector{RecordingHost::MessageCall("Unable to close database.", "Critical Error",
+                                                   host::Icon::kCritical)});
 }
 
 TEST(LegacyFileSetWithoutEngineTest, EveryStepEndsWithAVisibleFailure) {

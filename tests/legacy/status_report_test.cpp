@@ -51,7 +51,7 @@ TEST(StatusReportTest, TheMessageIsComposedByteForByte) {
 
 TEST(StatusReportTest, YieldsThenResetsThePointerThenShowsTheBox) {
   RecordingHost host;
-  host.SetPointer(host::Pointer::Hourglass);
+  host.SetPointer(host::Pointer::kHourglass);
   host.calls.clear();
   FixedText<128> key;
   key.Assign("/old/WL02.TBL ");
@@ -61,10 +61,10 @@ TEST(StatusReportTest, YieldsThenResetsThePointerThenShowsTheBox) {
 
   ASSERT_EQ(host.calls.size(), 3u);
   EXPECT_EQ(host.calls[0], RecordingHost::YieldCall());
-  EXPECT_EQ(host.calls[1], RecordingHost::PointerCall(host::Pointer::Default));
-  EXPECT_EQ(host.calls[2].kind, RecordingHost::Kind::Message);
+  EXPECT_EQ(host.calls[1], RecordingHost::PointerCall(host::Pointer::kDefault));
+  EXPECT_EQ(host.calls[2].kind, RecordingHost::Kind::kMessage);
   EXPECT_EQ(host.calls[2].title, "Database Information");
-  EXPECT_EQ(host.calls[2].icon, host::Icon::Information);
+  EXPECT_EQ(host.calls[2].icon, host::Icon::kInformation);
   EXPECT_EQ(key, before);
 }
 

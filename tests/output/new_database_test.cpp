@@ -73,7 +73,7 @@ TEST(NewDatabaseTest, VehicleColumnTypesFollowTheValueRules) {
 TEST(NewDatabaseTest, AVehicleRowKeepsTextsAsTextsAndFillsTheUnwrittenColumns) {
   TempDir dir;
   host::RecordingHost host;
-  host.programDirectory = dir.path();
+  host.programDirectory = dir.Path();
   ASSERT_TRUE(CreateEmptyOutputDatabase(dir.File("Wrenlog.DB")).ok());
   OutputConnection connection;
   ASSERT_TRUE(OpenOutputDatabase(connection, host));

@@ -20,7 +20,7 @@ using dao::testing::TempDir;
 class OutputConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_.programDirectory = dir_.path();
+    host_.programDirectory = dir_.Path();
     path_ = dir_.File("Wrenlog.DB");
   }
   void MakeOutputDatabase() { ASSERT_TRUE(CreateEmptyOutputDatabase(path_).ok()); }
@@ -33,15 +33,15 @@ class OutputConnectionTest : public ::testing::Test {
 
 TEST_F(OutputConnectionTest, OpenFillsEveryMemberButFuel) {
   MakeOutputDatabase();
-  ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.last_failure.ToString();
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.lastFailure.ToString();
 
   EXPECT_EQ(connection_.engine->DefaultUser(), "admin");
   EXPECT_EQ(connection_.engine->DefaultPassword(), "");
   EXPECT_EQ(connection_.workspace->Name(), "MainWS");
   EXPECT_EQ(connection_.workspace->UserName(), "admin");
   EXPECT_EQ(connection_.engine->Workspaces().Item("MainWS").value(), connection_.workspace);
-  EXPECT_EQ(connection_.output_path, dir_.path() + "/Wrenlog.DB");
-  EXPECT_EQ(connection_.vehicle_query->Sql(), "select * from vehicle order by DT_YEAR");
+  EXPECT_EQ(connection_.outputPath, dir_.Path() + "/Wrenlog.DB");
+  EXPECT_EQ(connection_.vehicleQuery->Sql(), "select * from vehicle order by DT_YEAR");
   EXPECT_EQ(connection_.vehicle->TableName(), "vehicle");
   EXPECT_EQ(connection_.vehicle->Fields().Count(), 72);
   EXPECT_EQ(connection_.vehicle->Fields().Item(0)->Name(), "DT_YEAR");
@@ -49,23 +49,23 @@ TEST_F(OutputConnectionTest, OpenFillsEveryMemberButFuel) {
   EXPECT_EQ(connection_.parts->Fields().Count(), 9);
   EXPECT_EQ(connection_.images->Fields().Count(), 5);
   EXPECT_EQ(connection_.fuel, nullptr);
-  EXPECT_TRUE(connection_.last_failure.ok());
+  EXPECT_TRUE(connection_.lastFailure.ok());
 }
 
 TEST_F(OutputConnectionTest, TheSeparatorIsAddedEvenAfterOne) {
   MakeOutputDatabase();
-  host_.programDirectory = dir_.path() + "/";
+  host_.programDirectory = dir_.Path() + "/";
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
-  EXPECT_EQ(connection_.output_path, dir_.path() + "//Wrenlog.DB");
+  EXPECT_EQ(connection_.outputPath, dir_.Path() + "//Wrenlog.DB");
 }
 
 TEST_F(OutputConnectionTest, AMissingDatabaseFailsAtTheOpenStepAndLeavesTheLaterMembersEmpty) {
   EXPECT_FALSE(OpenOutputDatabase(connection_, host_));
-  EXPECT_EQ(connection_.last_failure.number(), dao::kFileNotFound);
+  EXPECT_EQ(connection_.lastFailure.number(), dao::kFileNotFound);
   EXPECT_NE(connection_.engine, nullptr);
   EXPECT_NE(connection_.workspace, nullptr);
   EXPECT_EQ(connection_.database, nullptr);
-  EXPECT_EQ(connection_.vehicle_query, nullptr);
+  EXPECT_EQ(connection_.vehicleQuery, nullptr);
   EXPECT_EQ(connection_.vehicle, nullptr);
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
@@ -74,14 +74,14 @@ TEST_F(OutputConnectionTest, ASecondOpenReusesTheEngineAndReplacesMainWS) {
   MakeOutputDatabase();
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
   const auto engine = connection_.engine;
-  const auto first_workspace = connection_.workspace;
-  const auto first_vehicle = connection_.vehicle;
-  ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.last_failure.ToString();
+  const auto firstWorkspace = connection_.workspace;
+  const auto firstVehicle = connection_.vehicle;
+  ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.lastFailure.ToString();
   EXPECT_EQ(connection_.engine, engine);
-  EXPECT_NE(connection_.workspace, first_workspace);
+  EXPECT_NE(connection_.workspace, firstWorkspace);
   EXPECT_EQ(engine->Workspaces().Count(), 1);
   EXPECT_EQ(engine->Workspaces().Item(0).value(), connection_.workspace);
-  EXPECT_NE(connection_.vehicle, first_vehicle);
+  EXPECT_NE(connection_.vehicle, firstVehicle);
 }
 
 TEST_F(OutputConnectionTest, AFailedLaterStepKeepsWhatEarlierStepsReplaced) {
@@ -91,7 +91,7 @@ TEST_F(OutputConnectionTest, AFailedLaterStepKeepsWhatEarlierStepsReplaced) {
       "CREATE TABLE vehicle (DT_YEAR TEXT(4));"
       "CREATE TABLE maintenance (a TEXT(5)); CREATE TABLE parts (b TEXT(5))");
   ASSERT_FALSE(OpenOutputDatabase(connection_, host_));
-  EXPECT_EQ(connection_.last_failure.number(), dao::kTableNotFound);
+  EXPECT_EQ(connection_.lastFailure.number(), dao::kTableNotFound);
   EXPECT_NE(connection_.database, nullptr);
   EXPECT_NE(connection_.vehicle, nullptr);
   EXPECT_NE(connection_.maintenance, nullptr);
@@ -131,19 +131,19 @@ TEST_F(OutputConnectionTest, RecordSetsAreFiledByTheExactTableName) {
 TEST_F(OutputConnectionTest, RowsAreDurableAfterFlushAndAfterTheDatabaseIsReleased) {
   MakeOutputDatabase();
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
-  auto add_image = [&](const char* file_name) {
+  auto addImage = [&](const char* fileName) {
     dao::Recordset& images = *connection_.images;
     ASSERT_TRUE(images.AddNew().ok());
-    ASSERT_TRUE(images.Fields().Item(1)->SetValue(file_name).ok());
+    ASSERT_TRUE(images.Fields().Item(1)->SetValue(fileName).ok());
     ASSERT_TRUE(images.Fields().Item(2)->SetValue("KEY").ok());
     ASSERT_TRUE(images.Fields().Item(4)->SetValue(std::int16_t{0}).ok());
     ASSERT_TRUE(images.Update().ok());
   };
-  add_image("a.jpg");
+  addImage("a.jpg");
   ASSERT_TRUE(FlushOutput(connection_).ok());
   EXPECT_EQ(Peek(path_).Text("SELECT count(*) FROM images"), "1");
 
-  add_image("b.jpg");
+  addImage("b.jpg");
   ReleaseOutputDatabase(connection_);
   EXPECT_EQ(connection_.database, nullptr);
   EXPECT_EQ(Peek(path_).Text("SELECT count(*) FROM images"), "2");

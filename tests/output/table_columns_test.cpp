@@ -67,12 +67,12 @@ TEST(TableColumnsTest, TheOpenRefusesATableWhoseWrittenColumnsDoNotFit) {
     OutputConnection connection;
     const bool opened = OpenOutputDatabaseAt(connection, path);
     if (variant.failure == nullptr) {
-      EXPECT_TRUE(opened) << connection.last_failure.ToString();
+      EXPECT_TRUE(opened) << connection.lastFailure.ToString();
       continue;
     }
     EXPECT_FALSE(opened);
-    EXPECT_EQ(connection.last_failure.number(), dao::kItemNotFound);
-    EXPECT_EQ(connection.last_failure.message(), variant.failure);
+    EXPECT_EQ(connection.lastFailure.number(), dao::kItemNotFound);
+    EXPECT_EQ(connection.lastFailure.message(), variant.failure);
   }
 }
 

@@ -44,7 +44,7 @@ class Builder {
       : spec_(spec),
         records_(records),
         options_(options),
-        ps_(spec.page_size),
+        ps_(spec.pageSize),
         v6_(options.format == FileFormat::kV6),
         prefix_(v6_ ? 2 : 0) {}
 
@@ -61,7 +61,7 @@ class Builder {
   std::uint32_t NewPage();
   std::uint8_t* Page(std::uint32_t page) { return bytes_.data() + std::size_t{page} * ps_; }
   void PlaceRecords();
-  void WriteVariablePart(std::uint32_t record, std::uint8_t* pointer_in_slot);
+  void WriteVariablePart(std::uint32_t record, std::uint8_t* pointerInSlot);
   FixtureStatus BuildKey(std::size_t k);
   std::uint32_t BuildTree(std::size_t k, const std::vector<IndexEntry>& entries, std::size_t lo,
                           std::size_t hi, std::uint32_t page);
@@ -82,23 +82,23 @@ class Builder {
   const WriteOptions& options_;
   const std::uint32_t ps_;
   const bool v6_;
-  const std::uint32_t prefix_;           // 6.x slots begin with a 2-byte usage count
-  std::vector<std::uint8_t> page_type_;  // per page built: its type for the 6.x allocation table
+  const std::uint32_t prefix_;          // 6.x slots begin with a 2-byte usage count
+  std::vector<std::uint8_t> pageType_;  // per page built: its type for the 6.x allocation table
 
   FileFacts facts_;  // the keys as the reader sees them, for collation
-  std::vector<std::uint16_t> entry_size_;
-  std::vector<std::uint16_t> dup_offset_;
-  std::vector<std::uint32_t> root_page_;
-  std::vector<std::uint32_t> entry_count_;
+  std::vector<std::uint16_t> entrySize_;
+  std::vector<std::uint16_t> dupOffset_;
+  std::vector<std::uint32_t> rootPage_;
+  std::vector<std::uint32_t> entryCount_;
   std::uint32_t physlen_ = 0;
-  std::uint32_t slots_per_page_ = 0;
-  std::uint32_t first_data_page_ = 0;
-  std::uint32_t data_pages_ = 0;
+  std::uint32_t slotsPerPage_ = 0;
+  std::uint32_t firstDataPage_ = 0;
+  std::uint32_t dataPages_ = 0;
   std::vector<std::uint32_t> address_;  // record -> address of its slot
   std::vector<std::uint8_t> bytes_;
-  std::uint32_t variable_page_ = 0;  // page being filled with fragments, 0 = none
-  std::uint32_t variable_used_ = 0;  // end of the fragment data in that page
-  std::uint32_t last_variable_page_ = 0;
+  std::uint32_t variablePage_ = 0;  // page being filled with fragments, 0 = none
+  std::uint32_t variableUsed_ = 0;  // end of the fragment data in that page
+  std::uint32_t lastVariablePage_ = 0;
   std::vector<std::uint8_t> deleted_;  // per record: 1 when it is placed and then deleted
 };
 
@@ -106,7 +106,7 @@ FixtureStatus Builder::Validate() {
   if (ps_ < 512 || ps_ > 4096 || ps_ % 512 != 0) {
     return FixtureStatus::Error("page size must be 512, 1024, ... or 4096");
   }
-  if (spec_.record_length == 0) return FixtureStatus::Error("record length must not be 0");
+  if (spec_.recordLength == 0) return FixtureStatus::Error("record length must not be 0");
   if (spec_.keys.empty()) return FixtureStatus::Error("a file needs at least one key");
   std::size_t segments = 0;
   for (const KeySpec& key : spec_.keys) {
@@ -114,14 +114,14 @@ FixtureStatus Builder::Validate() {
     std::uint32_t length = 0;
     for (const SegmentSpec& segment : key.segments) {
       if (segment.length == 0 ||
-          std::uint32_t{segment.offset} + segment.length > spec_.record_length) {
+          std::uint32_t{segment.offset} + segment.length > spec_.recordLength) {
         return FixtureStatus::Error("a key segment lies outside the record");
       }
-      if (segment.use_acs && !spec_.acs) {
+      if (segment.useAcs && !spec_.acs) {
         return FixtureStatus::Error(
             "a segment uses an alternate collating sequence the file lacks");
       }
-      if (segment.use_acs && segment.case_insensitive) {
+      if (segment.useAcs && segment.caseInsensitive) {
         return FixtureStatus::Error("a segment cannot both use an ACS and ignore case");
       }
       length += segment.length;
@@ -138,15 +138,15 @@ FixtureStatus Builder::Validate() {
     return FixtureStatus::Error("an ACS name has at most 8 characters");
   }
   for (const std::string& record : records_) {
-    if (spec_.variable_length ? record.size() < spec_.record_length
-                              : record.size() != spec_.record_length) {
+    if (spec_.variableLength ? record.size() < spec_.recordLength
+                             : record.size() != spec_.recordLength) {
       return FixtureStatus::Error("a record does not have the record length");
     }
   }
   std::uint32_t linked = 0;
   for (const KeySpec& key : spec_.keys)
     linked += key.duplicates ? 1 : 0;
-  physlen_ = prefix_ + spec_.record_length + (spec_.variable_length ? 4 : 0) + 8 * linked;
+  physlen_ = prefix_ + spec_.recordLength + (spec_.variableLength ? 4 : 0) + 8 * linked;
   if (v6_ && kFirstSegment + segments * kSegmentSize + 2 * spec_.keys.size() > ps_) {
     return FixtureStatus::Error("too many key segments for the page size");
   }
@@ -164,43 +164,43 @@ FixtureStatus Builder::Validate() {
 }
 
 void Builder::DescribeKeys() {
-  facts_.record_length = spec_.record_length;
+  facts_.recordLength = spec_.recordLength;
   if (spec_.acs) {
     AcsTable table;
     table.name = spec_.acs->name;
     table.map = spec_.acs->table;
     facts_.acs.push_back(table);
   }
-  std::uint32_t dup_offset = prefix_ + spec_.record_length + (spec_.variable_length ? 4 : 0);
+  std::uint32_t dupOffset = prefix_ + spec_.recordLength + (spec_.variableLength ? 4 : 0);
   for (const KeySpec& key : spec_.keys) {
     KeyDef def;
-    std::uint16_t key_flags = kKeyExtendedType;
-    if (key.duplicates) key_flags |= kKeyDuplicates;
-    if (key.modifiable) key_flags |= kKeyModifiable;
-    if (key.null_key) key_flags |= kKeyNullAll;
+    std::uint16_t keyFlags = kKeyExtendedType;
+    if (key.duplicates) keyFlags |= kKeyDuplicates;
+    if (key.modifiable) keyFlags |= kKeyModifiable;
+    if (key.nullKey) keyFlags |= kKeyNullAll;
     for (std::size_t s = 0; s < key.segments.size(); ++s) {
       const SegmentSpec& spec = key.segments[s];
       SegmentDef segment;
       segment.position = spec.offset;
       segment.length = spec.length;
       segment.type = spec.type;
-      segment.raw_type = static_cast<std::uint8_t>(spec.type);
-      segment.null_value = spec.null_value;
-      segment.flags = key_flags;
+      segment.rawType = static_cast<std::uint8_t>(spec.type);
+      segment.nullValue = spec.nullValue;
+      segment.flags = keyFlags;
       if (s + 1 < key.segments.size()) segment.flags |= kKeySegmented;
-      if (spec.use_acs) segment.flags |= kKeyAlternateCollation;
-      if (spec.case_insensitive) segment.flags |= kKeyNamedAcsOrNoCase;
+      if (spec.useAcs) segment.flags |= kKeyAlternateCollation;
+      if (spec.caseInsensitive) segment.flags |= kKeyNamedAcsOrNoCase;
       if (spec.descending) segment.flags |= kKeyDescending;
-      segment.acs = spec.use_acs ? 0 : -1;
+      segment.acs = spec.useAcs ? 0 : -1;
       def.length = static_cast<std::uint16_t>(def.length + spec.length);
       def.segments.push_back(segment);
     }
     def.flags = def.segments[0].flags;
-    def.linked_duplicates = key.duplicates;
-    def.entry_size = static_cast<std::uint16_t>(def.length + (key.duplicates ? 12 : 8));
-    entry_size_.push_back(def.entry_size);
-    dup_offset_.push_back(key.duplicates ? static_cast<std::uint16_t>(dup_offset) : 0);
-    if (key.duplicates) dup_offset += 8;
+    def.linkedDuplicates = key.duplicates;
+    def.entrySize = static_cast<std::uint16_t>(def.length + (key.duplicates ? 12 : 8));
+    entrySize_.push_back(def.entrySize);
+    dupOffset_.push_back(key.duplicates ? static_cast<std::uint16_t>(dupOffset) : 0);
+    if (key.duplicates) dupOffset += 8;
     facts_.keys.push_back(std::move(def));
   }
 }
@@ -208,13 +208,13 @@ void Builder::DescribeKeys() {
 std::uint32_t Builder::NewPage() {
   std::uint32_t page = static_cast<std::uint32_t>(bytes_.size() / ps_);
   bytes_.resize(bytes_.size() + ps_, 0);
-  page_type_.push_back(0);
+  pageType_.push_back(0);
   return page;
 }
 
 void Builder::Stamp(std::uint32_t page, std::uint8_t type) {
-  if (page >= page_type_.size()) page_type_.resize(page + 1, 0);
-  page_type_[page] = type;
+  if (page >= pageType_.size()) pageType_.resize(page + 1, 0);
+  pageType_[page] = type;
   WriteSwapped32(Page(page), v6_ ? (std::uint32_t{type} << 24) | page : page);
 }
 
@@ -233,65 +233,64 @@ void Builder::PlaceRecords() {
       std::swap(order[i - 1], order[j]);
     }
   }
-  slots_per_page_ = (ps_ - kPageHeader) / physlen_;
-  data_pages_ = static_cast<std::uint32_t>((n + slots_per_page_ - 1) / slots_per_page_);
-  first_data_page_ = static_cast<std::uint32_t>(bytes_.size() / ps_);
-  bytes_.resize(bytes_.size() + std::size_t{data_pages_} * ps_, 0);
+  slotsPerPage_ = (ps_ - kPageHeader) / physlen_;
+  dataPages_ = static_cast<std::uint32_t>((n + slotsPerPage_ - 1) / slotsPerPage_);
+  firstDataPage_ = static_cast<std::uint32_t>(bytes_.size() / ps_);
+  bytes_.resize(bytes_.size() + std::size_t{dataPages_} * ps_, 0);
   address_.assign(n, 0);
-  for (std::uint32_t d = 0; d < data_pages_; ++d) {
-    Stamp(first_data_page_ + d, kPageTypeData);
-    WriteU16(Page(first_data_page_ + d) + 4, 0x8000 | kPageCounter);
+  for (std::uint32_t d = 0; d < dataPages_; ++d) {
+    Stamp(firstDataPage_ + d, kPageTypeData);
+    WriteU16(Page(firstDataPage_ + d) + 4, 0x8000 | kPageCounter);
   }
   for (std::size_t position = 0; position < n; ++position) {
     std::uint32_t record = order[position];
-    std::uint32_t page = first_data_page_ + static_cast<std::uint32_t>(position / slots_per_page_);
+    std::uint32_t page = firstDataPage_ + static_cast<std::uint32_t>(position / slotsPerPage_);
     std::uint32_t offset =
-        kPageHeader + static_cast<std::uint32_t>(position % slots_per_page_) * physlen_;
+        kPageHeader + static_cast<std::uint32_t>(position % slotsPerPage_) * physlen_;
     address_[record] = page * ps_ + offset;
     if (v6_) WriteU16(Page(page) + offset, kPageCounter);  // a live slot
-    std::memcpy(Page(page) + offset + prefix_, records_[record].data(), spec_.record_length);
+    std::memcpy(Page(page) + offset + prefix_, records_[record].data(), spec_.recordLength);
   }
-  if (spec_.variable_length) {
+  if (spec_.variableLength) {
     for (std::uint32_t record = 0; record < n; ++record) {
       if (deleted_[record]) continue;
       std::uint32_t address = address_[record];
       // Fragments may add pages, so the slot is found again after each record.
       std::vector<std::uint8_t> pointer(4, 0xFF);
       WriteVariablePart(record, pointer.data());
-      std::memcpy(bytes_.data() + address + prefix_ + spec_.record_length, pointer.data(), 4);
+      std::memcpy(bytes_.data() + address + prefix_ + spec_.recordLength, pointer.data(), 4);
     }
   }
 }
 
-// Stores the variable part of `record` as a chain of fragments and sets `pointer_in_slot`
+// Stores the variable part of `record` as a chain of fragments and sets `pointerInSlot`
 // to its first fragment (left FFFFFFFF when the record has no variable part).
-void Builder::WriteVariablePart(std::uint32_t record, std::uint8_t* pointer_in_slot) {
+void Builder::WriteVariablePart(std::uint32_t record, std::uint8_t* pointerInSlot) {
   const std::string& text = records_[record];
-  std::size_t left = text.size() - spec_.record_length;
-  const char* data = text.data() + spec_.record_length;
+  std::size_t left = text.size() - spec_.recordLength;
+  const char* data = text.data() + spec_.recordLength;
   std::size_t patch = 0;  // where the previous fragment's pointer lives (0 = in the slot)
   bool first = true;
   while (left > 0) {
-    std::uint32_t count = variable_page_ ? ReadU16(Page(variable_page_) + 0x0A) : 0;
+    std::uint32_t count = variablePage_ ? ReadU16(Page(variablePage_) + 0x0A) : 0;
     // Room for the data, this fragment's table entry and the free-space entry after it.
-    std::int64_t room = variable_page_ == 0
-                            ? -1
-                            : static_cast<std::int64_t>(ps_) - 2 * (count + 2) - variable_used_;
-    if (variable_page_ == 0 || count >= kMaxFragmentsPerPage || room < 8) {
-      variable_page_ = NewPage();
-      last_variable_page_ = variable_page_;
-      std::uint8_t* page = Page(variable_page_);
-      Stamp(variable_page_, kPageTypeVariable);
+    std::int64_t room =
+        variablePage_ == 0 ? -1 : static_cast<std::int64_t>(ps_) - 2 * (count + 2) - variableUsed_;
+    if (variablePage_ == 0 || count >= kMaxFragmentsPerPage || room < 8) {
+      variablePage_ = NewPage();
+      lastVariablePage_ = variablePage_;
+      std::uint8_t* page = Page(variablePage_);
+      Stamp(variablePage_, kPageTypeVariable);
       WriteU16(page + 4, kPageCounter);
       WriteU32(page + 6, 0xFFFFFFFFu);
-      variable_used_ = kVariableHeader;
+      variableUsed_ = kVariableHeader;
       continue;
     }
     // 6.x fragments all begin with the pointer to the next one; 5.x only those that go on.
     bool last = static_cast<std::size_t>(room) >= left + (v6_ ? 4 : 0);
     std::size_t take = last ? left : static_cast<std::size_t>(room) - 4;
-    std::uint8_t* page = Page(variable_page_);
-    std::uint32_t start = variable_used_;
+    std::uint8_t* page = Page(variablePage_);
+    std::uint32_t start = variableUsed_;
     WriteU16(page + ps_ - 2 * (count + 1),
              static_cast<std::uint16_t>(start | (last || v6_ ? 0 : 0x8000)));
     std::uint32_t body = start;
@@ -300,20 +299,20 @@ void Builder::WriteVariablePart(std::uint32_t record, std::uint8_t* pointer_in_s
       body += 4;
     }
     std::memcpy(page + body, data, take);
-    variable_used_ = body + static_cast<std::uint32_t>(take);
+    variableUsed_ = body + static_cast<std::uint32_t>(take);
     WriteU16(page + 0x0A, static_cast<std::uint16_t>(count + 1));
-    WriteU16(page + ps_ - 2 * (count + 2), static_cast<std::uint16_t>(variable_used_));
+    WriteU16(page + ps_ - 2 * (count + 2), static_cast<std::uint16_t>(variableUsed_));
 
     std::uint8_t reference[4] = {
-        static_cast<std::uint8_t>(variable_page_ >> 16), static_cast<std::uint8_t>(variable_page_),
-        static_cast<std::uint8_t>(variable_page_ >> 8), static_cast<std::uint8_t>(count)};
+        static_cast<std::uint8_t>(variablePage_ >> 16), static_cast<std::uint8_t>(variablePage_),
+        static_cast<std::uint8_t>(variablePage_ >> 8), static_cast<std::uint8_t>(count)};
     if (first) {
-      std::memcpy(pointer_in_slot, reference, 4);
+      std::memcpy(pointerInSlot, reference, 4);
     } else {
       std::memcpy(bytes_.data() + patch, reference, 4);
     }
     first = false;
-    patch = std::size_t{variable_page_} * ps_ + start;
+    patch = std::size_t{variablePage_} * ps_ + start;
     data += take;
     left -= take;
   }
@@ -329,17 +328,17 @@ FixtureStatus Builder::BuildKey(std::size_t k) {
   members.reserve(n);
   for (std::uint32_t r = 0; r < n; ++r) {
     std::uint8_t* value = values.data() + std::size_t{r} * def.length;
-    bool all_null = true;
+    bool allNull = true;
     for (const SegmentSpec& segment : spec.segments) {
       std::memcpy(value, records_[r].data() + segment.offset, segment.length);
       for (std::uint16_t i = 0; i < segment.length; ++i) {
-        all_null = all_null && value[i] == segment.null_value;
+        allNull = allNull && value[i] == segment.nullValue;
       }
       value += segment.length;
     }
-    if (!(spec.null_key && all_null) && !deleted_[r]) members.push_back(r);
+    if (!(spec.nullKey && allNull) && !deleted_[r]) members.push_back(r);
   }
-  auto value_of = [&](std::uint32_t r) { return values.data() + std::size_t{r} * def.length; };
+  auto valueOf = [&](std::uint32_t r) { return values.data() + std::size_t{r} * def.length; };
   // Plain strings and unsigned big-endian bytes need no collation: a byte compare will do,
   // which keeps a million-record sort quick.
   bool bytewise = std::all_of(def.segments.begin(), def.segments.end(), [](const SegmentDef& s) {
@@ -347,8 +346,8 @@ FixtureStatus Builder::BuildKey(std::size_t k) {
            (s.flags & (kKeyAlternateCollation | kKeyDescending | kKeyNamedAcsOrNoCase)) == 0;
   });
   auto less = [&](std::uint32_t a, std::uint32_t b) {
-    if (bytewise) return std::memcmp(value_of(a), value_of(b), def.length) < 0;
-    return CompareKeys(def, facts_, value_of(a), value_of(b)) < 0;
+    if (bytewise) return std::memcmp(valueOf(a), valueOf(b), def.length) < 0;
+    return CompareKeys(def, facts_, valueOf(a), valueOf(b)) < 0;
   };
   // Sample data often arrives in key order already; sorting is then skipped.
   if (!std::is_sorted(members.begin(), members.end(), less)) {
@@ -368,16 +367,16 @@ FixtureStatus Builder::BuildKey(std::size_t k) {
     if (spec.duplicates) {
       // The chain runs in insertion order: `members` is stably sorted.
       for (std::size_t m = i; m < j; ++m) {
-        std::uint8_t* pair = bytes_.data() + address_[members[m]] + dup_offset_[k];
+        std::uint8_t* pair = bytes_.data() + address_[members[m]] + dupOffset_[k];
         WriteSwapped32(pair, m > i ? address_[members[m - 1]] : kNoPointer);
         WriteSwapped32(pair + 4, m + 1 < j ? address_[members[m + 1]] : kNoPointer);
       }
     }
-    entries.push_back({value_of(members[i]), address_[members[i]], address_[members[j - 1]]});
+    entries.push_back({valueOf(members[i]), address_[members[i]], address_[members[j - 1]]});
     i = j;
   }
-  entry_count_[k] = static_cast<std::uint32_t>(entries.size());
-  BuildTree(k, entries, 0, entries.size(), root_page_[k]);
+  entryCount_[k] = static_cast<std::uint32_t>(entries.size());
+  BuildTree(k, entries, 0, entries.size(), rootPage_[k]);
   return FixtureStatus::Ok();
 }
 
@@ -386,7 +385,7 @@ FixtureStatus Builder::BuildKey(std::size_t k) {
 std::uint32_t Builder::BuildTree(std::size_t k, const std::vector<IndexEntry>& entries,
                                  std::size_t lo, std::size_t hi, std::uint32_t page) {
   const KeyDef& def = facts_.keys[k];
-  const std::uint32_t size = entry_size_[k];
+  const std::uint32_t size = entrySize_[k];
   const std::uint64_t max = (ps_ - 12) / size;
   const std::uint64_t count = hi - lo;
   if (page == 0) page = NewPage();
@@ -395,19 +394,19 @@ std::uint32_t Builder::BuildTree(std::size_t k, const std::vector<IndexEntry>& e
   std::vector<std::uint32_t> children;
   if (count > max) {
     // The smallest height that holds `count`, and each child's capacity one level down.
-    std::uint64_t child_capacity = max;
-    while ((child_capacity + 1) * (max + 1) - 1 < count)
-      child_capacity = (child_capacity + 1) * (max + 1) - 1;
-    std::uint64_t child_count = (count + 1 + child_capacity) / (child_capacity + 1);
-    if (child_count < 2) child_count = 2;
-    std::uint64_t rest = count - (child_count - 1);
+    std::uint64_t childCapacity = max;
+    while ((childCapacity + 1) * (max + 1) - 1 < count)
+      childCapacity = (childCapacity + 1) * (max + 1) - 1;
+    std::uint64_t childCount = (count + 1 + childCapacity) / (childCapacity + 1);
+    if (childCount < 2) childCount = 2;
+    std::uint64_t rest = count - (childCount - 1);
     std::size_t at = lo;
-    for (std::uint64_t c = 0; c < child_count; ++c) {
+    for (std::uint64_t c = 0; c < childCount; ++c) {
       std::size_t take =
-          static_cast<std::size_t>(rest / child_count + (c < rest % child_count ? 1 : 0));
+          static_cast<std::size_t>(rest / childCount + (c < rest % childCount ? 1 : 0));
       children.push_back(BuildTree(k, entries, at, at + take, 0));
       at += take;
-      if (c + 1 < child_count) separators.push_back(at++);
+      if (c + 1 < childCount) separators.push_back(at++);
     }
   } else {
     for (std::size_t i = lo; i < hi; ++i)
@@ -428,7 +427,7 @@ std::uint32_t Builder::BuildTree(std::size_t k, const std::vector<IndexEntry>& e
     std::uint8_t* out = bytes + 0x10 + i * size;
     std::memcpy(out, entry.key, def.length);
     WriteSwapped32(out + def.length, entry.first);
-    if (def.linked_duplicates) WriteSwapped32(out + def.length + 4, entry.last);
+    if (def.linkedDuplicates) WriteSwapped32(out + def.length + 4, entry.last);
     std::uint32_t right = i + 1 < separators.size()
                               ? (children.empty() ? kNoPointer : IndexReference(k, children[i + 1]))
                               : 0;
@@ -456,21 +455,21 @@ void Builder::WriteControlRecord() {
   WriteSwapped32(fcr + 0x10,
                  options_.deleted.empty() ? kNoPointer : address_[options_.deleted.front()]);
   WriteU16(fcr + 0x14, static_cast<std::uint16_t>(spec_.keys.size()));
-  WriteU16(fcr + 0x16, spec_.record_length);
+  WriteU16(fcr + 0x16, spec_.recordLength);
   WriteU16(fcr + 0x18, static_cast<std::uint16_t>(physlen_));
   WriteSwapped32(fcr + 0x1A, LiveRecords());
-  WriteSwapped32(fcr + 0x1E, data_pages_ ? first_data_page_ + data_pages_ - 1 : 0);
+  WriteSwapped32(fcr + 0x1E, dataPages_ ? firstDataPage_ + dataPages_ - 1 : 0);
   WriteU16(fcr + 0x24, 1);
   WriteSwapped32(fcr + 0x26, pages);
-  std::uint32_t in_last = static_cast<std::uint32_t>(records_.size() % slots_per_page_);
-  if (in_last == 0 && !records_.empty()) in_last = slots_per_page_;
+  std::uint32_t inLast = static_cast<std::uint32_t>(records_.size() % slotsPerPage_);
+  if (inLast == 0 && !records_.empty()) inLast = slotsPerPage_;
   WriteU16(fcr + 0x2A,
-           static_cast<std::uint16_t>(data_pages_ ? ps_ - kPageHeader - in_last * physlen_ : 0));
-  if (spec_.variable_length) {
+           static_cast<std::uint16_t>(dataPages_ ? ps_ - kPageHeader - inLast * physlen_ : 0));
+  if (spec_.variableLength) {
     fcr[0x38] = 0xFF;
-    fcr[0x39] = static_cast<std::uint8_t>(last_variable_page_ >> 16);
-    fcr[0x3A] = static_cast<std::uint8_t>(last_variable_page_);
-    fcr[0x3B] = static_cast<std::uint8_t>(last_variable_page_ >> 8);
+    fcr[0x39] = static_cast<std::uint8_t>(lastVariablePage_ >> 16);
+    fcr[0x3A] = static_cast<std::uint8_t>(lastVariablePage_);
+    fcr[0x3B] = static_cast<std::uint8_t>(lastVariablePage_ >> 8);
     WriteU16(fcr + 0x106, 0x0001);
   }
   WriteKeyDescriptors(fcr);
@@ -478,51 +477,51 @@ void Builder::WriteControlRecord() {
 
 void Builder::WriteKeyDescriptors(std::uint8_t* fcr) {
   std::uint8_t* out = fcr + kFirstSegment;
-  std::vector<std::uint16_t> first_segment;
+  std::vector<std::uint16_t> firstSegment;
   for (std::size_t k = 0; k < facts_.keys.size(); ++k) {
     const KeyDef& def = facts_.keys[k];
-    first_segment.push_back(static_cast<std::uint16_t>(out - fcr));
+    firstSegment.push_back(static_cast<std::uint16_t>(out - fcr));
     for (std::size_t s = 0; s < def.segments.size(); ++s, out += kSegmentSize) {
       const SegmentDef& segment = def.segments[s];
       if (s == 0) {
-        std::uint16_t max = static_cast<std::uint16_t>((ps_ - 12) / entry_size_[k]);
-        WriteSwapped32(out + 0x00, IndexReference(k, root_page_[k]));
-        WriteSwapped32(out + 0x04, entry_count_[k]);
+        std::uint16_t max = static_cast<std::uint16_t>((ps_ - 12) / entrySize_[k]);
+        WriteSwapped32(out + 0x00, IndexReference(k, rootPage_[k]));
+        WriteSwapped32(out + 0x04, entryCount_[k]);
         WriteU16(out + 0x0A, def.length);
-        WriteU16(out + 0x0C, entry_size_[k]);
+        WriteU16(out + 0x0C, entrySize_[k]);
         WriteU16(out + 0x0E, max);
         WriteU16(out + 0x10, static_cast<std::uint16_t>(max / 2));
-        WriteU16(out + 0x12, dup_offset_[k]);
+        WriteU16(out + 0x12, dupOffset_[k]);
       }
       WriteU16(out + 0x08, segment.flags);
       WriteU16(out + 0x14, static_cast<std::uint16_t>(segment.position + prefix_));
       WriteU16(out + 0x16, segment.length);
       if (v6_) out[0x18] = static_cast<std::uint8_t>(kPageTypeIndex + k);
       if (segment.acs >= 0) WriteU16(out + 0x1A, 1);  // the sequence lives on page 1
-      out[0x1C] = segment.raw_type;
-      out[0x1D] = segment.null_value;
+      out[0x1C] = segment.rawType;
+      out[0x1D] = segment.nullValue;
     }
   }
   if (v6_) {
     // The key table: where each key's first segment descriptor sits.
     std::uint16_t table = static_cast<std::uint16_t>(out - fcr);
     WriteU16(fcr + 0x78, table);
-    for (std::size_t k = 0; k < first_segment.size(); ++k) {
-      WriteU16(fcr + table + 2 * k, first_segment[k]);
+    for (std::size_t k = 0; k < firstSegment.size(); ++k) {
+      WriteU16(fcr + table + 2 * k, firstSegment[k]);
     }
   }
 }
 
 std::vector<std::uint8_t> Builder::LayOutV6() {
-  const std::uint32_t logical_pages = static_cast<std::uint32_t>(bytes_.size() / ps_);
-  const std::uint32_t per_table = ps_ / 4 - 2;
-  const std::uint32_t groups = (logical_pages - 1 + per_table - 1) / per_table;
-  auto physical_of = [&](std::uint32_t logical) {
-    std::uint32_t group = (logical - 1) / per_table;
-    return 2 + group * (ps_ / 4) + 2 + (logical - 1 - group * per_table);
+  const std::uint32_t logicalPages = static_cast<std::uint32_t>(bytes_.size() / ps_);
+  const std::uint32_t perTable = ps_ / 4 - 2;
+  const std::uint32_t groups = (logicalPages - 1 + perTable - 1) / perTable;
+  auto physicalOf = [&](std::uint32_t logical) {
+    std::uint32_t group = (logical - 1) / perTable;
+    return 2 + group * (ps_ / 4) + 2 + (logical - 1 - group * perTable);
   };
-  std::uint32_t physical_pages = logical_pages > 1 ? physical_of(logical_pages - 1) + 1 : 4;
-  std::vector<std::uint8_t> file(std::size_t{physical_pages} * ps_, 0);
+  std::uint32_t physicalPages = logicalPages > 1 ? physicalOf(logicalPages - 1) + 1 : 4;
+  std::vector<std::uint8_t> file(std::size_t{physicalPages} * ps_, 0);
   auto at = [&](std::uint32_t physical) { return file.data() + std::size_t{physical} * ps_; };
 
   // Two copies of the control record; the second, with the larger count, is the one in force.
@@ -534,13 +533,13 @@ std::vector<std::uint8_t> Builder::LayOutV6() {
   WriteU32(fcr + 0x0C, 0xFFFFFFFFu);
   WriteSwapped32(fcr + 0x10, kNoPointer);
   WriteU16(fcr + 0x14, static_cast<std::uint16_t>(spec_.keys.size()));
-  WriteU16(fcr + 0x16, spec_.record_length);
+  WriteU16(fcr + 0x16, spec_.recordLength);
   WriteU16(fcr + 0x18, static_cast<std::uint16_t>(physlen_));
   WriteSwapped32(fcr + 0x1A, LiveRecords());
   WriteU16(fcr + 0x22, 0xFFFF);
   WriteU16(fcr + 0x24, 1);
-  WriteSwapped32(fcr + 0x26, logical_pages);
-  if (spec_.variable_length) {
+  WriteSwapped32(fcr + 0x26, logicalPages);
+  if (spec_.variableLength) {
     std::memset(fcr + 0x38, 0xFF, 4);
     WriteU16(fcr + 0x106, 0x0001);
   }
@@ -550,14 +549,14 @@ std::vector<std::uint8_t> Builder::LayOutV6() {
   }
   WriteU16(fcr + 0x4A, 0x0600);
   std::uint16_t linked = 0;
-  std::uint16_t first_pair = 0;
+  std::uint16_t firstPair = 0;
   std::size_t segments = 0;
   for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
     segments += spec_.keys[k].segments.size();
     if (!spec_.keys[k].duplicates) continue;
-    if (linked++ == 0) first_pair = dup_offset_[k];
+    if (linked++ == 0) firstPair = dupOffset_[k];
   }
-  WriteU16(fcr + 0x72, first_pair);
+  WriteU16(fcr + 0x72, firstPair);
   WriteU16(fcr + 0x74, linked);
   fcr[0x76] = static_cast<std::uint8_t>(spec_.keys.size());
   fcr[0x77] = static_cast<std::uint8_t>(segments);
@@ -574,13 +573,13 @@ std::vector<std::uint8_t> Builder::LayOutV6() {
     table[1] = 'P';
     WriteU16(table + 2, 1);
     WriteU32(table + 4, 2);
-    for (std::uint32_t j = 1; j <= per_table; ++j) {
-      std::uint32_t logical = group * per_table + j;
-      if (logical >= logical_pages) break;
-      std::uint32_t physical = physical_of(logical);
+    for (std::uint32_t j = 1; j <= perTable; ++j) {
+      std::uint32_t logical = group * perTable + j;
+      if (logical >= logicalPages) break;
+      std::uint32_t physical = physicalOf(logical);
       std::uint8_t* entry = table + 4 + 4 * j;
       entry[0] = static_cast<std::uint8_t>(physical >> 16);
-      entry[1] = page_type_[logical];
+      entry[1] = pageType_[logical];
       entry[2] = static_cast<std::uint8_t>(physical);
       entry[3] = static_cast<std::uint8_t>(physical >> 8);
       std::memcpy(at(physical), Page(logical), ps_);
@@ -606,8 +605,8 @@ FixtureStatus Builder::Build(std::vector<std::uint8_t>* out) {
     std::memcpy(acs + 0x0F, spec_.acs->table.data(), 256);
   }
   for (std::size_t k = 0; k < spec_.keys.size(); ++k)
-    root_page_.push_back(NewPage());
-  entry_count_.assign(spec_.keys.size(), 0);
+    rootPage_.push_back(NewPage());
+  entryCount_.assign(spec_.keys.size(), 0);
   PlaceRecords();
   for (std::size_t k = 0; k < spec_.keys.size(); ++k) {
     status = BuildKey(k);

@@ -22,9 +22,9 @@ struct SegmentSpec {
   std::uint16_t length = 0;
   KeyType type = KeyType::kString;
   bool descending = false;
-  bool case_insensitive = false;  // letters compare without regard to case
-  bool use_acs = false;           // collate through FileSpec::acs
-  std::uint8_t null_value = 0;    // the byte a null key is filled with (see KeySpec::null_key)
+  bool caseInsensitive = false;  // letters compare without regard to case
+  bool useAcs = false;           // collate through FileSpec::acs
+  std::uint8_t nullValue = 0;    // the byte a null key is filled with (see KeySpec::nullKey)
 };
 
 struct KeySpec {
@@ -33,7 +33,7 @@ struct KeySpec {
   bool modifiable = false;
   // Records whose whole key consists of the segments' null values are left out of this
   // key's index, as the engine does for null keys.
-  bool null_key = false;
+  bool nullKey = false;
 };
 
 // An alternate collating sequence: every byte of a key is mapped through `table` before
@@ -44,11 +44,11 @@ struct AcsSpec {
 };
 
 struct FileSpec {
-  std::uint16_t page_size = 4096;   // 512, 1024, ..., 4096
-  std::uint16_t record_length = 0;  // the fixed part of every record
-  std::vector<KeySpec> keys;        // at least one
-  // Records may be longer than record_length; the rest goes to variable-record pages.
-  bool variable_length = false;
+  std::uint16_t pageSize = 4096;   // 512, 1024, ..., 4096
+  std::uint16_t recordLength = 0;  // the fixed part of every record
+  std::vector<KeySpec> keys;       // at least one
+  // Records may be longer than recordLength; the rest goes to variable-record pages.
+  bool variableLength = false;
   std::optional<AcsSpec> acs;
 };
 
@@ -84,7 +84,7 @@ struct FixtureStatus {
 };
 
 // Builds the bytes of a file holding `records` (each a byte string of exactly
-// spec.record_length bytes, or at least that many for a variable-length file), inserted in
+// spec.recordLength bytes, or at least that many for a variable-length file), inserted in
 // list order. Duplicate chains follow list order. REQUIRES: out != nullptr. On failure `out`
 // is left empty.
 FixtureStatus BuildFixture(const FileSpec& spec, const std::vector<std::string>& records,

@@ -331,8 +331,8 @@ class Generator {
 
 btrieve::fixture::FileSpec SpecFor(std::uint16_t recordLength) {
   btrieve::fixture::FileSpec spec;
-  spec.page_size = 4096;
-  spec.record_length = recordLength;
+  spec.pageSize = 4096;
+  spec.recordLength = recordLength;
   btrieve::fixture::KeySpec key;
   // VehicleKey: at offset 52 of a vehicle, at offset 0 of the other three records.
   key.segments.push_back({static_cast<std::uint16_t>(recordLength == 2069 ? 52 : 0), 24});

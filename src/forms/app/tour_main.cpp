@@ -74,7 +74,7 @@ class Tour {
   void Tick() {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* chooser = qobject_cast<wl::forms::PathDialog*>(modal)) {
-      if (chooser->ui.Dir1->path() != oldFiles_) {
+      if (chooser->ui.Dir1->Path() != oldFiles_) {
         ok_ = chooser->ui.Dir1->SetPath(oldFiles_) && ok_;
         wait_ = 3;
         return;
@@ -92,7 +92,7 @@ class Tour {
       box->accept();
       return;
     }
-    if (modal != nullptr || window_.busy() || !Settled()) return;
+    if (modal != nullptr || window_.Busy() || !Settled()) return;
     switch (step_) {
       case Step::kStart:
         step_ = Step::kBrowse;
@@ -144,5 +144,5 @@ int main(int argc, char** argv) {
   wl::forms::ConverterApp converter(host);
   Tour tour(converter.window, oldFiles, pictures);
   app.exec();
-  return tour.ok() && converter.window.unloaded() ? 0 : 1;
+  return tour.ok() && converter.window.Unloaded() ? 0 : 1;
 }

@@ -45,11 +45,11 @@ struct OpenFile {
 class Engine {
  public:
   std::int16_t Call(std::int16_t operation, std::uint8_t* block, std::uint8_t* data,
-                    std::int16_t* data_length, std::uint8_t* key, std::int16_t key_length,
-                    std::int16_t key_number) {
+                    std::int16_t* dataLength, std::uint8_t* key, std::int16_t keyLength,
+                    std::int16_t keyNumber) {
     switch (operation) {
       case kOpOpen:
-        return Open(block, key, key_length, key_number);
+        return Open(block, key, keyLength, keyNumber);
       case kOpStop: {
         std::lock_guard<std::mutex> lock(mutex_);
         files_.clear();
@@ -69,10 +69,10 @@ class Engine {
     std::lock_guard<std::mutex> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr) return kStatusFileNotOpen;
-    if (data == nullptr || data_length == nullptr) return kStatusDataBufferLength;
-    if (operation == kOpStat) return Stat(*open, data, data_length);
-    if (operation == kOpGetPosition) return GetPosition(*open, data, data_length);
-    return Get(*open, operation, data, data_length, key, key_length, key_number);
+    if (data == nullptr || dataLength == nullptr) return kStatusDataBufferLength;
+    if (operation == kOpStat) return Stat(*open, data, dataLength);
+    if (operation == kOpGetPosition) return GetPosition(*open, data, dataLength);
+    return Get(*open, operation, data, dataLength, key, keyLength, keyNumber);
   }
 
   // What the salvage of the file open in `block` found; false when it was not opened so.
@@ -90,21 +90,21 @@ class Engine {
     if (std::memcmp(block, kBlockTag, 4) != 0) return nullptr;
     std::uint32_t handle = ReadU32(block + 4);
     // Callers read one file many times in a row; the last hit spares the table lookup.
-    if (last_ == nullptr || last_handle_ != handle) {
+    if (last_ == nullptr || lastHandle_ != handle) {
       auto it = files_.find(handle);
       if (it == files_.end()) return nullptr;
-      last_handle_ = handle;
+      lastHandle_ = handle;
       last_ = &it->second;
     }
     return last_->check == ReadU32(block + 8) ? last_ : nullptr;
   }
 
-  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t key_length,
+  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t keyLength,
                     std::int16_t mode) {
     if (block == nullptr) return kStatusPositionBlockLength;
-    if (key == nullptr || key_length <= 0) return kStatusInvalidFileName;
+    if (key == nullptr || keyLength <= 0) return kStatusInvalidFileName;
     // The path is the key buffer's text, without the blanks and NULs that pad it.
-    const std::uint8_t* end = key + key_length;
+    const std::uint8_t* end = key + keyLength;
     const std::uint8_t* nul = std::find(key, end, std::uint8_t{0});
     std::string path(key, nul);
     while (!path.empty() && path.back() == ' ')
@@ -129,8 +129,8 @@ class Engine {
       return kStatusOk;
     }
     if (files_.size() >= kMaxOpenFiles) return kStatusFileTableFull;
-    std::uint32_t handle = next_handle_++;
-    if (next_handle_ == 0) next_handle_ = 1;
+    std::uint32_t handle = nextHandle_++;
+    if (nextHandle_ == 0) nextHandle_ = 1;
     OpenFile& slot = files_[handle];
     slot.check = static_cast<std::uint32_t>(random_()) | 1u;
     slot.file = std::move(opened.file);
@@ -142,63 +142,63 @@ class Engine {
     return kStatusOk;
   }
 
-  static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* data_length) {
-    std::vector<std::uint8_t> stat = BuildStatBlock(open.file->facts());
+  static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* dataLength) {
+    std::vector<std::uint8_t> stat = BuildStatBlock(open.file->Facts());
     if (open.salvaged) {
       // Below 4 GiB of slots: the count fits its four bytes.
       WriteU32(stat.data() + kStatRecordCount, static_cast<std::uint32_t>(open.salvaged->Size()));
-    } else if (open.file->facts().record_count > open.file->page_capacity()) {
+    } else if (open.file->Facts().recordCount > open.file->PageCapacity()) {
       // A count the file's pages cannot hold is a damaged header, not a number to pass on.
       return kStatusIoError;
     }
-    std::size_t room = static_cast<std::uint16_t>(*data_length);
+    std::size_t room = static_cast<std::uint16_t>(*dataLength);
     std::size_t written = std::min(room, stat.size());
     std::memcpy(data, stat.data(), written);
-    *data_length = static_cast<std::int16_t>(written);
+    *dataLength = static_cast<std::int16_t>(written);
     // The record count is what callers need; key specifications beyond the buffer are
     // left out, as far as they do not fit.
     return room >= kStatFileSpecSize ? kStatusOk : kStatusDataBufferLength;
   }
 
   static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
-                                  std::int16_t* data_length) {
+                                  std::int16_t* dataLength) {
     std::uint32_t address = 0;
     if (open.salvageCursor && open.salvageCursor->OnRecord()) {
       address = open.salvaged->AddressAt(open.salvageCursor->Place());
-    } else if (open.cursor && open.cursor->on_record()) {
-      address = open.cursor->address();
+    } else if (open.cursor && open.cursor->OnRecord()) {
+      address = open.cursor->Address();
     } else {
       return kStatusInvalidPositioning;
     }
-    if (static_cast<std::uint16_t>(*data_length) < 4) return kStatusDataBufferLength;
+    if (static_cast<std::uint16_t>(*dataLength) < 4) return kStatusDataBufferLength;
     WriteU32(data, address);
-    *data_length = 4;
+    *dataLength = 4;
     return kStatusOk;
   }
 
   static std::int16_t Get(OpenFile& open, std::int16_t operation, std::uint8_t* data,
-                          std::int16_t* data_length, std::uint8_t* key, std::int16_t key_length,
-                          std::int16_t key_number) {
-    const FileFacts& facts = open.file->facts();
-    if (key_number < 0 || static_cast<std::size_t>(key_number) >= facts.keys.size()) {
+                          std::int16_t* dataLength, std::uint8_t* key, std::int16_t keyLength,
+                          std::int16_t keyNumber) {
+    const FileFacts& facts = open.file->Facts();
+    if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= facts.keys.size()) {
       return kStatusInvalidKeyNumber;
     }
-    const KeyDef& def = facts.keys[static_cast<std::size_t>(key_number)];
-    if (key == nullptr || key_length < 0 || static_cast<std::uint16_t>(key_length) < def.length) {
+    const KeyDef& def = facts.keys[static_cast<std::size_t>(keyNumber)];
+    if (key == nullptr || keyLength < 0 || static_cast<std::uint16_t>(keyLength) < def.length) {
       return kStatusKeyBufferTooShort;
     }
 
     std::int16_t status = kStatusOk;
     if (operation == kOpGetNext) {
       if (open.salvageCursor) {
-        if (key_number != 0) return kStatusKeyNumberChanged;
+        if (keyNumber != 0) return kStatusKeyNumberChanged;
         status = open.salvageCursor->Next();
-        return status == kStatusOk ? Deliver(open, def, data, data_length, key) : status;
+        return status == kStatusOk ? Deliver(open, def, data, dataLength, key) : status;
       }
       if (!open.cursor) return kStatusInvalidPositioning;
-      if (open.cursor->key() != key_number) return kStatusKeyNumberChanged;
+      if (open.cursor->Key() != keyNumber) return kStatusKeyNumberChanged;
       status = open.cursor->Next();
-    } else if (open.salvaged && key_number == 0) {
+    } else if (open.salvaged && keyNumber == 0) {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
       open.cursor.reset();
       if (!open.salvageCursor) open.salvageCursor = std::make_unique<SalvageCursor>(*open.salvaged);
@@ -208,12 +208,12 @@ class Engine {
         std::vector<std::uint8_t> wanted(key, key + def.length);
         status = open.salvageCursor->SeekGreaterOrEqual(wanted.data());
       }
-      return status == kStatusOk ? Deliver(open, def, data, data_length, key) : status;
+      return status == kStatusOk ? Deliver(open, def, data, dataLength, key) : status;
     } else {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
       open.salvageCursor.reset();
-      if (!open.cursor || open.cursor->key() != key_number) {
-        open.cursor = std::make_unique<Cursor>(*open.file, key_number);
+      if (!open.cursor || open.cursor->Key() != keyNumber) {
+        open.cursor = std::make_unique<Cursor>(*open.file, keyNumber);
       }
       if (operation == kOpGetFirst) {
         status = open.cursor->First();
@@ -224,28 +224,28 @@ class Engine {
     }
     if (status != kStatusOk) return status;
 
-    const std::uint8_t* record = open.cursor->slot() + facts.slot_prefix;
-    std::size_t size = facts.record_length;
-    if (facts.variable_length) {
+    const std::uint8_t* record = open.cursor->Slot() + facts.slotPrefix;
+    std::size_t size = facts.recordLength;
+    if (facts.variableLength) {
       open.record.clear();
-      status = open.file->ReadRecord(open.cursor->slot(), &open.record);
+      status = open.file->ReadRecord(open.cursor->Slot(), &open.record);
       if (status != kStatusOk) return status;
       record = open.record.data();
       size = open.record.size();
     }
     open.cursor->CopyKeyValue(key);
-    return CopyOut(record, size, data, data_length);
+    return CopyOut(record, size, data, dataLength);
   }
 
   // The salvaged record the salvage cursor stands on, into the buffers as Get leaves them.
   static std::int16_t Deliver(OpenFile& open, const KeyDef& def, std::uint8_t* data,
                               std::int16_t* dataLength, std::uint8_t* key) {
-    const FileFacts& facts = open.file->facts();
+    const FileFacts& facts = open.file->Facts();
     const std::size_t place = open.salvageCursor->Place();
     const std::uint8_t* slot = open.salvaged->SlotAt(place);
-    const std::uint8_t* record = slot + facts.slot_prefix;
-    std::size_t size = facts.record_length;
-    if (facts.variable_length) {
+    const std::uint8_t* record = slot + facts.slotPrefix;
+    std::size_t size = facts.recordLength;
+    if (facts.variableLength) {
       open.salvaged->ReadRecord(place, &open.record);
       record = open.record.data();
       size = open.record.size();
@@ -266,8 +266,8 @@ class Engine {
 
   std::mutex mutex_;
   std::unordered_map<std::uint32_t, OpenFile> files_;
-  std::uint32_t next_handle_ = 1;
-  std::uint32_t last_handle_ = 0;
+  std::uint32_t nextHandle_ = 1;
+  std::uint32_t lastHandle_ = 0;
   OpenFile* last_ = nullptr;  // points into files_ (node-based: stable until erased)
   std::mt19937 random_{std::random_device{}()};
 };

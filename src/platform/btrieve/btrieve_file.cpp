@@ -147,7 +147,7 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
     return kStatusNotBtrieveFile;
   }
   const std::uint8_t* fcr = data_;
-  std::uint16_t page_size = ReadU16(fcr + kFcrPageSize);
+  std::uint16_t pageSize = ReadU16(fcr + kFcrPageSize);
   bool v5 = ReadU32(fcr + kFcrSignature) == 0;
   bool v6 = IsV6ControlRecord(fcr);
   if (!v5 && !v6) {
@@ -160,23 +160,23 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
               "; a 6.x file holds 0x0600 to 0x06ff (later versions are not read)";
     return kStatusNotBtrieveFile;
   }
-  if (page_size < kMinPageSize || page_size > kMaxPageSize || page_size % kMinPageSize != 0) {
+  if (pageSize < kMinPageSize || pageSize > kMaxPageSize || pageSize % kMinPageSize != 0) {
     *reason =
-        "page size at 0x08 is " + Num(page_size) + "; expected a multiple of 512 from 512 to 4096";
+        "page size at 0x08 is " + Num(pageSize) + "; expected a multiple of 512 from 512 to 4096";
     return kStatusNotBtrieveFile;
   }
-  facts_.page_size = page_size;
-  facts_.physical_page_count = static_cast<std::uint32_t>(size_ / page_size);
+  facts_.pageSize = pageSize;
+  facts_.physicalPageCount = static_cast<std::uint32_t>(size_ / pageSize);
   return v5 ? ParseV5(reason) : ParseV6(reason);
 }
 
 std::int16_t BtrieveFile::ParseV5(std::string* reason) {
   const std::uint8_t* fcr = data_;
   facts_.version = FormatVersion::kV5;
-  facts_.version_word = ReadU16(fcr + kFcrVersionV5);
-  unsigned major = facts_.version_word >> 8;
+  facts_.versionWord = ReadU16(fcr + kFcrVersionV5);
+  unsigned major = facts_.versionWord >> 8;
   if (major < 3 || major > 5) {
-    *reason = "format version word at 0x06 is " + Hex16(facts_.version_word) +
+    *reason = "format version word at 0x06 is " + Hex16(facts_.versionWord) +
               "; a 5.x file holds 0x0300 to 0x05ff";
     return kStatusNotBtrieveFile;
   }
@@ -191,15 +191,15 @@ std::int16_t BtrieveFile::ParseV5(std::string* reason) {
         "engine's recovery)";
     return kStatusIoError;
   }
-  facts_.page_count = facts_.physical_page_count;
-  facts_.slot_prefix = 0;
+  facts_.pageCount = facts_.physicalPageCount;
+  facts_.slotPrefix = 0;
   return ParseKeys(fcr, reason);
 }
 
 std::int16_t BtrieveFile::ParseV6(std::string* reason) {
-  const std::uint32_t ps = facts_.page_size;
-  if (facts_.physical_page_count < 4) {
-    *reason = "the file holds " + Num(facts_.physical_page_count) + " pages of " + Num(ps) +
+  const std::uint32_t ps = facts_.pageSize;
+  if (facts_.physicalPageCount < 4) {
+    *reason = "the file holds " + Num(facts_.physicalPageCount) + " pages of " + Num(ps) +
               " bytes; a 6.x file needs at least 4 (two control records, one allocation table)";
     return kStatusNotBtrieveFile;
   }
@@ -222,8 +222,8 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
     fcr = second;
   }
   facts_.version = FormatVersion::kV6;
-  facts_.version_word = ReadU16(fcr + kFcrVersionV6);
-  facts_.slot_prefix = kV6SlotPrefix;
+  facts_.versionWord = ReadU16(fcr + kFcrVersionV6);
+  facts_.slotPrefix = kV6SlotPrefix;
   if (ReadU16(fcr + kFcrLayout) != 0) {
     *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
               "; expected 0 (other values mark a layout this engine does not read)";
@@ -237,59 +237,59 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   }
   for (std::size_t i = kFcrDefaultAcs;
        i < kFcrDefaultAcs + kAcsNameLength && fcr[i] != 0 && fcr[i] != 0xFF; ++i) {
-    facts_.default_acs_name.push_back(static_cast<char>(fcr[i]));
+    facts_.defaultAcsName.push_back(static_cast<char>(fcr[i]));
   }
-  while (!facts_.default_acs_name.empty() && facts_.default_acs_name.back() == ' ') {
-    facts_.default_acs_name.pop_back();
+  while (!facts_.defaultAcsName.empty() && facts_.defaultAcsName.back() == ' ') {
+    facts_.defaultAcsName.pop_back();
   }
 
   // The page allocation table maps logical pages to physical ones, in groups of
   // ps/4 pages: two copies of a table page, then the pages the table describes.
-  std::uint32_t logical_count = ReadSwapped32(fcr + kFcrLogicalPages);
-  if (logical_count > facts_.physical_page_count) {
-    *reason = "logical page count at 0x26 is " + Num(logical_count) + "; the file holds only " +
-              Num(facts_.physical_page_count) + " pages";
+  std::uint32_t logicalCount = ReadSwapped32(fcr + kFcrLogicalPages);
+  if (logicalCount > facts_.physicalPageCount) {
+    *reason = "logical page count at 0x26 is " + Num(logicalCount) + "; the file holds only " +
+              Num(facts_.physicalPageCount) + " pages";
     return kStatusIoError;
   }
-  const std::uint32_t per_table = ps / kPatEntrySize - kPatHeaderEntries;
-  physical_of_logical_.assign(logical_count, kNoPointer);
-  type_of_logical_.assign(logical_count, 0);
-  for (std::uint32_t group = 0; group * per_table + 1 < logical_count; ++group) {
+  const std::uint32_t perTable = ps / kPatEntrySize - kPatHeaderEntries;
+  physicalOfLogical_.assign(logicalCount, kNoPointer);
+  typeOfLogical_.assign(logicalCount, 0);
+  for (std::uint32_t group = 0; group * perTable + 1 < logicalCount; ++group) {
     std::uint64_t first = kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize);
-    if (first + 1 >= facts_.physical_page_count) {
+    if (first + 1 >= facts_.physicalPageCount) {
       *reason = "page allocation table " + Num(group) + " (pages " + Num(first) + " and " +
-                Num(first + 1) + ", needed for " + Num(logical_count) +
+                Num(first + 1) + ", needed for " + Num(logicalCount) +
                 " logical pages) lies beyond the end of the file (" +
-                Num(facts_.physical_page_count) + " pages)";
+                Num(facts_.physicalPageCount) + " pages)";
       return kStatusIoError;
     }
     const std::uint8_t* a = data_ + first * ps;
     const std::uint8_t* b = a + ps;
-    bool a_ok = IsPatPage(a);
-    bool b_ok = IsPatPage(b);
-    if (!a_ok && !b_ok) {
+    bool aOk = IsPatPage(a);
+    bool bOk = IsPatPage(b);
+    if (!aOk && !bOk) {
       *reason = "page allocation table " + Num(group) + ": neither page " + Num(first) +
                 " nor page " + Num(first + 1) + " begins with \"PP\"";
       return kStatusIoError;
     }
     const std::uint8_t* table =
-        (b_ok && (!a_ok || ReadU32(b + kPatUsageCount) > ReadU32(a + kPatUsageCount))) ? b : a;
-    for (std::uint32_t j = 1; j <= per_table; ++j) {
-      std::uint64_t logical = static_cast<std::uint64_t>(group) * per_table + j;
-      if (logical >= logical_count) break;
+        (bOk && (!aOk || ReadU32(b + kPatUsageCount) > ReadU32(a + kPatUsageCount))) ? b : a;
+    for (std::uint32_t j = 1; j <= perTable; ++j) {
+      std::uint64_t logical = static_cast<std::uint64_t>(group) * perTable + j;
+      if (logical >= logicalCount) break;
       const std::uint8_t* entry = table + kPatEntrySize * (j + 1);
       const std::uint32_t physical = PatEntryPage(entry);
       const std::uint8_t type = entry[kPatEntryType];
       if (type == 0) continue;
-      if (physical >= facts_.physical_page_count) {
+      if (physical >= facts_.physicalPageCount) {
         if (type == kPageTypeData) ++damagedPages_;
         continue;
       }
-      physical_of_logical_[logical] = physical;
-      type_of_logical_[logical] = type;
+      physicalOfLogical_[logical] = physical;
+      typeOfLogical_[logical] = type;
     }
   }
-  facts_.page_count = logical_count;
+  facts_.pageCount = logicalCount;
   return ParseKeys(fcr, reason);
 }
 
@@ -314,7 +314,7 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
     if (std::int16_t status = CheckKeyEntries(k, &key, reason); status != kStatusOk) {
       return status;
     }
-    if (key.linked_duplicates) ++linkedKeys;
+    if (key.linkedDuplicates) ++linkedKeys;
     facts_.keys.push_back(std::move(key));
   }
   if (std::int16_t status = CheckSlotLayout(linkedKeys, reason); status != kStatusOk) {
@@ -325,31 +325,31 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
 }
 
 std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string* reason) {
-  facts_.record_length = ReadU16(fcr + kFcrRecordLength);
-  facts_.physical_record_length = ReadU16(fcr + kFcrPhysicalLength);
-  facts_.record_count = ReadSwapped32(fcr + kFcrRecordCount);
-  facts_.file_flags = ReadU16(fcr + kFcrFileFlags);
+  facts_.recordLength = ReadU16(fcr + kFcrRecordLength);
+  facts_.physicalRecordLength = ReadU16(fcr + kFcrPhysicalLength);
+  facts_.recordCount = ReadSwapped32(fcr + kFcrRecordCount);
+  facts_.fileFlags = ReadU16(fcr + kFcrFileFlags);
   facts_.freeSlotHead = ReadSwapped32(fcr + kFcrFreeSlotHead);
   facts_.lastDataPage = ReadSwapped32(fcr + kFcrLastDataPage);
   facts_.lastPageFree = ReadU16(fcr + kFcrLastPageFree);
-  facts_.variable_length = (facts_.file_flags & kFileVariable) != 0;
-  if (facts_.file_flags & kFileCompressed) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
+  facts_.variableLength = (facts_.fileFlags & kFileVariable) != 0;
+  if (facts_.fileFlags & kFileCompressed) {
+    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
               ": the records are compressed (0x0008), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
-  if (facts_.file_flags & kFileBlankTruncation) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
+  if (facts_.fileFlags & kFileBlankTruncation) {
+    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
               ": the records use blank truncation (0x0002), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
-  if (facts_.file_flags & kFileVariableTailTables) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.file_flags) +
+  if (facts_.fileFlags & kFileVariableTailTables) {
+    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
               ": variable-length tails in allocation tables (0x0800, 7.x), which this engine "
               "does not read";
     return kStatusNotBtrieveFile;
   }
-  if (facts_.record_length == 0) {
+  if (facts_.recordLength == 0) {
     *reason = "record length at 0x16 is 0; a record needs at least one byte";
     return kStatusIoError;
   }
@@ -358,7 +358,7 @@ std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string*
 
 std::int16_t BtrieveFile::FindKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
                                   std::string* reason) const {
-  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t ps = facts_.pageSize;
   const std::size_t table = ReadU16(fcr + kFcrKeyTable);
   const std::size_t entry = table + kKeyTableEntrySize * k;
   if (entry + kKeyTableEntrySize > ps) {
@@ -389,7 +389,7 @@ std::int16_t BtrieveFile::ParseKey(const std::uint8_t* fcr, std::uint16_t k, std
 
 std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k, std::size_t offset,
                                        KeyDef* key, std::string* reason) {
-  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t ps = facts_.pageSize;
   const std::string name = SegmentName(k, key->segments.size());
   if (offset < kFcrFirstSegment || offset + kSegmentSize > ps) {
     *reason = name + ": its descriptor at " + Hex16(static_cast<unsigned>(offset)) +
@@ -401,29 +401,29 @@ std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k,
   SegmentDef segment;
   segment.flags = ReadU16(s + kSegmentFlags);
   const std::uint16_t position = ReadU16(s + kSegmentPosition);
-  if (position < facts_.slot_prefix) {
+  if (position < facts_.slotPrefix) {
     *reason = name + ": position " + Num(position) +
               " lies in the 2-byte record prefix of a 6.x file; positions start at 2";
     return kStatusIoError;
   }
-  segment.position = static_cast<std::uint16_t>(position - facts_.slot_prefix);
+  segment.position = static_cast<std::uint16_t>(position - facts_.slotPrefix);
   segment.length = ReadU16(s + kSegmentLength);
-  segment.raw_type = s[kSegmentType];
-  segment.null_value = s[kSegmentNullValue];
+  segment.rawType = s[kSegmentType];
+  segment.nullValue = s[kSegmentNullValue];
   if (segment.flags & kKeyExtendedType) {
-    segment.type = static_cast<KeyType>(segment.raw_type);
+    segment.type = static_cast<KeyType>(segment.rawType);
   } else {
     segment.type = (segment.flags & kKeyOldBinary) ? KeyType::kUnsignedBinary : KeyType::kString;
-    segment.raw_type = static_cast<std::uint8_t>(segment.type);
+    segment.rawType = static_cast<std::uint8_t>(segment.type);
   }
   if (segment.length == 0) {
     *reason = name + ": segment length is 0";
     return kStatusIoError;
   }
-  if (static_cast<std::uint32_t>(segment.position) + segment.length > facts_.record_length) {
+  if (static_cast<std::uint32_t>(segment.position) + segment.length > facts_.recordLength) {
     *reason = name + ": bytes " + Num(segment.position) + " to " +
               Num(segment.position + segment.length - 1u) + " reach past the record length " +
-              Num(facts_.record_length);
+              Num(facts_.recordLength);
     return kStatusIoError;
   }
   if (segment.flags & kKeyAlternateCollation) {
@@ -439,18 +439,18 @@ std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k,
   }
   if (key->segments.empty()) {
     key->root = ReadSwapped32(s + kSegmentRoot);
-    key->entry_count = ReadSwapped32(s + kSegmentEntryCount);
+    key->entryCount = ReadSwapped32(s + kSegmentEntryCount);
     key->flags = segment.flags;
     key->length = ReadU16(s + kSegmentKeyLength);
-    key->entry_size = ReadU16(s + kSegmentEntrySize);
-    key->dup_offset = ReadU16(s + kSegmentDupOffset);
+    key->entrySize = ReadU16(s + kSegmentEntrySize);
+    key->dupOffset = ReadU16(s + kSegmentDupOffset);
   }
   key->segments.push_back(segment);
   return kStatusOk;
 }
 
 std::int16_t BtrieveFile::CheckKeyEntries(std::uint16_t k, KeyDef* key, std::string* reason) const {
-  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t ps = facts_.pageSize;
   std::uint32_t sum = 0;
   for (const SegmentDef& segment : key->segments)
     sum += segment.length;
@@ -465,18 +465,18 @@ std::int16_t BtrieveFile::CheckKeyEntries(std::uint16_t k, KeyDef* key, std::str
   }
   // The entry size tells the kinds of key apart: linked duplicates carry two record addresses.
   const bool duplicates = (key->flags & kKeyDuplicates) != 0;
-  if (duplicates && key->entry_size == key->length + kLinkedEntryExtra) {
-    key->linked_duplicates = true;
-  } else if (key->entry_size != key->length + kUniqueEntryExtra) {
+  if (duplicates && key->entrySize == key->length + kLinkedEntryExtra) {
+    key->linkedDuplicates = true;
+  } else if (key->entrySize != key->length + kUniqueEntryExtra) {
     *reason =
-        "key " + Num(k) + ": index entry size " + Num(key->entry_size) + "; expected " +
+        "key " + Num(k) + ": index entry size " + Num(key->entrySize) + "; expected " +
         Num(key->length + kUniqueEntryExtra) + " (key length " + Num(key->length) + " + 8)" +
         (duplicates ? " or " + Num(key->length + kLinkedEntryExtra) + " with linked duplicates"
                     : "");
     return kStatusNotBtrieveFile;
   }
-  if (kIndexEntries + key->entry_size > ps) {
-    *reason = "key " + Num(k) + ": index entry size " + Num(key->entry_size) +
+  if (kIndexEntries + key->entrySize > ps) {
+    *reason = "key " + Num(k) + ": index entry size " + Num(key->entrySize) +
               " does not fit a page of " + Num(ps) + " bytes with its 16-byte header";
     return kStatusIoError;
   }
@@ -484,16 +484,16 @@ std::int16_t BtrieveFile::CheckKeyEntries(std::uint16_t k, KeyDef* key, std::str
 }
 
 std::int16_t BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys, std::string* reason) const {
-  const std::uint32_t ps = facts_.page_size;
-  const std::uint32_t expected = facts_.slot_prefix + facts_.record_length +
-                                 (facts_.variable_length ? kVariablePointerSize : 0u) +
+  const std::uint32_t ps = facts_.pageSize;
+  const std::uint32_t expected = facts_.slotPrefix + facts_.recordLength +
+                                 (facts_.variableLength ? kVariablePointerSize : 0u) +
                                  kDuplicatePairSize * linkedKeys;
-  if (expected != facts_.physical_record_length) {
-    *reason = "physical record length at 0x18 is " + Num(facts_.physical_record_length) +
+  if (expected != facts_.physicalRecordLength) {
+    *reason = "physical record length at 0x18 is " + Num(facts_.physicalRecordLength) +
               "; the record layout needs " + Num(expected) + " (" +
-              (facts_.slot_prefix ? "2-byte prefix + " : "") + "record length " +
-              Num(facts_.record_length) +
-              (facts_.variable_length ? " + 4-byte variable pointer" : "") + " + " +
+              (facts_.slotPrefix ? "2-byte prefix + " : "") + "record length " +
+              Num(facts_.recordLength) +
+              (facts_.variableLength ? " + 4-byte variable pointer" : "") + " + " +
               Num(linkedKeys) + " linked-duplicate keys x 8)";
     return kStatusNotBtrieveFile;
   }
@@ -504,15 +504,14 @@ std::int16_t BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys, std::string*
     return kStatusNotBtrieveFile;
   }
   // Each linked-duplicate key's [previous][next] pair lies after the record, inside the slot.
-  const std::uint32_t pairsStart = facts_.slot_prefix + facts_.record_length;
+  const std::uint32_t pairsStart = facts_.slotPrefix + facts_.recordLength;
   for (const KeyDef& key : facts_.keys) {
-    if (key.linked_duplicates &&
-        (key.dup_offset < pairsStart ||
-         key.dup_offset + kDuplicatePairSize > facts_.physical_record_length)) {
+    if (key.linkedDuplicates && (key.dupOffset < pairsStart || key.dupOffset + kDuplicatePairSize >
+                                                                   facts_.physicalRecordLength)) {
       *reason = "key " + Num(static_cast<std::size_t>(&key - facts_.keys.data())) +
-                ": duplicate pointer offset " + Num(key.dup_offset) + "; expected " +
-                Num(pairsStart) + " to " + Num(facts_.physical_record_length - kDuplicatePairSize) +
-                ", after the record in its " + Num(facts_.physical_record_length) + "-byte slot";
+                ": duplicate pointer offset " + Num(key.dupOffset) + "; expected " +
+                Num(pairsStart) + " to " + Num(facts_.physicalRecordLength - kDuplicatePairSize) +
+                ", after the record in its " + Num(facts_.physicalRecordLength) + "-byte slot";
       return kStatusIoError;
     }
   }
@@ -520,57 +519,57 @@ std::int16_t BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys, std::string*
 }
 
 void BtrieveFile::FindDataPages() {
-  const std::uint32_t ps = facts_.page_size;
-  const std::uint32_t physlen = facts_.physical_record_length;
-  page_shift_ = 0;
+  const std::uint32_t ps = facts_.pageSize;
+  const std::uint32_t physlen = facts_.physicalRecordLength;
+  pageShift_ = 0;
   for (std::uint32_t shift = 9; shift <= 12; ++shift) {
-    if (ps == (1u << shift)) page_shift_ = shift;
+    if (ps == (1u << shift)) pageShift_ = shift;
   }
-  is_slot_start_.assign(ps, 0);
+  isSlotStart_.assign(ps, 0);
   for (std::uint32_t offset = kDataPageHeader; offset + physlen <= ps; offset += physlen) {
-    is_slot_start_[offset] = 1;
+    isSlotStart_[offset] = 1;
   }
-  is_data_page_.assign(facts_.page_count, 0);
-  std::uint64_t data_pages = 0;
+  isDataPage_.assign(facts_.pageCount, 0);
+  std::uint64_t dataPages = 0;
   const bool v6 = facts_.version == FormatVersion::kV6;
-  for (std::uint32_t page = 1; page < facts_.page_count; ++page) {
+  for (std::uint32_t page = 1; page < facts_.pageCount; ++page) {
     const std::uint8_t* bytes = PageOf(page, kPageTypeData);
     if (bytes == nullptr) {
       // 6.x says which pages hold data; a 5.x page that does not name itself could have.
-      const bool damaged = v6 ? type_of_logical_[page] == kPageTypeData
+      const bool damaged = v6 ? typeOfLogical_[page] == kPageTypeData
                               : ReadSwapped32(data_ + std::size_t{page} * ps) != page;
       damagedPages_ += damaged ? 1 : 0;
       continue;
     }
-    bool v5_data = (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0;
-    is_data_page_[page] = v6 || v5_data ? 1 : 0;
-    data_pages += is_data_page_[page];
+    bool v5Data = (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0;
+    isDataPage_[page] = v6 || v5Data ? 1 : 0;
+    dataPages += isDataPage_[page];
   }
   // Only slots of checked data pages can be read, so no more records than these exist.
   if (!v6 && size_ % ps != 0) ++damagedPages_;  // a last page cut short
-  const std::uint64_t slots_per_page = (ps - kDataPageHeader) / physlen;
-  slotsPerPage_ = static_cast<std::uint32_t>(slots_per_page);
-  slot_capacity_ = data_pages * slots_per_page;
-  page_capacity_ = std::uint64_t{facts_.page_count} * slots_per_page;
+  const std::uint64_t slotsPerPage = (ps - kDataPageHeader) / physlen;
+  slotsPerPage_ = static_cast<std::uint32_t>(slotsPerPage);
+  slotCapacity_ = dataPages * slotsPerPage;
+  pageCapacity_ = std::uint64_t{facts_.pageCount} * slotsPerPage;
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {
-  for (std::size_t i = 0; i < acs_pages_.size(); ++i) {
-    if (acs_pages_[i] == reference) {
+  for (std::size_t i = 0; i < acsPages_.size(); ++i) {
+    if (acsPages_[i] == reference) {
       *index = static_cast<int>(i);
       return kStatusOk;
     }
   }
-  const std::uint8_t* page = facts_.version == FormatVersion::kV6
-                                 ? PageOf(reference, kPageTypeAcs)
-                                 : (reference < facts_.physical_page_count
-                                        ? data_ + std::size_t{reference} * facts_.page_size
-                                        : nullptr);
+  const std::uint8_t* page =
+      facts_.version == FormatVersion::kV6
+          ? PageOf(reference, kPageTypeAcs)
+          : (reference < facts_.physicalPageCount ? data_ + std::size_t{reference} * facts_.pageSize
+                                                  : nullptr);
   if (page == nullptr) {
     *reason = "its alternate collating sequence page " + Num(reference) +
               (facts_.version == FormatVersion::kV6
                    ? " is not a collating sequence page ('A') of the page allocation table"
-                   : " lies outside the file (" + Num(facts_.physical_page_count) + " pages)");
+                   : " lies outside the file (" + Num(facts_.physicalPageCount) + " pages)");
     return kStatusIoError;
   }
   if (page[kAcsMarker] != kAcsMarkerValue) {
@@ -586,22 +585,22 @@ std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::stri
   static_assert(sizeof table.map == kAcsTableSize);
   std::memcpy(table.map.data(), page + kAcsTable, kAcsTableSize);
   facts_.acs.push_back(std::move(table));
-  acs_pages_.push_back(reference);
+  acsPages_.push_back(reference);
   *index = static_cast<int>(facts_.acs.size() - 1);
   return kStatusOk;
 }
 
 const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) const {
-  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t ps = facts_.pageSize;
   if (facts_.version == FormatVersion::kV5) {
-    if (page == 0 || page >= facts_.physical_page_count) return nullptr;
+    if (page == 0 || page >= facts_.physicalPageCount) return nullptr;
     const std::uint8_t* bytes = data_ + std::size_t{page} * ps;
     return ReadSwapped32(bytes + kPageReference) == page ? bytes : nullptr;
   }
-  if (page == 0 || page >= physical_of_logical_.size() || type_of_logical_[page] != type) {
+  if (page == 0 || page >= physicalOfLogical_.size() || typeOfLogical_[page] != type) {
     return nullptr;
   }
-  const std::uint8_t* bytes = data_ + std::size_t{physical_of_logical_[page]} * ps;
+  const std::uint8_t* bytes = data_ + std::size_t{physicalOfLogical_[page]} * ps;
   std::uint32_t own = (static_cast<std::uint32_t>(type) << 24) | page;
   return ReadSwapped32(bytes + kPageReference) == own ? bytes : nullptr;
 }
@@ -617,23 +616,22 @@ const std::uint8_t* BtrieveFile::IndexPage(std::uint32_t reference, int key) con
 }
 
 const std::uint8_t* BtrieveFile::DataPage(std::uint32_t page) const {
-  if (page >= is_data_page_.size() || !is_data_page_[page]) return nullptr;
+  if (page >= isDataPage_.size() || !isDataPage_[page]) return nullptr;
   const std::uint32_t physical =
-      facts_.version == FormatVersion::kV6 ? physical_of_logical_[page] : page;
-  return data_ + std::size_t{physical} * facts_.page_size;
+      facts_.version == FormatVersion::kV6 ? physicalOfLogical_[page] : page;
+  return data_ + std::size_t{physical} * facts_.pageSize;
 }
 
 const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
-  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t ps = facts_.pageSize;
   // Common page sizes are powers of two; the walk asks this once per record.
-  std::uint32_t page_number = page_shift_ ? address >> page_shift_ : address / ps;
-  std::uint32_t offset = page_shift_ ? address & (ps - 1) : address % ps;
-  if (!is_slot_start_[offset] || page_number >= is_data_page_.size() ||
-      !is_data_page_[page_number]) {
+  std::uint32_t pageNumber = pageShift_ ? address >> pageShift_ : address / ps;
+  std::uint32_t offset = pageShift_ ? address & (ps - 1) : address % ps;
+  if (!isSlotStart_[offset] || pageNumber >= isDataPage_.size() || !isDataPage_[pageNumber]) {
     return nullptr;
   }
   const std::uint32_t physical =
-      facts_.version == FormatVersion::kV6 ? physical_of_logical_[page_number] : page_number;
+      facts_.version == FormatVersion::kV6 ? physicalOfLogical_[pageNumber] : pageNumber;
   const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
   if (facts_.version == FormatVersion::kV6 && ReadU16(slot) == 0) return nullptr;  // a free slot
   return slot;
@@ -641,46 +639,46 @@ const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
 
 std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
                                      std::vector<std::uint8_t>* out) const {
-  const std::uint8_t* fixed = slot + facts_.slot_prefix;
-  out->insert(out->end(), fixed, fixed + facts_.record_length);
-  if (!facts_.variable_length) return kStatusOk;
+  const std::uint8_t* fixed = slot + facts_.slotPrefix;
+  out->insert(out->end(), fixed, fixed + facts_.recordLength);
+  if (!facts_.variableLength) return kStatusOk;
 
-  const std::uint32_t ps = facts_.page_size;
+  const std::uint32_t ps = facts_.pageSize;
   const bool v6 = facts_.version == FormatVersion::kV6;
-  const std::uint8_t* pointer = fixed + facts_.record_length;
+  const std::uint8_t* pointer = fixed + facts_.recordLength;
   // Every fragment that points on takes at least four bytes of some page, so a chain longer
   // than this goes round in a circle.
-  std::size_t steps_left = size_ / kVariablePointerSize + 1;
+  std::size_t stepsLeft = size_ / kVariablePointerSize + 1;
   while (ReadU32(pointer) != kNoPointer) {
-    if (steps_left-- == 0) return kStatusIoError;
-    std::uint32_t page_number = VariablePointerPage(pointer);
+    if (stepsLeft-- == 0) return kStatusIoError;
+    std::uint32_t pageNumber = VariablePointerPage(pointer);
     std::uint32_t fragment = pointer[kVariablePointerFragment];
-    const std::uint8_t* page = PageOf(page_number, kPageTypeVariable);
+    const std::uint8_t* page = PageOf(pageNumber, kPageTypeVariable);
     if (page == nullptr || (ReadU16(page + kPageUsage) & kPageDataBit)) return kStatusIoError;
     std::uint32_t count = ReadU16(page + kVariableFragmentCount);
-    std::uint32_t table_start = ps - kFragmentEntrySize * (count + 1);
+    std::uint32_t tableStart = ps - kFragmentEntrySize * (count + 1);
     if (kFragmentEntrySize * (count + 1) > ps - kVariableData || fragment >= count) {
       return kStatusIoError;
     }
     auto entry = [&](std::uint32_t f) { return ReadU16(page + ps - kFragmentEntrySize * (f + 1)); };
-    std::uint16_t start_entry = entry(fragment);
-    if (start_entry == kFragmentDeleted) return kStatusIoError;
-    std::uint32_t start = start_entry & kFragmentOffsetMask;
-    std::uint32_t end = table_start;
+    std::uint16_t startEntry = entry(fragment);
+    if (startEntry == kFragmentDeleted) return kStatusIoError;
+    std::uint32_t start = startEntry & kFragmentOffsetMask;
+    std::uint32_t end = tableStart;
     for (std::uint32_t g = fragment + 1; g <= count; ++g) {
       if (entry(g) != kFragmentDeleted) {
         end = entry(g) & kFragmentOffsetMask;
         break;
       }
     }
-    if (start < kVariableData || end < start || end > table_start) return kStatusIoError;
-    bool chained = v6 || (start_entry & kFragmentChained);
+    if (start < kVariableData || end < start || end > tableStart) return kStatusIoError;
+    bool chained = v6 || (startEntry & kFragmentChained);
     if (chained) {
       if (end - start < kVariablePointerSize) return kStatusIoError;
       pointer = page + start;
       start += kVariablePointerSize;
     }
-    if (out->size() + (end - start) > size_ + facts_.record_length) return kStatusIoError;
+    if (out->size() + (end - start) > size_ + facts_.recordLength) return kStatusIoError;
     out->insert(out->end(), page + start, page + end);
     if (!chained) break;
   }

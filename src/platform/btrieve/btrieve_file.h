@@ -23,8 +23,8 @@ struct SegmentDef {
   std::uint16_t length = 0;
   std::uint16_t flags = 0;
   KeyType type = KeyType::kString;  // old-style keys are mapped to string or unsigned binary
-  std::uint8_t raw_type = 0;        // as stored, for reports
-  std::uint8_t null_value = 0;
+  std::uint8_t rawType = 0;         // as stored, for reports
+  std::uint8_t nullValue = 0;
   int acs = -1;  // index into FileFacts::acs, or -1
 };
 
@@ -33,10 +33,10 @@ struct KeyDef {
   std::uint16_t flags = 0;   // flags of the first segment
   std::uint16_t length = 0;  // sum of the segment lengths
   std::uint32_t root = 0;    // page reference of the root index page
-  std::uint32_t entry_count = 0;
-  std::uint16_t entry_size = 0;
-  bool linked_duplicates = false;  // entries carry first/last of a chain through the records
-  std::uint16_t dup_offset = 0;    // offset in the physical slot of the [previous][next] pair
+  std::uint32_t entryCount = 0;
+  std::uint16_t entrySize = 0;
+  bool linkedDuplicates = false;  // entries carry first/last of a chain through the records
+  std::uint16_t dupOffset = 0;    // offset in the physical slot of the [previous][next] pair
 };
 
 struct AcsTable {
@@ -46,17 +46,17 @@ struct AcsTable {
 
 struct FileFacts {
   FormatVersion version = FormatVersion::kV5;
-  std::uint16_t version_word = 0;
-  std::uint16_t page_size = 0;
-  std::uint16_t record_length = 0;
-  std::uint16_t physical_record_length = 0;
-  std::uint16_t slot_prefix = 0;  // 2 in 6.x files (a per-record usage counter)
-  std::uint32_t record_count = 0;
-  std::uint32_t page_count = 0;  // pages a reference may name (logical pages in 6.x)
-  std::uint32_t physical_page_count = 0;
-  std::uint16_t file_flags = 0;
-  bool variable_length = false;
-  std::string default_acs_name;  // 6.x only; empty when the file names none
+  std::uint16_t versionWord = 0;
+  std::uint16_t pageSize = 0;
+  std::uint16_t recordLength = 0;
+  std::uint16_t physicalRecordLength = 0;
+  std::uint16_t slotPrefix = 0;  // 2 in 6.x files (a per-record usage counter)
+  std::uint32_t recordCount = 0;
+  std::uint32_t pageCount = 0;  // pages a reference may name (logical pages in 6.x)
+  std::uint32_t physicalPageCount = 0;
+  std::uint16_t fileFlags = 0;
+  bool variableLength = false;
+  std::string defaultAcsName;  // 6.x only; empty when the file names none
   // 5.x: the first free slot's address, the data page being filled and how many of its bytes
   // no slot has used yet. Salvage leaves those slots out; a reader of the index never needs them.
   std::uint32_t freeSlotHead = 0xFFFFFFFFu;
@@ -81,7 +81,7 @@ class BtrieveFile {
   // Parses bytes already in memory (tests and the fuzz target).
   static OpenResult FromBytes(std::vector<std::uint8_t> bytes);
 
-  const FileFacts& facts() const { return facts_; }
+  const FileFacts& Facts() const { return facts_; }
 
   // The page an index reference names (v5: page number; v6: type byte and logical page),
   // or nullptr when the reference does not name an index page of `key` in this file.
@@ -98,13 +98,13 @@ class BtrieveFile {
   // An upper bound on the number of records that can be read from the file (its sound data
   // pages times the slots of a page): walks that emit more records than this are going round
   // a cycle.
-  std::uint64_t slot_capacity() const { return slot_capacity_; }
+  std::uint64_t SlotCapacity() const { return slotCapacity_; }
 
   // An upper bound on the number of records the file's size allows (every page it names
   // taken for a data page): a header that counts more cannot be true. Looser than
-  // slot_capacity on purpose: a damaged data page makes records unreadable, not the
+  // SlotCapacity on purpose: a damaged data page makes records unreadable, not the
   // header's count wrong, and the count is what tells how many were lost.
-  std::uint64_t page_capacity() const { return page_capacity_; }
+  std::uint64_t PageCapacity() const { return pageCapacity_; }
 
   // The bytes of page `page` (a number a reference may name) when it is a checked data page;
   // nullptr otherwise.
@@ -156,16 +156,16 @@ class BtrieveFile {
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   FileFacts facts_;
-  std::vector<std::uint32_t> physical_of_logical_;  // v6: PAT, index = logical page
-  std::vector<std::uint8_t> type_of_logical_;       // v6: page type from the PAT
-  std::vector<std::uint32_t> acs_pages_;            // page of each entry of facts_.acs
+  std::vector<std::uint32_t> physicalOfLogical_;  // v6: PAT, index = logical page
+  std::vector<std::uint8_t> typeOfLogical_;       // v6: page type from the PAT
+  std::vector<std::uint32_t> acsPages_;           // page of each entry of facts_.acs
   // Per page a reference may name: 1 when it is a checked data page. Looked up for every
   // record, it spares a read of the page header far from the record.
-  std::vector<std::uint8_t> is_data_page_;
-  std::vector<std::uint8_t> is_slot_start_;  // per offset in a page: 1 where a slot begins
-  std::uint32_t page_shift_ = 0;             // log2 of the page size, 0 when not a power of 2
-  std::uint64_t slot_capacity_ = 0;
-  std::uint64_t page_capacity_ = 0;
+  std::vector<std::uint8_t> isDataPage_;
+  std::vector<std::uint8_t> isSlotStart_;  // per offset in a page: 1 where a slot begins
+  std::uint32_t pageShift_ = 0;            // log2 of the page size, 0 when not a power of 2
+  std::uint64_t slotCapacity_ = 0;
+  std::uint64_t pageCapacity_ = 0;
   std::uint32_t slotsPerPage_ = 0;
   std::uint64_t damagedPages_ = 0;
 };

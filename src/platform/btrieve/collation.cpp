@@ -20,26 +20,26 @@ std::uint8_t MapByte(const SegmentDef& segment, const AcsTable* acs, std::uint8_
 }
 
 int CompareText(const SegmentDef& segment, const AcsTable* acs, const std::uint8_t* a,
-                std::size_t a_length, const std::uint8_t* b, std::size_t b_length) {
-  std::size_t common = a_length < b_length ? a_length : b_length;
+                std::size_t aLength, const std::uint8_t* b, std::size_t bLength) {
+  std::size_t common = aLength < bLength ? aLength : bLength;
   if (acs == nullptr && !(segment.flags & kKeyNamedAcsOrNoCase)) {
     // Bytes that map to themselves: memcmp compares them unsigned, as the loop below would.
     int d = common > 0 ? std::memcmp(a, b, common) : 0;
     if (d != 0) return Sign(d);
-    return Sign(static_cast<int>(a_length) - static_cast<int>(b_length));
+    return Sign(static_cast<int>(aLength) - static_cast<int>(bLength));
   }
   for (std::size_t i = 0; i < common; ++i) {
     int d = MapByte(segment, acs, a[i]) - MapByte(segment, acs, b[i]);
     if (d != 0) return Sign(d);
   }
-  return Sign(static_cast<int>(a_length) - static_cast<int>(b_length));
+  return Sign(static_cast<int>(aLength) - static_cast<int>(bLength));
 }
 
 // Little-endian numbers: the last byte is the most significant.
 int CompareLittleEndian(const std::uint8_t* a, const std::uint8_t* b, std::size_t length,
-                        bool is_signed) {
+                        bool isSigned) {
   if (length == 0) return 0;
-  if (is_signed) {
+  if (isSigned) {
     int d = static_cast<std::int8_t>(a[length - 1]) - static_cast<std::int8_t>(b[length - 1]);
     if (d != 0) return Sign(d);
     --length;
@@ -100,19 +100,19 @@ Digits PackedDecimal(const std::uint8_t* p, std::size_t length) {
   return out;
 }
 
-Digits NumericText(const std::uint8_t* p, std::size_t length, bool separate_sign) {
+Digits NumericText(const std::uint8_t* p, std::size_t length, bool separateSign) {
   Digits out;
-  std::size_t digit_count = length;
-  if (separate_sign) {
+  std::size_t digitCount = length;
+  if (separateSign) {
     out.negative = p[length - 1] == '-';
-    digit_count = length - 1;
+    digitCount = length - 1;
   }
-  for (std::size_t i = 0; i < digit_count; ++i) {
+  for (std::size_t i = 0; i < digitCount; ++i) {
     std::uint8_t c = p[i];
     char digit = '0';
     if (c >= '0' && c <= '9') {
       digit = static_cast<char>(c);
-    } else if (!separate_sign && i + 1 == digit_count) {
+    } else if (!separateSign && i + 1 == digitCount) {
       // The sign is punched over the last digit.
       if (c == '{') digit = '0';
       if (c >= 'A' && c <= 'I') digit = static_cast<char>('1' + (c - 'A'));
@@ -143,16 +143,16 @@ int CompareAscending(const SegmentDef& segment, const AcsTable* acs, const std::
     case KeyType::kLvar:
       return CompareText(segment, acs, a, length, b, length);
     case KeyType::kZstring: {
-      auto text_length = [length](const std::uint8_t* p) {
+      auto textLength = [length](const std::uint8_t* p) {
         const void* nul = std::memchr(p, 0, length);
         return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : length;
       };
-      return CompareText(segment, acs, a, text_length(a), b, text_length(b));
+      return CompareText(segment, acs, a, textLength(a), b, textLength(b));
     }
     case KeyType::kLstring: {
-      std::size_t a_length = a[0] < length ? a[0] : length - 1;
-      std::size_t b_length = b[0] < length ? b[0] : length - 1;
-      return CompareText(segment, acs, a + 1, a_length, b + 1, b_length);
+      std::size_t aLength = a[0] < length ? a[0] : length - 1;
+      std::size_t bLength = b[0] < length ? b[0] : length - 1;
+      return CompareText(segment, acs, a + 1, aLength, b + 1, bLength);
     }
     case KeyType::kInteger:
     case KeyType::kAutoIncrement:

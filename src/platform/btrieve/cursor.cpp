@@ -22,37 +22,37 @@ constexpr std::size_t kSecondAddress = 4;
 
 Cursor::Cursor(const BtrieveFile& file, int key)
     : file_(file),
-      facts_(file.facts()),
-      def_(file.facts().keys[static_cast<std::size_t>(key)]),
+      facts_(file.Facts()),
+      def_(file.Facts().keys[static_cast<std::size_t>(key)]),
       key_(key) {}
 
 void Cursor::Reset() {
   stack_.clear();
   state_ = State::kUnpositioned;
   slot_ = nullptr;
-  pages_entered_ = 0;
-  records_emitted_ = 0;
+  pagesEntered_ = 0;
+  recordsEmitted_ = 0;
 }
 
 const std::uint8_t* Cursor::Entry(const Frame& frame, std::uint32_t entry) const {
-  return frame.page + kIndexEntries + std::size_t{entry} * def_.entry_size;
+  return frame.page + kIndexEntries + std::size_t{entry} * def_.entrySize;
 }
 
 std::uint32_t Cursor::ChildBefore(const Frame& frame, std::uint32_t entry) const {
   if (frame.count == 0) return kNoPointer;  // an empty root names no children
   if (entry == 0) return ReadSwapped32(frame.page + kIndexFirstChild);
   if (entry == frame.count) return ReadSwapped32(frame.page + kIndexLastChild);
-  return ReadSwapped32(Entry(frame, entry - 1) + def_.entry_size - kChildSize);
+  return ReadSwapped32(Entry(frame, entry - 1) + def_.entrySize - kChildSize);
 }
 
 std::int16_t Cursor::PushPage(std::uint32_t reference, Frame* frame) {
   // A valid tree enters each page once per walk; more means the pointers form a cycle.
-  if (++pages_entered_ > std::uint64_t{facts_.page_count} + 1) return kStatusIoError;
+  if (++pagesEntered_ > std::uint64_t{facts_.pageCount} + 1) return kStatusIoError;
   const std::uint8_t* page = file_.IndexPage(reference, key_);
   if (page == nullptr) return kStatusIoError;
   std::uint32_t count = ReadU16(page + kIndexEntryCount);
   // The last entry's child slot may lie past the page end: its child is kIndexLastChild.
-  if (kIndexEntries - kChildSize + std::uint64_t{count} * def_.entry_size > facts_.page_size) {
+  if (kIndexEntries - kChildSize + std::uint64_t{count} * def_.entrySize > facts_.pageSize) {
     return kStatusIoError;
   }
   *frame = Frame{page, count, 0};
@@ -77,12 +77,12 @@ std::int16_t Cursor::AdvanceEntry() {
       stack_.pop_back();
       continue;
     }
-    std::uint32_t entry_number = top.next++;
-    const std::uint8_t* entry = Entry(top, entry_number);
+    std::uint32_t entryNumber = top.next++;
+    const std::uint8_t* entry = Entry(top, entryNumber);
     std::uint32_t first = ReadSwapped32(entry + def_.length);
-    chain_last_ =
-        def_.linked_duplicates ? ReadSwapped32(entry + def_.length + kSecondAddress) : first;
-    std::int16_t status = DescendLeft(ChildBefore(top, entry_number + 1));
+    chainLast_ =
+        def_.linkedDuplicates ? ReadSwapped32(entry + def_.length + kSecondAddress) : first;
+    std::int16_t status = DescendLeft(ChildBefore(top, entryNumber + 1));
     if (status != kStatusOk) return status;
     return Land(first);
   }
@@ -93,7 +93,7 @@ std::int16_t Cursor::AdvanceEntry() {
 
 std::int16_t Cursor::Land(std::uint32_t address) {
   // A valid walk meets each record once; more records than the file can hold is a cycle.
-  if (++records_emitted_ > file_.slot_capacity()) return kStatusIoError;
+  if (++recordsEmitted_ > file_.SlotCapacity()) return kStatusIoError;
   const std::uint8_t* slot = file_.Slot(address);
   if (slot == nullptr) return kStatusIoError;
   slot_ = slot;
@@ -114,7 +114,7 @@ std::int16_t Cursor::First() {
   return status;
 }
 
-std::int16_t Cursor::SeekGreaterOrEqual(const std::uint8_t* key_value) {
+std::int16_t Cursor::SeekGreaterOrEqual(const std::uint8_t* keyValue) {
   Reset();
   std::uint32_t reference = def_.root;
   while (reference != kNoPointer) {
@@ -126,7 +126,7 @@ std::int16_t Cursor::SeekGreaterOrEqual(const std::uint8_t* key_value) {
     }
     // Entries are few per page; a linear scan keeps damaged (unsorted) pages harmless.
     std::uint32_t i = 0;
-    while (i < frame.count && CompareKeys(def_, facts_, Entry(frame, i), key_value) < 0)
+    while (i < frame.count && CompareKeys(def_, facts_, Entry(frame, i), keyValue) < 0)
       ++i;
     frame.next = i;
     stack_.push_back(frame);
@@ -141,15 +141,15 @@ std::int16_t Cursor::Next() {
   if (state_ == State::kUnpositioned) return kStatusInvalidPositioning;
   if (state_ == State::kPastEnd) return kStatusEndOfFile;
   std::int16_t status = kStatusOk;
-  if (def_.linked_duplicates) {
-    std::uint32_t next = ReadSwapped32(slot_ + def_.dup_offset + kSecondAddress);
-    bool at_last = address_ == chain_last_;
-    if (next != kNoPointer && !at_last) {
+  if (def_.linkedDuplicates) {
+    std::uint32_t next = ReadSwapped32(slot_ + def_.dupOffset + kSecondAddress);
+    bool atLast = address_ == chainLast_;
+    if (next != kNoPointer && !atLast) {
       status = Land(next);
       if (status != kStatusOk) Reset();
       return status;
     }
-    if (next != kNoPointer || !at_last) {
+    if (next != kNoPointer || !atLast) {
       Reset();  // the chain does not end where its index entry says it does
       return kStatusIoError;
     }
@@ -160,7 +160,7 @@ std::int16_t Cursor::Next() {
 }
 
 void Cursor::CopyKeyValue(std::uint8_t* out) const {
-  const std::uint8_t* record = slot_ + facts_.slot_prefix;
+  const std::uint8_t* record = slot_ + facts_.slotPrefix;
   for (const SegmentDef& segment : def_.segments) {
     std::memcpy(out, record + segment.position, segment.length);
     out += segment.length;

@@ -19,17 +19,17 @@ class Cursor {
 
   // Each answers 0 with a current record, 9 when there is none, 2 for a damaged file.
   std::int16_t First();
-  std::int16_t SeekGreaterOrEqual(const std::uint8_t* key_value);
+  std::int16_t SeekGreaterOrEqual(const std::uint8_t* keyValue);
   // As above; 8 when the cursor has no position yet.
   std::int16_t Next();
 
-  int key() const { return key_; }
+  int Key() const { return key_; }
   // The physical slot of the current record. REQUIRES: the last call answered 0.
-  const std::uint8_t* slot() const { return slot_; }
+  const std::uint8_t* Slot() const { return slot_; }
   // True while the cursor stands on a record (the last call answered 0).
-  bool on_record() const { return state_ == State::kOnRecord; }
-  // The current record's address in the file. REQUIRES: on_record().
-  std::uint32_t address() const { return address_; }
+  bool OnRecord() const { return state_ == State::kOnRecord; }
+  // The current record's address in the file. REQUIRES: OnRecord().
+  std::uint32_t Address() const { return address_; }
   // Copies the current record's key value (the key's segments back to back) to `out`.
   void CopyKeyValue(std::uint8_t* out) const;
 
@@ -60,9 +60,9 @@ class Cursor {
   State state_ = State::kUnpositioned;
   const std::uint8_t* slot_ = nullptr;
   std::uint32_t address_ = 0;
-  std::uint32_t chain_last_ = 0;
-  std::uint64_t pages_entered_ = 0;
-  std::uint64_t records_emitted_ = 0;
+  std::uint32_t chainLast_ = 0;
+  std::uint64_t pagesEntered_ = 0;
+  std::uint64_t recordsEmitted_ = 0;
 };
 
 }  // namespace wl::btrieve

@@ -33,7 +33,7 @@ bool ZeroFrom(const std::uint8_t* slot, std::size_t from, std::size_t length) {
 
 void CopyKeyValue(const FileFacts& facts, const KeyDef& key, const std::uint8_t* slot,
                   std::uint8_t* out) {
-  const std::uint8_t* record = slot + facts.slot_prefix;
+  const std::uint8_t* record = slot + facts.slotPrefix;
   for (const SegmentDef& segment : key.segments) {
     std::memcpy(out, record + segment.position, segment.length);
     out += segment.length;
@@ -47,9 +47,9 @@ SalvagedFile::SalvagedFile(const BtrieveFile& file) : file_(file) {
 
 std::vector<std::uint32_t> SalvagedFile::FreeChain() {
   std::vector<std::uint32_t> free;
-  std::uint32_t address = file_.facts().freeSlotHead;
+  std::uint32_t address = file_.Facts().freeSlotHead;
   // A sound chain meets each slot once; one longer than the file has slots goes round a cycle.
-  std::uint64_t stepsLeft = file_.slot_capacity();
+  std::uint64_t stepsLeft = file_.SlotCapacity();
   while (address != kNoPointer) {
     const std::uint8_t* slot = file_.Slot(address);
     if (slot == nullptr || stepsLeft == 0) {
@@ -66,12 +66,12 @@ std::vector<std::uint32_t> SalvagedFile::FreeChain() {
 }
 
 void SalvagedFile::Scan() {
-  const FileFacts& facts = file_.facts();
+  const FileFacts& facts = file_.Facts();
   const bool v6 = facts.version == FormatVersion::kV6;
-  const std::uint32_t ps = facts.page_size;
-  const std::uint32_t physlen = facts.physical_record_length;
+  const std::uint32_t ps = facts.pageSize;
+  const std::uint32_t physlen = facts.physicalRecordLength;
   const std::uint32_t slots = file_.SlotsPerPage();
-  counts_.claimedRecords = facts.record_count;
+  counts_.claimedRecords = facts.recordCount;
   counts_.damagedPages = file_.DamagedPages();
 
   // 5.x keeps no mark in a slot: free slots are those of the chain, and the header says how
@@ -91,9 +91,9 @@ void SalvagedFile::Scan() {
   }
 
   records_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-      file_.slot_capacity(), std::max<std::uint64_t>(facts.record_count, 1024))));
+      file_.SlotCapacity(), std::max<std::uint64_t>(facts.recordCount, 1024))));
   std::vector<std::uint8_t> scratch;
-  for (std::uint32_t page = 1; page < facts.page_count; ++page) {
+  for (std::uint32_t page = 1; page < facts.pageCount; ++page) {
     const std::uint8_t* bytes = file_.DataPage(page);
     if (bytes == nullptr) continue;
     const std::uint32_t used = tailKnown && page == facts.lastDataPage ? tailSlots : slots;
@@ -111,7 +111,7 @@ void SalvagedFile::Scan() {
         // as slots of nothing but zeros.
         if (!tailKnown && ZeroFrom(slot, 0, physlen)) continue;
       }
-      if (facts.variable_length) {
+      if (facts.variableLength) {
         scratch.clear();
         if (file_.ReadRecord(slot, &scratch) != kStatusOk) ++counts_.damagedRecords;
       }
@@ -122,7 +122,7 @@ void SalvagedFile::Scan() {
 }
 
 void SalvagedFile::OrderByKeyZero() {
-  const FileFacts& facts = file_.facts();
+  const FileFacts& facts = file_.Facts();
   const std::size_t n = records_.size();
   if (facts.keys.empty() || n < 2) return;
   const KeyDef& key = facts.keys[0];
@@ -190,14 +190,14 @@ void SalvagedFile::OrderByKeyZero() {
     sorted[next[rank[groupOf[i]]]++] = records_[i];
   records_ = std::move(sorted);
 
-  if (!key.linked_duplicates) return;
+  if (!key.linkedDuplicates) return;
   for (std::size_t r = 0; r < ranks; ++r) {
     if (start[r + 1] - start[r] > 1) FollowChain(start[r], start[r + 1]);
   }
 }
 
 void SalvagedFile::FollowChain(std::size_t first, std::size_t last) {
-  const std::uint16_t pair = file_.facts().keys[0].dup_offset;
+  const std::uint16_t pair = file_.Facts().keys[0].dupOffset;
   const std::size_t count = last - first;
   // Within equal keys the records are still in file order, so by address.
   auto placeOf = [&](std::uint32_t address) {
@@ -239,12 +239,12 @@ void SalvagedFile::FollowChain(std::size_t first, std::size_t last) {
 void SalvagedFile::ReadRecord(std::size_t place, std::vector<std::uint8_t>* out) const {
   out->clear();
   if (file_.ReadRecord(records_[place].slot, out) != kStatusOk) {
-    out->resize(file_.facts().record_length);  // the fixed part is whole; the rest is not read
+    out->resize(file_.Facts().recordLength);  // the fixed part is whole; the rest is not read
   }
 }
 
 std::size_t SalvagedFile::LowerBound(const std::uint8_t* keyValue) const {
-  const FileFacts& facts = file_.facts();
+  const FileFacts& facts = file_.Facts();
   const KeyDef& key = facts.keys[0];
   std::vector<std::uint8_t> value(key.length);
   std::size_t low = 0;

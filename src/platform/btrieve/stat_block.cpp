@@ -12,20 +12,20 @@ std::vector<std::uint8_t> BuildStatBlock(const FileFacts& facts) {
   for (const KeyDef& key : facts.keys)
     segments += key.segments.size();
   std::vector<std::uint8_t> out(kStatFileSpecSize + segments * kStatSegmentSpecSize, 0);
-  WriteU16(out.data() + 0, facts.record_length);
-  WriteU16(out.data() + 2, facts.page_size);
+  WriteU16(out.data() + 0, facts.recordLength);
+  WriteU16(out.data() + 2, facts.pageSize);
   WriteU16(out.data() + 4, static_cast<std::uint16_t>(facts.keys.size()));
-  WriteU32(out.data() + kStatRecordCount, facts.record_count);
-  WriteU16(out.data() + 10, facts.file_flags);
+  WriteU32(out.data() + kStatRecordCount, facts.recordCount);
+  WriteU16(out.data() + 10, facts.fileFlags);
   std::uint8_t* spec = out.data() + kStatFileSpecSize;
   for (const KeyDef& key : facts.keys) {
     for (const SegmentDef& segment : key.segments) {
       WriteU16(spec + 0, static_cast<std::uint16_t>(segment.position + 1));
       WriteU16(spec + 2, segment.length);
       WriteU16(spec + 4, segment.flags);
-      WriteU32(spec + 6, key.entry_count);
-      spec[10] = segment.raw_type;
-      spec[11] = segment.null_value;
+      WriteU32(spec + 6, key.entryCount);
+      spec[10] = segment.rawType;
+      spec[11] = segment.nullValue;
       spec += kStatSegmentSpecSize;
     }
   }

@@ -49,11 +49,11 @@ Status OpenFailure(sqlite3* db, int rc, const std::string& path) {
 // process-wide mutex at every allocation, several times for each stored row; nothing here
 // reads that tally. Where SQLite was already in use the call is refused, which is harmless.
 void ConfigureSqliteOnce() {
-  static const bool configured = [] {
+  static const bool kConfigured = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return true;
   }();
-  (void)configured;
+  (void)kConfigured;
 }
 
 // Syncs the connection's write-ahead log file.
@@ -79,9 +79,9 @@ int CheckpointAndSync(sqlite3* db) {
 }
 
 // A second connection to the same file that only ever checkpoints; null when it cannot be had.
-DatabaseHandle OpenCheckpointer(const std::string& sqlite_name) {
+DatabaseHandle OpenCheckpointer(const std::string& sqliteName) {
   DatabaseHandle db;
-  if (OpenDatabase(sqlite_name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, db) != SQLITE_OK ||
+  if (OpenDatabase(sqliteName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, db) != SQLITE_OK ||
       Exec(db.get(), "PRAGMA schema_version") != SQLITE_OK) {  // opens the log
     return nullptr;
   }
@@ -105,7 +105,7 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
     // empty file for an empty database and write to it.
     if (!HasSqliteHeader(path)) return errors::UnrecognizedFormat(path);
   }
-  if (!options.read_only) {
+  if (!options.readOnly) {
     // The write-ahead log lives beside the file, so the folder must be writable too.
     const auto folder = std::filesystem::absolute(path, error).parent_path();
     if (::access(path.c_str(), W_OK) != 0 || error) return errors::ReadOnly();
@@ -114,22 +114,22 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
 
   ConfigureSqliteOnce();
   // SQLite reads a name that starts with "file:" as a URI; a plain file must stay a file.
-  std::string sqlite_name = path;
-  if (sqlite_name.rfind("file:", 0) == 0) sqlite_name = "./" + sqlite_name;
+  std::string sqliteName = path;
+  if (sqliteName.rfind("file:", 0) == 0) sqliteName = "./" + sqliteName;
   const int flags =
-      (options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+      (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   DatabaseHandle handle;
-  DatabaseHandle checkpoint_db;  // declared second: on a failure it closes first
-  int rc = OpenDatabase(sqlite_name, flags, handle);
+  DatabaseHandle checkpointDb;  // declared second: on a failure it closes first
+  int rc = OpenDatabase(sqliteName, flags, handle);
   sqlite3* const db = handle.get();
   auto fail = [&](int code) { return OpenFailure(db, code, path); };
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, static_cast<int>(options.lock_timeout.count()));
+  sqlite3_busy_timeout(db, static_cast<int>(options.lockTimeout.count()));
 
   // Reading the schema proves the file is a database and that no one keeps it locked.
   if ((rc = Exec(db, "PRAGMA schema_version")) != SQLITE_OK) return fail(rc);
-  if (!options.read_only) {
+  if (!options.readOnly) {
     if (sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY);
     if (options.exclusive && (rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) {
       return fail(rc);
@@ -144,9 +144,9 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
     // fails the open after the lock timeout rather than every row later.
     if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(rc);
     if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(rc);
-    checkpoint_db = options.exclusive ? nullptr : OpenCheckpointer(sqlite_name);
+    checkpointDb = options.exclusive ? nullptr : OpenCheckpointer(sqliteName);
     // Without a checkpointing connection every commit syncs the log itself.
-    if ((rc = Exec(db, checkpoint_db != nullptr
+    if ((rc = Exec(db, checkpointDb != nullptr
                            ? "PRAGMA synchronous=NORMAL"
                            : "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000")) !=
         SQLITE_OK) {
@@ -154,16 +154,16 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
     }
   }
   return std::shared_ptr<Connection>(
-      new Connection(std::move(handle), std::move(checkpoint_db), path, options.read_only));
+      new Connection(std::move(handle), std::move(checkpointDb), path, options.readOnly));
 }
 
-Connection::Connection(DatabaseHandle db, DatabaseHandle checkpoint_db, std::string path,
-                       bool read_only)
+Connection::Connection(DatabaseHandle db, DatabaseHandle checkpointDb, std::string path,
+                       bool readOnly)
     : path_(std::move(path)),
-      read_only_(read_only),
+      readOnly_(readOnly),
       db_(std::move(db)),
-      checkpoint_db_(std::move(checkpoint_db)) {
-  if (checkpoint_db_ != nullptr) sqlite3_wal_hook(db_.get(), &Connection::OnLogWritten, this);
+      checkpointDb_(std::move(checkpointDb)) {
+  if (checkpointDb_ != nullptr) sqlite3_wal_hook(db_.get(), &Connection::OnLogWritten, this);
 }
 
 Connection::~Connection() {
@@ -174,10 +174,10 @@ Connection::~Connection() {
   wake_.notify_all();
   if (committer_.joinable()) committer_.join();
   {
-    std::lock_guard<std::mutex> lock(signal_mutex_);
-    stopping_checkpoints_ = true;
+    std::lock_guard<std::mutex> lock(signalMutex_);
+    stoppingCheckpoints_ = true;
   }
-  checkpoint_wake_.notify_all();
+  checkpointWake_.notify_all();
   if (checkpointer_.joinable()) checkpointer_.join();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -187,22 +187,22 @@ Connection::~Connection() {
 }
 
 Status Connection::BeginRowLocked() {
-  if (!write_failure_.ok()) return write_failure_;
-  if (in_transaction_) {
+  if (!writeFailure_.ok()) return writeFailure_;
+  if (inTransaction_) {
     // The committing thread may be slow to get a core while rows keep coming: commit here
     // then, before the row, so that a failed commit is the answer of a row not yet stored.
-    if (std::chrono::steady_clock::now() - transaction_start_ < kCommitDelay) return Status::Ok();
+    if (std::chrono::steady_clock::now() - transactionStart_ < kCommitDelay) return Status::Ok();
     if (Status status = CommitNowLocked(); !status.ok()) return status;
   }
   if (const int rc = Exec(db_.get(), "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
     return errors::FromSqlite(db_.get(), rc);
   }
-  in_transaction_ = true;
+  inTransaction_ = true;
   // The clock starts with the transaction, not with its first stored row: a transaction whose
   // rows were all refused still holds the file's write lock and must end as well.
-  transaction_start_ = std::chrono::steady_clock::now();
+  transactionStart_ = std::chrono::steady_clock::now();
   if (!committer_.joinable()) committer_ = std::thread([this] { CommitLoop(); });
-  if (checkpoint_db_ != nullptr && !checkpointer_.joinable()) {
+  if (checkpointDb_ != nullptr && !checkpointer_.joinable()) {
     checkpointer_ = std::thread([this] { CheckpointLoop(); });
   }
   wake_.notify_one();
@@ -211,30 +211,30 @@ Status Connection::BeginRowLocked() {
 
 Status Connection::CommitLocked() {
   (void)CommitNowLocked();  // a failed commit is the write failure from now on
-  if (!write_failure_.ok()) return write_failure_;
-  return std::exchange(background_failure_, Status::Ok());
+  if (!writeFailure_.ok()) return writeFailure_;
+  return std::exchange(backgroundFailure_, Status::Ok());
 }
 
 Status Connection::CommitNowLocked() {
-  if (!in_transaction_) return Status::Ok();
+  if (!inTransaction_) return Status::Ok();
   // Even a commit SQLite would let us retry (a lock) is given up: its rows were answered as
   // stored, and a commit that is late by an unknown time is no better than a lost one, but
   // harder to account for.
   if (const int rc = Exec(db_.get(), "COMMIT"); rc != SQLITE_OK) {
     return LoseTransactionLocked(errors::FromSqlite(db_.get(), rc));
   }
-  in_transaction_ = false;
+  inTransaction_ = false;
   committed_ = stored_;
-  if (checkpoint_db_ == nullptr) return Status::Ok();
+  if (checkpointDb_ == nullptr) return Status::Ok();
   {
-    std::lock_guard<std::mutex> signal(signal_mutex_);
-    committed_since_checkpoint_ = true;
+    std::lock_guard<std::mutex> signal(signalMutex_);
+    committedSinceCheckpoint_ = true;
   }
-  checkpoint_wake_.notify_one();
-  if (log_pages_ < kLogRestartPages) return Status::Ok();
+  checkpointWake_.notify_one();
+  if (logPages_ < kLogRestartPages) return Status::Ok();
   // The rows are committed whatever the checkpoint does; a failed one is reported by Flush.
-  if (Status checkpoint = CheckpointLocked(); !checkpoint.ok() && background_failure_.ok()) {
-    background_failure_ = std::move(checkpoint);
+  if (Status checkpoint = CheckpointLocked(); !checkpoint.ok() && backgroundFailure_.ok()) {
+    backgroundFailure_ = std::move(checkpoint);
   }
   return Status::Ok();
 }
@@ -244,9 +244,9 @@ Status Connection::LoseTransactionLocked(Status failure) {
   // kept the transaction open; its rows must never be committed by a later COMMIT. Should the
   // ROLLBACK fail too, nothing commits again here, and closing rolls the transaction back.
   if (sqlite3_get_autocommit(db_.get()) == 0) (void)Exec(db_.get(), "ROLLBACK");
-  in_transaction_ = false;
-  if (write_failure_.ok()) write_failure_ = std::move(failure);
-  return write_failure_;
+  inTransaction_ = false;
+  if (writeFailure_.ok()) writeFailure_ = std::move(failure);
+  return writeFailure_;
 }
 
 Status Connection::StatementFailedLocked(int rc, Status failure) {
@@ -261,7 +261,7 @@ Status Connection::StatementFailedLocked(int rc, Status failure) {
     default:
       break;
   }
-  if (in_transaction_ && sqlite3_get_autocommit(db_.get()) != 0) {
+  if (inTransaction_ && sqlite3_get_autocommit(db_.get()) != 0) {
     return LoseTransactionLocked(std::move(failure));
   }
   return failure;
@@ -269,20 +269,20 @@ Status Connection::StatementFailedLocked(int rc, Status failure) {
 
 WriteProgress Connection::Progress() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return WriteProgress{stored_, committed_, write_failure_};
+  return WriteProgress{stored_, committed_, writeFailure_};
 }
 
 Status Connection::CheckpointLocked() {
-  if (checkpoint_db_ == nullptr || in_transaction_) return Status::Ok();
-  std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
+  if (checkpointDb_ == nullptr || inTransaction_) return Status::Ok();
+  std::lock_guard<std::mutex> checkpointing(checkpointMutex_);
   if (const int rc = CheckpointAndSync(db_.get()); rc != SQLITE_OK)
     return errors::FromSqlite(db_.get(), rc);
-  log_pages_ = 0;
+  logPages_ = 0;
   return Status::Ok();
 }
 
 int Connection::OnLogWritten(void* self, sqlite3*, const char*, int pages) {
-  static_cast<Connection*>(self)->log_pages_ = pages;
+  static_cast<Connection*>(self)->logPages_ = pages;
   return SQLITE_OK;
 }
 
@@ -301,11 +301,11 @@ Status Connection::FlushLocked() {
 void Connection::CommitLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
-    if (!in_transaction_) {
+    if (!inTransaction_) {
       wake_.wait(lock);
       continue;
     }
-    const auto due = transaction_start_ + kCommitDelay;
+    const auto due = transactionStart_ + kCommitDelay;
     if (std::chrono::steady_clock::now() < due) {
       wake_.wait_until(lock, due);
       continue;
@@ -317,25 +317,24 @@ void Connection::CommitLoop() {
 }
 
 void Connection::CheckpointLoop() {
-  std::unique_lock<std::mutex> signal(signal_mutex_);
+  std::unique_lock<std::mutex> signal(signalMutex_);
   for (;;) {
     // Commits come at most every kCommitDelay, so one checkpoint per wake-up is enough.
-    checkpoint_wake_.wait(signal,
-                          [this] { return stopping_checkpoints_ || committed_since_checkpoint_; });
-    if (stopping_checkpoints_) return;
-    committed_since_checkpoint_ = false;
+    checkpointWake_.wait(signal,
+                         [this] { return stoppingCheckpoints_ || committedSinceCheckpoint_; });
+    if (stoppingCheckpoints_) return;
+    committedSinceCheckpoint_ = false;
     signal.unlock();
     int rc;
     {
-      std::lock_guard<std::mutex> checkpointing(checkpoint_mutex_);
-      rc = CheckpointAndSync(checkpoint_db_.get());
+      std::lock_guard<std::mutex> checkpointing(checkpointMutex_);
+      rc = CheckpointAndSync(checkpointDb_.get());
     }
     if (rc != SQLITE_OK) {
       // The rows are still in the log; the next Flush or commit reports that they may not be
       // on the disk yet.
       std::lock_guard<std::mutex> lock(mutex_);
-      if (background_failure_.ok())
-        background_failure_ = errors::FromSqlite(checkpoint_db_.get(), rc);
+      if (backgroundFailure_.ok()) backgroundFailure_ = errors::FromSqlite(checkpointDb_.get(), rc);
     }
     signal.lock();
   }

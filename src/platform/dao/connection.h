@@ -40,7 +40,7 @@ namespace wl::dao {
 //
 // Thread-safety: the handle is opened without SQLite's own mutex; every use of it, from the
 // caller's thread or the committing thread, holds Lock(). The checkpointing connection is used
-// under checkpoint_mutex_ only, never while Lock() is waited for.
+// under checkpointMutex_ only, never while Lock() is waited for.
 class Connection {
  public:
   static constexpr std::chrono::milliseconds kCommitDelay{40};
@@ -50,10 +50,10 @@ class Connection {
 
   struct Options {
     std::string path;
-    bool read_only = false;
+    bool readOnly = false;
     bool exclusive = false;
     bool fresh = false;  // the file was just made empty by the caller: skip the format check
-    std::chrono::milliseconds lock_timeout{5000};
+    std::chrono::milliseconds lockTimeout{5000};
   };
 
   static Result<std::shared_ptr<Connection>> Open(const Options& options);
@@ -61,12 +61,12 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  const std::string& path() const { return path_; }
-  bool read_only() const { return read_only_; }
+  const std::string& Path() const { return path_; }
+  bool ReadOnly() const { return readOnly_; }
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
   // REQUIRES: Lock() held.
-  sqlite3* handle() { return db_.get(); }
+  sqlite3* Handle() { return db_.get(); }
 
   // REQUIRES: Lock() held. Readies the write transaction for one more row: commits the open
   // one first when it is due, and opens one unless one is open. Answers the write failure
@@ -92,7 +92,7 @@ class Connection {
   WriteProgress Progress();
 
  private:
-  Connection(DatabaseHandle db, DatabaseHandle checkpoint_db, std::string path, bool read_only);
+  Connection(DatabaseHandle db, DatabaseHandle checkpointDb, std::string path, bool readOnly);
   // Commits the open transaction; when that fails, its rows are lost (LoseTransactionLocked).
   Status CommitNowLocked();
   // Rolls back the open transaction, unless SQLite already ended it, and records `failure`
@@ -108,34 +108,34 @@ class Connection {
   static int OnLogWritten(void* self, sqlite3* db, const char* name, int pages);
 
   std::string path_;
-  bool read_only_;
+  bool readOnly_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  bool in_transaction_ = false;
-  std::chrono::steady_clock::time_point transaction_start_;
+  bool inTransaction_ = false;
+  std::chrono::steady_clock::time_point transactionStart_;
   // A checkpoint of the background thread that failed, reported by the next CommitLocked.
-  Status background_failure_;
+  Status backgroundFailure_;
   std::uint64_t stored_ = 0;     // rows stored since the open
   std::uint64_t committed_ = 0;  // of those, rows of successful commits
-  Status write_failure_;         // the first failure that lost rows; sticky
+  Status writeFailure_;          // the first failure that lost rows; sticky
   std::thread committer_;
 
-  int log_pages_ = 0;            // in the log after the last commit
-  std::mutex checkpoint_mutex_;  // held by whichever thread checkpoints
+  int logPages_ = 0;            // in the log after the last commit
+  std::mutex checkpointMutex_;  // held by whichever thread checkpoints
   // Only for waking the checkpointing thread; never held while waiting for another lock.
-  std::mutex signal_mutex_;
-  std::condition_variable checkpoint_wake_;
-  bool committed_since_checkpoint_ = false;  // guarded by signal_mutex_
-  bool stopping_checkpoints_ = false;        // guarded by signal_mutex_
+  std::mutex signalMutex_;
+  std::condition_variable checkpointWake_;
+  bool committedSinceCheckpoint_ = false;  // guarded by signalMutex_
+  bool stoppingCheckpoints_ = false;       // guarded by signalMutex_
   std::thread checkpointer_;
 
   // Last, so that they close before anything else of the connection goes, and in this order:
   // the storing connection closes after the checkpointing one, since closing, it checkpoints and
   // syncs the whole log.
   DatabaseHandle db_;
-  DatabaseHandle checkpoint_db_;  // null: the storing connection checkpoints and syncs by itself
+  DatabaseHandle checkpointDb_;  // null: the storing connection checkpoints and syncs by itself
 };
 
 }  // namespace wl::dao

@@ -18,11 +18,11 @@ Database::~Database() {
 }
 
 const std::string& Database::Name() const {
-  return connection_->path();
+  return connection_->Path();
 }
 
 bool Database::Updatable() const {
-  return !connection_->read_only();
+  return !connection_->ReadOnly();
 }
 
 Result<std::shared_ptr<QueryDef>> Database::CreateQueryDef(std::string_view name,
@@ -33,10 +33,10 @@ Result<std::shared_ptr<QueryDef>> Database::CreateQueryDef(std::string_view name
 }
 
 Status Database::Execute(std::string_view sql) {
-  if (connection_->read_only()) return errors::ReadOnly();
+  if (connection_->ReadOnly()) return errors::ReadOnly();
   auto lock = connection_->Lock();
   if (Status status = connection_->CommitLocked(); !status.ok()) return status;
-  sqlite3* db = connection_->handle();
+  sqlite3* db = connection_->Handle();
   if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       rc != SQLITE_OK) {
     return errors::FromSqlite(db, rc);

@@ -53,12 +53,12 @@ std::shared_ptr<DBEngine> DBEngine::Create() {
 
 Status DBEngine::SetDefaultUser(std::string_view user) {
   if (user.empty()) return errors::InvalidArgument();
-  default_user_ = user;
+  defaultUser_ = user;
   return Status::Ok();
 }
 
 Status DBEngine::SetDefaultPassword(std::string_view password) {
-  default_password_ = password;
+  defaultPassword_ = password;
   return Status::Ok();
 }
 
@@ -68,7 +68,7 @@ Result<std::shared_ptr<Workspace>> DBEngine::CreateWorkspace(std::string_view na
   if (name.empty()) return errors::InvalidArgument();
   // SQLite has no accounts: the one account Jet has without a workgroup file is all there is.
   if (!SameName(user, kOnlyAccount) || !password.empty()) return errors::BadAccount();
-  return std::make_shared<Workspace>(std::string(name), std::string(user), lock_timeout_);
+  return std::make_shared<Workspace>(std::string(name), std::string(user), lockTimeout_);
 }
 
 }  // namespace wl::dao

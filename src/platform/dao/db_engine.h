@@ -38,13 +38,13 @@ class DBEngine {
 
   static std::shared_ptr<DBEngine> Create();
 
-  const std::string& DefaultUser() const { return default_user_; }
-  const std::string& DefaultPassword() const { return default_password_; }
+  const std::string& DefaultUser() const { return defaultUser_; }
+  const std::string& DefaultPassword() const { return defaultPassword_; }
   Status SetDefaultUser(std::string_view user);
   Status SetDefaultPassword(std::string_view password);
 
   // How long an open or a write waits for a file another connection keeps locked.
-  void SetLockTimeout(std::chrono::milliseconds timeout) { lock_timeout_ = timeout; }
+  void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
 
   // A new workspace that is not yet in Workspaces(). Fails with kBadAccount unless the user
   // is "admin" (any letter case) and the password is empty; kInvalidArgument for an empty
@@ -58,9 +58,9 @@ class DBEngine {
  private:
   DBEngine() = default;
 
-  std::string default_user_ = "admin";
-  std::string default_password_;
-  std::chrono::milliseconds lock_timeout_ = kDefaultLockTimeout;
+  std::string defaultUser_ = "admin";
+  std::string defaultPassword_;
+  std::chrono::milliseconds lockTimeout_ = kDefaultLockTimeout;
   WorkspaceCollection workspaces_;
 };
 

@@ -84,7 +84,7 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
   if (type != kOpenDynaset) return errors::InvalidArgument();
   // Taken first, so that the statements below are finalised while it is still held.
   auto lock = connection_->Lock();
-  sqlite3* db = connection_->handle();
+  sqlite3* db = connection_->Handle();
 
   // The query is prepared to learn its columns, never run.
   StatementHandle query;
@@ -96,7 +96,7 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
       std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) {
     return errors::SyntaxError(sql_, "expected one SELECT statement");
   }
-  if (connection_->read_only()) return errors::ReadOnly();
+  if (connection_->ReadOnly()) return errors::ReadOnly();
 
   // Rows can be added only when every column is a column of one and the same table.
   const int count = sqlite3_column_count(query.get());
@@ -104,13 +104,13 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     const char* database = sqlite3_column_database_name(query.get(), i);
-    const char* origin_table = sqlite3_column_table_name(query.get(), i);
+    const char* originTable = sqlite3_column_table_name(query.get(), i);
     const char* origin = sqlite3_column_origin_name(query.get(), i);
-    if (database == nullptr || origin_table == nullptr || origin == nullptr ||
-        std::string_view(database) != "main" || (i > 0 && table != origin_table)) {
+    if (database == nullptr || originTable == nullptr || origin == nullptr ||
+        std::string_view(database) != "main" || (i > 0 && table != originTable)) {
       return errors::ReadOnly();
     }
-    table = origin_table;
+    table = originTable;
     for (const auto& name : names) {
       if (name == origin) return errors::ReadOnly();
     }
@@ -119,8 +119,8 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
 
   // Types, defaults and hidden (generated) columns, from the table itself.
   StatementHandle info;
-  const std::string info_sql = "SELECT name, type, dflt_value, hidden FROM pragma_table_xinfo(?1)";
-  if (int rc = PrepareStatement(db, info_sql, 0, info); rc != SQLITE_OK) {
+  const std::string infoSql = "SELECT name, type, dflt_value, hidden FROM pragma_table_xinfo(?1)";
+  if (int rc = PrepareStatement(db, infoSql, 0, info); rc != SQLITE_OK) {
     return errors::FromSqlite(db, rc);
   }
   sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -147,15 +147,15 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
     }
   }
 
-  std::string insert_sql = "INSERT INTO " + QuotedIdentifier(table) + " (";
+  std::string insertSql = "INSERT INTO " + QuotedIdentifier(table) + " (";
   std::string values = ") VALUES (";
   for (std::size_t i = 0; i < names.size(); ++i) {
-    insert_sql += (i > 0 ? ", " : "") + QuotedIdentifier(names[i]);
+    insertSql += (i > 0 ? ", " : "") + QuotedIdentifier(names[i]);
     values += (i > 0 ? ", ?" : "?") + std::to_string(i + 1);
   }
-  insert_sql += values + ")";
+  insertSql += values + ")";
   StatementHandle insert;
-  if (int prepare = PrepareStatement(db, insert_sql, SQLITE_PREPARE_PERSISTENT, insert);
+  if (int prepare = PrepareStatement(db, insertSql, SQLITE_PREPARE_PERSISTENT, insert);
       prepare != SQLITE_OK) {
     return errors::FromSqlite(db, prepare);
   }

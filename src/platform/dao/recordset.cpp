@@ -92,7 +92,7 @@ Status Recordset::Update() {
   const int reset = sqlite3_reset(insert_.get());
   if (step != SQLITE_DONE) {
     const int rc = reset != SQLITE_OK ? reset : step;
-    return connection_->StatementFailedLocked(rc, errors::FromSqlite(connection_->handle(), rc));
+    return connection_->StatementFailedLocked(rc, errors::FromSqlite(connection_->Handle(), rc));
   }
   connection_->RowStoredLocked();
   editing_ = false;

@@ -50,7 +50,7 @@ double SerialOf(const host::Date& date) {
 
 // The date stored for a DATETIME column: ISO text with the time of day, "1998-03-05 00:00:00".
 // Formatted by hand: this runs for several columns of every row.
-void StoreIsoDate(const host::Date& date, int seconds_of_day, Cell& cell) {
+void StoreIsoDate(const host::Date& date, int secondsOfDay, Cell& cell) {
   char text[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
                    ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
   const auto put = [&](int value, int width, int at) {
@@ -59,9 +59,9 @@ void StoreIsoDate(const host::Date& date, int seconds_of_day, Cell& cell) {
   put(date.year, 4, 0);
   put(date.month, 2, 5);
   put(date.day, 2, 8);
-  put(seconds_of_day / 3600, 2, 11);
-  put(seconds_of_day / 60 % 60, 2, 14);
-  put(seconds_of_day % 60, 2, 17);
+  put(secondsOfDay / 3600, 2, 11);
+  put(secondsOfDay / 60 % 60, 2, 14);
+  put(secondsOfDay % 60, 2, 17);
   cell.SetText(std::string_view(text, sizeof text));
 }
 
@@ -95,12 +95,12 @@ NumberParse ParseWholeNumber(std::string_view text, double& out) {
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    std::size_t exponent_digits = 0;
+    std::size_t exponentDigits = 0;
     while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
       ++j;
-      ++exponent_digits;
+      ++exponentDigits;
     }
-    if (exponent_digits == 0) return NumberParse::kNotANumber;
+    if (exponentDigits == 0) return NumberParse::kNotANumber;
     i = j;
   }
   if (i != text.size()) return NumberParse::kNotANumber;
@@ -466,17 +466,17 @@ FieldType TypeOfDeclaration(std::string_view declared, int& size) {
     const unsigned char c = static_cast<unsigned char>(declared[i++]);
     if (!std::isspace(c)) base.push_back(static_cast<char>(std::toupper(c)));
   }
-  bool has_size = false;
+  bool hasSize = false;
   if (i < declared.size()) {
     int number = 0;
     const char* begin = declared.data() + i + 1;
     const auto [end, ec] = std::from_chars(begin, declared.data() + declared.size(), number);
-    has_size = ec == std::errc() && end != begin && number > 0;
-    if (has_size) size = number;
+    hasSize = ec == std::errc() && end != begin && number > 0;
+    if (hasSize) size = number;
   }
   if (base == "TEXT" || base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR" ||
       base == "NCHAR" || base == "ALPHANUMERIC" || base == "STRING") {
-    if (has_size) return FieldType::kText;
+    if (hasSize) return FieldType::kText;
     if (base == "TEXT") return FieldType::kMemo;
     size = 255;  // Jet's text column without a size
     return FieldType::kText;

@@ -13,18 +13,17 @@
 
 namespace wl::dao {
 
-Workspace::Workspace(std::string name, std::string user, std::chrono::milliseconds lock_timeout)
-    : name_(std::move(name)), user_(std::move(user)), lock_timeout_(lock_timeout) {}
+Workspace::Workspace(std::string name, std::string user, std::chrono::milliseconds lockTimeout)
+    : name_(std::move(name)), user_(std::move(user)), lockTimeout_(lockTimeout) {}
 
 Result<std::shared_ptr<Database>> Workspace::OpenDatabase(std::string_view path, bool exclusive,
-                                                          bool read_only,
-                                                          std::string_view connect) {
+                                                          bool readOnly, std::string_view connect) {
   if (!connect.empty()) return errors::InvalidArgument();
   Connection::Options options;
   options.path = path;
-  options.read_only = read_only;
+  options.readOnly = readOnly;
   options.exclusive = exclusive;
-  options.lock_timeout = lock_timeout_;
+  options.lockTimeout = lockTimeout_;
   auto connection = Connection::Open(options);
   if (!connection.ok()) return connection.status();
   return std::make_shared<Database>(std::move(connection).value());
@@ -45,7 +44,7 @@ Result<std::shared_ptr<Database>> Workspace::CreateDatabase(std::string_view pat
   Connection::Options options;
   options.path = name;
   options.fresh = true;
-  options.lock_timeout = lock_timeout_;
+  options.lockTimeout = lockTimeout_;
   auto connection = Connection::Open(options);
   if (!connection.ok()) {
     std::error_code ignored;

@@ -16,19 +16,19 @@ class Database;
 // after the workspace is gone.
 class Workspace {
  public:
-  Workspace(std::string name, std::string user, std::chrono::milliseconds lock_timeout);
+  Workspace(std::string name, std::string user, std::chrono::milliseconds lockTimeout);
 
   const std::string& Name() const { return name_; }
   const std::string& UserName() const { return user_; }
 
   // Opens an existing SQLite database file. Never creates a file. Failures, each leaving the
   // file as it was: kFileNotFound (no such file), kInvalidPath (a folder or an empty path),
-  // kUnrecognizedFormat (not an SQLite database), kReadOnly (read_only is false but the file
+  // kUnrecognizedFormat (not an SQLite database), kReadOnly (readOnly is false but the file
   // or its folder cannot be written), kFileInUse (another connection keeps it locked for
   // longer than the lock timeout), kInvalidArgument (a connect string other than the empty
   // one). `exclusive` keeps other processes out while the database is open.
   Result<std::shared_ptr<Database>> OpenDatabase(std::string_view path, bool exclusive = false,
-                                                 bool read_only = false,
+                                                 bool readOnly = false,
                                                  std::string_view connect = {});
 
   // Creates a new, empty database file and opens it. Fails with kDatabaseExists when a file
@@ -38,7 +38,7 @@ class Workspace {
  private:
   std::string name_;
   std::string user_;
-  std::chrono::milliseconds lock_timeout_;
+  std::chrono::milliseconds lockTimeout_;
 };
 
 }  // namespace wl::dao

@@ -34,7 +34,7 @@ class CodePage {
   void AppendUtf8(std::string_view bytes, std::string& out) const;
   std::string ToUtf8(std::string_view bytes) const;
 
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
 
  private:
   struct Entry {

@@ -7,10 +7,10 @@
 
 namespace wl::host {
 
-enum class Icon { Information, Critical, Exclamation, Question };
+enum class Icon { kInformation, kCritical, kExclamation, kQuestion };
 
 // The screen's mouse pointer is a state, not a stack: the last call wins.
-enum class Pointer { Default, Hourglass };
+enum class Pointer { kDefault, kHourglass };
 
 struct Version {
   int major = 0;

@@ -21,14 +21,14 @@ void RecordingHost::Yield() {
 std::vector<RecordingHost::Call> RecordingHost::Messages() const {
   std::vector<Call> out;
   for (const auto& c : calls)
-    if (c.kind == Kind::Message) out.push_back(c);
+    if (c.kind == Kind::kMessage) out.push_back(c);
   return out;
 }
 
 std::vector<RecordingHost::Call> RecordingHost::CallsWithoutYields() const {
   std::vector<Call> out;
   for (const auto& c : calls)
-    if (c.kind != Kind::Yield) out.push_back(c);
+    if (c.kind != Kind::kYield) out.push_back(c);
   return out;
 }
 

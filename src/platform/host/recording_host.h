@@ -13,22 +13,24 @@ namespace wl::host {
 // version are settable; hooks let a test act at a yield or when a box is shown.
 class RecordingHost : public Host {
  public:
-  enum class Kind { Message, Pointer, Yield };
+  enum class Kind { kMessage, kPointer, kYield };
   struct Call {
     Kind kind;
     std::string text;   // Message
     std::string title;  // Message
-    Icon icon = Icon::Information;
-    host::Pointer pointer = host::Pointer::Default;
+    Icon icon = Icon::kInformation;
+    host::Pointer pointer = host::Pointer::kDefault;
     friend bool operator==(const Call&, const Call&) = default;
   };
 
   static Call MessageCall(std::string text, std::string title, Icon icon) {
-    return {Kind::Message, std::move(text), std::move(title), icon, host::Pointer::Default};
+    return {Kind::kMessage, std::move(text), std::move(title), icon, host::Pointer::kDefault};
   }
-  static Call PointerCall(host::Pointer p) { return {Kind::Pointer, {}, {}, Icon::Information, p}; }
+  static Call PointerCall(host::Pointer p) {
+    return {Kind::kPointer, {}, {}, Icon::kInformation, p};
+  }
   static Call YieldCall() {
-    return {Kind::Yield, {}, {}, Icon::Information, host::Pointer::Default};
+    return {Kind::kYield, {}, {}, Icon::kInformation, host::Pointer::kDefault};
   }
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
@@ -55,7 +57,7 @@ class RecordingHost : public Host {
 
  private:
   int yieldCount_ = 0;
-  host::Pointer pointer_ = host::Pointer::Default;
+  host::Pointer pointer_ = host::Pointer::kDefault;
 };
 
 }  // namespace wl::host

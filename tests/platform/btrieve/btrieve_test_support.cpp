@@ -42,29 +42,29 @@ std::int64_t Caller::Position() {
 
 std::int16_t Caller::Stat(std::vector<std::uint8_t>* block, std::int16_t length) {
   block->assign(static_cast<std::size_t>(length) + 16, 0xEE);  // a guard after the block
-  std::vector<std::uint8_t> stat_key(256, ' ');
-  data_length = length;
-  return BTRCALL(kOpStat, position.data(), block->data(), &data_length, stat_key.data(), 255, 0);
+  std::vector<std::uint8_t> statKey(256, ' ');
+  dataLength = length;
+  return BTRCALL(kOpStat, position.data(), block->data(), &dataLength, statKey.data(), 255, 0);
 }
 
-std::int16_t Caller::Get(std::int16_t operation, int key_number, std::int16_t room) {
+std::int16_t Caller::Get(std::int16_t operation, int keyNumber, std::int16_t room) {
   data.assign(static_cast<std::size_t>(room), 0xCD);
-  data_length = room;
+  dataLength = room;
   std::int16_t status =
-      BTRCALL(operation, position.data(), data.data(), &data_length, key.data(),
-              static_cast<std::int16_t>(key.size()), static_cast<std::int16_t>(key_number));
+      BTRCALL(operation, position.data(), data.data(), &dataLength, key.data(),
+              static_cast<std::int16_t>(key.size()), static_cast<std::int16_t>(keyNumber));
   record.assign(
       data.begin(),
-      data.begin() + std::min<std::size_t>(static_cast<std::uint16_t>(data_length), data.size()));
+      data.begin() + std::min<std::size_t>(static_cast<std::uint16_t>(dataLength), data.size()));
   return status;
 }
 
-std::vector<std::string> WalkKey(Caller& caller, int key_number, std::int16_t* status) {
+std::vector<std::string> WalkKey(Caller& caller, int keyNumber, std::int16_t* status) {
   std::vector<std::string> out;
-  std::int16_t s = caller.Get(kOpGetFirst, key_number);
+  std::int16_t s = caller.Get(kOpGetFirst, keyNumber);
   while (s == 0) {
     out.emplace_back(caller.record.begin(), caller.record.end());
-    s = caller.Get(kOpGetNext, key_number);
+    s = caller.Get(kOpGetNext, keyNumber);
   }
   *status = s;
   return out;
@@ -89,7 +89,7 @@ std::uint32_t Rotate(std::uint32_t x, int n) {
 }  // namespace
 
 std::string Sha256Hex(const std::string& text) {
-  static const std::uint32_t k[64] = {
+  static const std::uint32_t kRoundConstants[64] = {
       0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
       0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
       0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
@@ -123,8 +123,8 @@ std::string Sha256Hex(const std::string& text) {
     }
     std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
     for (int i = 0; i < 64; ++i) {
-      std::uint32_t t1 =
-          hh + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      std::uint32_t t1 = hh + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) +
+                         ((e & f) ^ (~e & g)) + kRoundConstants[i] + w[i];
       std::uint32_t t2 =
           (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
       hh = g;

@@ -19,7 +19,7 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
  private:
@@ -35,7 +35,7 @@ class Caller {
   std::int16_t Stat(std::vector<std::uint8_t>* block, std::int16_t length = 48);
   // Get First, Get Next or Get Greater or Equal; `key` holds the search key for the latter
   // and receives the record's key.
-  std::int16_t Get(std::int16_t operation, int key_number = 0, std::int16_t room = 4096);
+  std::int16_t Get(std::int16_t operation, int keyNumber = 0, std::int16_t room = 4096);
   // Get Position: the current record's address, or -1 when the call does not answer 0.
   std::int64_t Position();
 
@@ -43,11 +43,11 @@ class Caller {
   std::vector<std::uint8_t> record;  // what the last Get returned (data length bytes)
   std::vector<std::uint8_t> data;    // the whole data buffer of the last Get
   std::vector<std::uint8_t> key = std::vector<std::uint8_t>(255, ' ');
-  std::int16_t data_length = 0;
+  std::int16_t dataLength = 0;
 };
 
 // Every record in key order through BTRCALL; `status` receives the closing status.
-std::vector<std::string> WalkKey(Caller& caller, int key_number, std::int16_t* status);
+std::vector<std::string> WalkKey(Caller& caller, int keyNumber, std::int16_t* status);
 
 std::string Sha256Hex(const std::string& text);
 std::string HexLine(const std::vector<std::uint8_t>& bytes);

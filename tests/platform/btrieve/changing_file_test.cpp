@@ -42,8 +42,8 @@ std::vector<std::string> Records() {
 
 std::string WriteFile(const TempDir& dir) {
   FileSpec spec;
-  spec.page_size = 512;
-  spec.record_length = kRecordLength;
+  spec.pageSize = 512;
+  spec.recordLength = kRecordLength;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   spec.keys.push_back(KeySpec{{SegmentSpec{24, 6, KeyType::kString}}, false, false, false});
   return WriteFixtureFile(dir, "WL03.TBL", spec, Records(),
@@ -52,9 +52,9 @@ std::string WriteFile(const TempDir& dir) {
 
 // Walks both keys and searches once; answers the first thing wrong, or "" when every read
 // answered 0 with a record of the file as it was at open, 9 at the end, or 2.
-std::string ReadEverything(Caller& caller, const std::vector<std::string>& by_key0,
-                           const std::vector<std::string>& by_key1) {
-  const std::vector<std::string>* expected[] = {&by_key0, &by_key1};
+std::string ReadEverything(Caller& caller, const std::vector<std::string>& byKey0,
+                           const std::vector<std::string>& byKey1) {
+  const std::vector<std::string>* expected[] = {&byKey0, &byKey1};
   for (int k = 0; k < 2; ++k) {
     std::size_t at = 0;
     std::int16_t status = caller.Get(kOpGetFirst, k);
@@ -89,12 +89,12 @@ TEST(ChangingFileTest, AFileChangedAfterOpenNeverEndsTheProcess) {
   TempDir dir;
   const std::string path = WriteFile(dir);
   const std::vector<std::string> records = Records();
-  std::vector<std::string> by_key0 = records;  // stable sort keeps duplicates in insertion order
-  std::stable_sort(by_key0.begin(), by_key0.end(), [](const std::string& a, const std::string& b) {
+  std::vector<std::string> byKey0 = records;  // stable sort keeps duplicates in insertion order
+  std::stable_sort(byKey0.begin(), byKey0.end(), [](const std::string& a, const std::string& b) {
     return a.compare(0, 24, b, 0, 24) < 0;
   });
-  std::vector<std::string> by_key1 = records;
-  std::sort(by_key1.begin(), by_key1.end(), [](const std::string& a, const std::string& b) {
+  std::vector<std::string> byKey1 = records;
+  std::sort(byKey1.begin(), byKey1.end(), [](const std::string& a, const std::string& b) {
     return a.compare(24, 6, b, 24, 6) < 0;
   });
   off_t size = 0;
@@ -134,7 +134,7 @@ TEST(ChangingFileTest, AFileChangedAfterOpenNeverEndsTheProcess) {
             if (fd < 0 || !c.change(fd)) problem = "could not change the file";
             if (fd >= 0) ::close(fd);
           }
-          if (problem.empty()) problem = ReadEverything(caller, by_key0, by_key1);
+          if (problem.empty()) problem = ReadEverything(caller, byKey0, byKey1);
           std::fprintf(stderr, "%s", problem.empty() ? "all reads answered" : problem.c_str());
           std::_Exit(problem.empty() ? 0 : 1);
         },

@@ -16,7 +16,7 @@ struct Row {
   std::string a;
   std::string b;
   int expected;  // sign of compare(a, b)
-  bool upper_acs = false;
+  bool upperAcs = false;
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -80,7 +80,7 @@ TEST(CollationTest, EachTypeOrdersAsTheEngineDoes) {
     segment.type = row.type;
     segment.flags = row.flags;
     segment.length = static_cast<std::uint16_t>(row.a.size());
-    const AcsTable* acs = row.upper_acs ? &upper : nullptr;
+    const AcsTable* acs = row.upperAcs ? &upper : nullptr;
     auto* a = reinterpret_cast<const std::uint8_t*>(row.a.data());
     auto* b = reinterpret_cast<const std::uint8_t*>(row.b.data());
     int forward = CompareSegment(segment, acs, a, b);

@@ -29,8 +29,8 @@ constexpr std::uint32_t kPage = 512;
 // 400 records with 40 duplicate values: a two-level tree with linked chains.
 std::vector<std::uint8_t> Fixture() {
   FileSpec spec;
-  spec.page_size = kPage;
-  spec.record_length = 40;
+  spec.pageSize = kPage;
+  spec.recordLength = 40;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   spec.keys.push_back(KeySpec{{SegmentSpec{24, 4, KeyType::kInteger}}, false, false, false});
   std::vector<std::string> records;
@@ -54,13 +54,13 @@ std::int16_t WalkAll(std::vector<std::uint8_t> bytes, std::size_t* records = nul
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
   if (opened.status != kStatusOk) return opened.status;
   std::size_t met = 0;
-  for (std::size_t k = 0; k < opened.file->facts().keys.size(); ++k) {
+  for (std::size_t k = 0; k < opened.file->Facts().keys.size(); ++k) {
     Cursor cursor(*opened.file, static_cast<int>(k));
     std::int16_t status = cursor.First();
     std::vector<std::uint8_t> record;
     while (status == kStatusOk) {
       record.clear();
-      status = opened.file->ReadRecord(cursor.slot(), &record);
+      status = opened.file->ReadRecord(cursor.Slot(), &record);
       if (status != kStatusOk) return status;
       ++met;
       status = cursor.Next();
@@ -96,20 +96,20 @@ TEST(DamageTest, AChildPointingBackToItsParentIsACycle) {
 }
 
 TEST(DamageTest, PointersOutsideTheFileAreDamage) {
-  std::vector<std::uint8_t> root_outside = Fixture();
-  WriteSwapped32(root_outside.data() + 0x110, 0x00FFFFFF);
-  EXPECT_EQ(WalkAll(root_outside), kStatusIoError);
+  std::vector<std::uint8_t> rootOutside = Fixture();
+  WriteSwapped32(rootOutside.data() + 0x110, 0x00FFFFFF);
+  EXPECT_EQ(WalkAll(rootOutside), kStatusIoError);
 
-  std::vector<std::uint8_t> record_outside = Fixture();
-  std::uint32_t leaf = IndexPagesOfKey0(record_outside)[1];
-  std::uint32_t key_length = 24;
-  WriteSwapped32(record_outside.data() + leaf * kPage + 0x10 + key_length, 0x7FFFFFF0);
-  EXPECT_EQ(WalkAll(record_outside), kStatusIoError);
+  std::vector<std::uint8_t> recordOutside = Fixture();
+  std::uint32_t leaf = IndexPagesOfKey0(recordOutside)[1];
+  std::uint32_t keyLength = 24;
+  WriteSwapped32(recordOutside.data() + leaf * kPage + 0x10 + keyLength, 0x7FFFFFF0);
+  EXPECT_EQ(WalkAll(recordOutside), kStatusIoError);
 
-  std::vector<std::uint8_t> mid_slot = Fixture();
-  std::uint8_t* entry = mid_slot.data() + leaf * kPage + 0x10 + key_length;
+  std::vector<std::uint8_t> midSlot = Fixture();
+  std::uint8_t* entry = midSlot.data() + leaf * kPage + 0x10 + keyLength;
   WriteSwapped32(entry, ReadSwapped32(entry) + 1);  // not the start of a slot
-  EXPECT_EQ(WalkAll(mid_slot), kStatusIoError);
+  EXPECT_EQ(WalkAll(midSlot), kStatusIoError);
 }
 
 TEST(DamageTest, ADuplicateChainThatLoopsOrEndsEarlyIsDamage) {
@@ -157,8 +157,8 @@ TEST(DamageTest, RandomCorruptionAlwaysEndsInAStatus) {
 // A vehicle-shaped file: 2069-byte records, key 0 with linked duplicates (slot 2077 bytes).
 std::vector<std::uint8_t> VehicleShaped(fixture::FileFormat format) {
   FileSpec spec;
-  spec.page_size = 4096;
-  spec.record_length = 2069;
+  spec.pageSize = 4096;
+  spec.recordLength = 2069;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   std::vector<std::string> records(5, std::string(2069, 'v'));
   std::vector<std::uint8_t> bytes;

@@ -20,14 +20,14 @@ using fixture::SegmentSpec;
 using testing::TempDir;
 
 struct DumpRun {
-  int exit_code = -1;
+  int exitCode = -1;
   std::string out;
   std::string err;
 };
 
 DumpRun Dump(const TempDir& dir, const std::string& arguments) {
-  std::string err_path = dir.File("stderr.txt");
-  std::string command = std::string(WL_BTRIEVE_DUMP) + " " + arguments + " 2>" + err_path;
+  std::string errPath = dir.File("stderr.txt");
+  std::string command = std::string(WL_BTRIEVE_DUMP) + " " + arguments + " 2>" + errPath;
   DumpRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -36,16 +36,16 @@ DumpRun Dump(const TempDir& dir, const std::string& arguments) {
   while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
     run.out.append(buffer, got);
   int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(err_path);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
   run.err.assign(std::istreambuf_iterator<char>(err), {});
   return run;
 }
 
 std::string MakeFile(const TempDir& dir, std::vector<std::string>* records) {
   FileSpec spec;
-  spec.page_size = 512;
-  spec.record_length = 40;
+  spec.pageSize = 512;
+  spec.recordLength = 40;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   KeySpec optional{{SegmentSpec{24, 4, KeyType::kInteger}}, true, false, true};
   spec.keys.push_back(optional);
@@ -65,7 +65,7 @@ TEST(DumpTest, PrintsTheFactsAndHowManyRecordsEachKeyMisses) {
   std::vector<std::string> records;
   std::string path = MakeFile(dir, &records);
   DumpRun run = Dump(dir, "'" + path + "'");
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   for (const char* line :
        {"Format: 5.x (version word 0x0400)\n", "Page size: 512\n", "Record length: 40\n",
         "Physical record length: 56\n", "Records: 50\n", "Keys: 2\n",
@@ -88,7 +88,7 @@ TEST(DumpTest, HexPrintsEveryRecordInKeyZeroOrder) {
     expected += testing::HexLine(std::vector<std::uint8_t>(record.begin(), record.end())) + "\n";
   }
   DumpRun run = Dump(dir, "--hex '" + path + "'");
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, expected);
 }
 
@@ -107,10 +107,10 @@ TEST(DumpTest, SalvageReadsTheDataPagesOfAFileWhoseIndexIsGone) {
   const std::string clean = Dump(dir, "--hex '" + path + "'").out;
   ZeroPage(path, 1);  // key 0's root
   DumpRun broken = Dump(dir, "--hex '" + path + "'");
-  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_EQ(broken.exitCode, 1);
 
   DumpRun hex = Dump(dir, "--salvage --hex '" + path + "'");
-  EXPECT_EQ(hex.exit_code, 0) << hex.err;
+  EXPECT_EQ(hex.exitCode, 0) << hex.err;
   EXPECT_EQ(hex.out, clean);
   for (const char* line : {"Salvage records claimed: 50\n", "Salvage records recovered: 50\n",
                            "Salvage pages skipped as damaged: 1\n"}) {
@@ -118,7 +118,7 @@ TEST(DumpTest, SalvageReadsTheDataPagesOfAFileWhoseIndexIsGone) {
   }
 
   DumpRun facts = Dump(dir, "--salvage '" + path + "'");
-  EXPECT_EQ(facts.exit_code, 0) << facts.err;
+  EXPECT_EQ(facts.exitCode, 0) << facts.err;
   for (const char* line : {"Records: 50\n", "Key 0 walk: status 2", "Key 1 records reached: 40\n",
                            "Salvage records recovered: 50\n",
                            "Salvage records without their damaged variable part: 0\n",
@@ -129,7 +129,7 @@ TEST(DumpTest, SalvageReadsTheDataPagesOfAFileWhoseIndexIsGone) {
   // A lost data page loses its records: the salvage says so and does not exit 0.
   ZeroPage(path, 3);
   DumpRun lost = Dump(dir, "--salvage --hex '" + path + "'");
-  EXPECT_EQ(lost.exit_code, 1);
+  EXPECT_EQ(lost.exitCode, 1);
   EXPECT_NE(lost.err.find("Salvage pages skipped as damaged: 2\n"), std::string::npos) << lost.err;
   EXPECT_EQ(lost.err.find("Salvage records recovered: 50\n"), std::string::npos) << lost.err;
 }
@@ -138,11 +138,11 @@ TEST(DumpTest, FailuresGiveTheStatusOnStderrAndExitOne) {
   TempDir dir;
   std::ofstream(dir.File("NOTES.TXT")) << std::string(2048, 'n');
   DumpRun missing = Dump(dir, "'" + dir.File("NONE.DAT") + "'");
-  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("status 12"), std::string::npos) << missing.err;
   EXPECT_TRUE(missing.out.empty());
   DumpRun foreign = Dump(dir, "--hex '" + dir.File("NOTES.TXT") + "'");
-  EXPECT_EQ(foreign.exit_code, 1);
+  EXPECT_EQ(foreign.exitCode, 1);
   EXPECT_NE(foreign.err.find("status 30"), std::string::npos) << foreign.err;
 }
 

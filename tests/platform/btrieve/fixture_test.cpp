@@ -26,8 +26,8 @@ std::vector<std::uint8_t> ReadAll(const std::string& path) {
 
 // Byte ranges that hold write counters, which differ between any two writers.
 bool IsCounter(std::size_t offset) {
-  std::size_t in_page = offset % 512;
-  return in_page == 4 || in_page == 5;
+  std::size_t inPage = offset % 512;
+  return inPage == 4 || inPage == 5;
 }
 
 TEST(FixtureTest, WritesTheSameBytesAsTheEngineForTheSameRecords) {
@@ -42,8 +42,8 @@ TEST(FixtureTest, WritesTheSameBytesAsTheEngineForTheSameRecords) {
   ASSERT_EQ(records.size(), 4u);
 
   FileSpec spec;
-  spec.page_size = 512;
-  spec.record_length = 74;
+  spec.pageSize = 512;
+  spec.recordLength = 74;
   spec.keys = {
       KeySpec{{SegmentSpec{2, 32, KeyType::kZstring}}, true, false, false},
       KeySpec{{SegmentSpec{34, 4, KeyType::kInteger}}, false, true, false},
@@ -83,14 +83,14 @@ std::vector<std::vector<std::string>> ReadAllKeys(std::vector<std::uint8_t> byte
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
   *status = opened.status;
   if (opened.status != kStatusOk) return out;
-  for (std::size_t k = 0; k < opened.file->facts().keys.size(); ++k) {
+  for (std::size_t k = 0; k < opened.file->Facts().keys.size(); ++k) {
     out.emplace_back();
     Cursor cursor(*opened.file, static_cast<int>(k));
     std::vector<std::uint8_t> record;
     std::int16_t s = cursor.First();
     while (s == kStatusOk) {
       record.clear();
-      s = opened.file->ReadRecord(cursor.slot(), &record);
+      s = opened.file->ReadRecord(cursor.Slot(), &record);
       if (s != kStatusOk) break;
       out.back().emplace_back(record.begin(), record.end());
       s = cursor.Next();
@@ -125,12 +125,12 @@ TEST(FixtureTest, SixXFilesReadBackAsTheFiveXFileOfTheSameRecords) {
   for (const Shape& shape : shapes) {
     std::vector<std::string> records;
     for (int i = 0; i < shape.records; ++i) {
-      std::string record(shape.spec.record_length, ' ');
+      std::string record(shape.spec.recordLength, ' ');
       std::string value = (i % 3 ? "veh" : "VEH") + std::to_string(100 + (i * 7) % 97);
       record.replace(0, value.size(), value);
       for (int b = 0; b < 4; ++b)
         record[12 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
-      if (shape.spec.variable_length)
+      if (shape.spec.variableLength)
         record.append(static_cast<std::size_t>((i * 53) % 2500), static_cast<char>('a' + i % 26));
       records.push_back(record);
     }
@@ -142,11 +142,11 @@ TEST(FixtureTest, SixXFilesReadBackAsTheFiveXFileOfTheSameRecords) {
     ASSERT_TRUE(built.ok) << shape.name << ": " << built.message;
     ASSERT_EQ(v6[0], 'F') << shape.name;
 
-    std::int16_t v5_status = 0, v6_status = 0;
-    auto expected = ReadAllKeys(v5, &v5_status);
-    auto actual = ReadAllKeys(v6, &v6_status);
-    ASSERT_EQ(v5_status, kStatusOk) << shape.name;
-    ASSERT_EQ(v6_status, kStatusOk) << shape.name;
+    std::int16_t v5Status = 0, v6Status = 0;
+    auto expected = ReadAllKeys(v5, &v5Status);
+    auto actual = ReadAllKeys(v6, &v6Status);
+    ASSERT_EQ(v5Status, kStatusOk) << shape.name;
+    ASSERT_EQ(v6Status, kStatusOk) << shape.name;
     EXPECT_EQ(actual, expected) << shape.name;
     EXPECT_EQ(expected[0].size(), records.size()) << shape.name;
   }

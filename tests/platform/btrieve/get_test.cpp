@@ -37,10 +37,10 @@ std::string PartRecord(const std::string& vehicle, const std::string& date, int 
   return record;
 }
 
-FileSpec PartSpec(bool duplicates, std::uint16_t page_size = 512) {
+FileSpec PartSpec(bool duplicates, std::uint16_t pageSize = 512) {
   FileSpec spec;
-  spec.page_size = page_size;
-  spec.record_length = kPartLength;
+  spec.pageSize = pageSize;
+  spec.recordLength = kPartLength;
   KeySpec key0;
   key0.duplicates = duplicates;
   key0.segments.push_back(SegmentSpec{0, 24, KeyType::kString});
@@ -103,7 +103,7 @@ TEST(GetTest, RecordAndKeyBuffersReceiveExactlyTheRecordAndItsKey) {
   Caller caller;
   ASSERT_EQ(caller.Open(path), kStatusOk);
   ASSERT_EQ(caller.Get(kOpGetFirst, 0, 400), kStatusOk);
-  EXPECT_EQ(caller.data_length, kPartLength);
+  EXPECT_EQ(caller.dataLength, kPartLength);
   EXPECT_EQ(std::string(caller.data.begin(), caller.data.begin() + kPartLength), records[1]);
   EXPECT_TRUE(std::all_of(caller.data.begin() + kPartLength, caller.data.end(),
                           [](std::uint8_t b) { return b == 0xCD; }));
@@ -172,9 +172,9 @@ TEST(GetTest, OtherKeysWalkInTheirOwnOrder) {
 TEST(GetTest, VariableLengthRecordsComeBackWhole) {
   TempDir dir;
   FileSpec spec;
-  spec.page_size = 512;
-  spec.record_length = 8;
-  spec.variable_length = true;
+  spec.pageSize = 512;
+  spec.recordLength = 8;
+  spec.variableLength = true;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 4, KeyType::kUnsignedBinary}}, false, false, false});
   std::vector<std::string> records;
   for (int i = 0; i < 300; ++i) {
@@ -196,8 +196,8 @@ TEST(GetTest, VariableLengthRecordsComeBackWhole) {
 TEST(GetTest, RecordsWithANullKeyAreLeftOutOfThatKeyOnly) {
   TempDir dir;
   FileSpec spec = PartSpec(true);
-  spec.keys[1].null_key = true;
-  spec.keys[1].segments[0].null_value = 0;
+  spec.keys[1].nullKey = true;
+  spec.keys[1].segments[0].nullValue = 0;
   std::vector<std::string> records;
   for (int i = 0; i < 50; ++i)
     records.push_back(PartRecord(Vehicle(i), "", i % 5 == 0 ? 0 : i));
@@ -238,10 +238,10 @@ TEST(GetTest, MisuseAnswersItsStatus) {
   EXPECT_EQ(caller.Get(99), kStatusInvalidOperation);
 
   std::vector<std::uint8_t> data(200, 0);
-  std::vector<std::uint8_t> short_key(10, ' ');
+  std::vector<std::uint8_t> shortKey(10, ' ');
   std::int16_t length = 200;
   EXPECT_EQ(
-      BTRCALL(kOpGetFirst, caller.position.data(), data.data(), &length, short_key.data(), 10, 0),
+      BTRCALL(kOpGetFirst, caller.position.data(), data.data(), &length, shortKey.data(), 10, 0),
       kStatusKeyBufferTooShort);
 }
 
@@ -279,7 +279,7 @@ TEST(GetTest, GetPositionNamesTheCurrentRecordAndMovesNothing) {
   while (status == kStatusOk) {
     walked.push_back(std::string(caller.record.begin(), caller.record.end()));
     ASSERT_EQ(caller.Get(kOpGetPosition), kStatusOk);
-    ASSERT_EQ(caller.data_length, 4);
+    ASSERT_EQ(caller.dataLength, 4);
     addresses.push_back(caller.record);
     status = caller.Get(kOpGetNext);
   }

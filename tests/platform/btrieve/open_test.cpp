@@ -25,8 +25,8 @@ using testing::WriteFixtureFile;
 
 FileSpec TextSpec() {
   FileSpec spec;
-  spec.page_size = 512;
-  spec.record_length = 30;
+  spec.pageSize = 512;
+  spec.recordLength = 30;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   return spec;
 }
@@ -92,7 +92,7 @@ TEST(OpenTest, NamesThatDifferOnlyInCaseAreFound) {
   std::filesystem::create_directory(dir.File("old"));
   WriteFixtureFile(dir, "old/wl01.tbl", TextSpec(), {Record("ONE")});
   for (const std::string& name :
-       {dir.File("old/WL01.TBL"), dir.File("OLD/Wl01.Tbl"), dir.path() + "\\OLD\\WL01.TBL"}) {
+       {dir.File("old/WL01.TBL"), dir.File("OLD/Wl01.Tbl"), dir.Path() + "\\OLD\\WL01.TBL"}) {
     Caller caller;
     EXPECT_EQ(caller.Open(name), kStatusOk) << name;
   }
@@ -147,14 +147,14 @@ TEST(OpenTest, StopReleasesEveryFile) {
   Caller b;
   ASSERT_EQ(a.Open(path), kStatusOk);
   ASSERT_EQ(b.Open(path), kStatusOk);
-  std::vector<std::uint8_t> stop_block(kPositionBlockSize, 0), data(10, 0), key(129, ' ');
+  std::vector<std::uint8_t> stopBlock(kPositionBlockSize, 0), data(10, 0), key(129, ' ');
   std::int16_t length = 10;
-  EXPECT_EQ(BTRCALL(kOpStop, stop_block.data(), data.data(), &length, key.data(), 128, 0),
+  EXPECT_EQ(BTRCALL(kOpStop, stopBlock.data(), data.data(), &length, key.data(), 128, 0),
             kStatusOk);
   EXPECT_EQ(a.Get(kOpGetFirst), kStatusFileNotOpen);
   EXPECT_EQ(b.Get(kOpGetFirst), kStatusFileNotOpen);
   // Stopping with nothing open is fine too.
-  EXPECT_EQ(BTRCALL(kOpStop, stop_block.data(), data.data(), &length, key.data(), 128, 0),
+  EXPECT_EQ(BTRCALL(kOpStop, stopBlock.data(), data.data(), &length, key.data(), 128, 0),
             kStatusOk);
 }
 

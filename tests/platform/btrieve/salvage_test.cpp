@@ -64,9 +64,9 @@ std::vector<std::string> Records(std::size_t variableTail = 0) {
 
 FileSpec Spec(bool variable = false) {
   FileSpec spec;
-  spec.page_size = kPage;
-  spec.record_length = kLength;
-  spec.variable_length = variable;
+  spec.pageSize = kPage;
+  spec.recordLength = kLength;
+  spec.variableLength = variable;
   spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
   spec.keys.push_back(KeySpec{{SegmentSpec{24, 4, KeyType::kInteger}}, false, false, false});
   return spec;
@@ -107,7 +107,7 @@ std::size_t PageOffset(const Bytes& bytes, std::uint32_t page, std::uint32_t pag
 std::uint32_t RootOfKey0(const Bytes& bytes) {
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(bytes);
   EXPECT_EQ(opened.status, kStatusOk) << opened.reason;
-  return opened.file ? opened.file->facts().keys[0].root : kNoPointer;
+  return opened.file ? opened.file->Facts().keys[0].root : kNoPointer;
 }
 
 // One way to destroy key 0's index, given the root page's reference.
@@ -442,11 +442,11 @@ TEST(SalvageTest, RandomCorruptionEndsInRecordsOrARefusal) {
       BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
       if (opened.status != kStatusOk) continue;
       SalvagedFile salvaged(*opened.file);
-      EXPECT_LE(salvaged.Size(), opened.file->slot_capacity()) << round;
+      EXPECT_LE(salvaged.Size(), opened.file->SlotCapacity()) << round;
       std::vector<std::uint8_t> record;
       for (std::size_t place = 0; place < salvaged.Size(); ++place) {
         salvaged.ReadRecord(place, &record);
-        ASSERT_GE(record.size(), opened.file->facts().record_length) << round;
+        ASSERT_GE(record.size(), opened.file->Facts().recordLength) << round;
       }
     }
   }
@@ -474,8 +474,8 @@ TEST_P(SalvageSamplesTest, ADestroyedRootStillGivesEveryRecord) {
   Bytes bytes((std::istreambuf_iterator<char>(in)), {});
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(bytes);
   ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
-  const std::uint32_t pageSize = opened.file->facts().page_size;
-  const std::uint32_t count = opened.file->facts().record_count;
+  const std::uint32_t pageSize = opened.file->Facts().pageSize;
+  const std::uint32_t count = opened.file->Facts().recordCount;
   std::memset(bytes.data() + PageOffset(bytes, RootOfKey0(bytes), pageSize), 0, pageSize);
 
   TempDir dir;

@@ -20,7 +20,7 @@ namespace {
 struct Sample {
   const char* name;
   std::uint32_t records;
-  const char* key0_sha256;
+  const char* key0Sha256;
 };
 
 const Sample kSamples[] = {
@@ -65,14 +65,14 @@ TEST_P(SamplesTest, KeyZeroWalkHasTheKnownDigest) {
     lines += testing::HexLine(std::vector<std::uint8_t>(record.begin(), record.end())) + "\n";
   }
   EXPECT_EQ(records.size(), GetParam().records);
-  EXPECT_EQ(testing::Sha256Hex(lines), GetParam().key0_sha256);
+  EXPECT_EQ(testing::Sha256Hex(lines), GetParam().key0Sha256);
 }
 
 TEST_P(SamplesTest, EveryKeyIsOrderedAndGreaterOrEqualMatchesBruteForce) {
   BtrieveFile::OpenResult opened = BtrieveFile::Open(SamplePath(GetParam().name));
   ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
   const BtrieveFile& file = *opened.file;
-  const FileFacts& facts = file.facts();
+  const FileFacts& facts = file.Facts();
   testing::Caller caller;
   ASSERT_EQ(caller.Open(SamplePath(GetParam().name)), kStatusOk);
 
@@ -88,7 +88,7 @@ TEST_P(SamplesTest, EveryKeyIsOrderedAndGreaterOrEqualMatchesBruteForce) {
       status = cursor.Next();
     }
     ASSERT_EQ(status, kStatusEndOfFile) << "key " << k;
-    EXPECT_EQ(keys.size(), facts.record_count) << "key " << k;
+    EXPECT_EQ(keys.size(), facts.recordCount) << "key " << k;
     for (std::size_t i = 1; i < keys.size(); ++i) {
       ASSERT_LE(CompareKeys(key, facts, keys[i - 1].data(), keys[i].data()), 0)
           << "key " << k << " at " << i;

@@ -32,8 +32,8 @@ using testing::WriteFixtureFile;
 
 std::string OpenFileOf(const TempDir& dir, int records) {
   FileSpec spec;
-  spec.page_size = 1024;
-  spec.record_length = 102;
+  spec.pageSize = 1024;
+  spec.recordLength = 102;
   KeySpec key0{{SegmentSpec{0, 24, KeyType::kString}, SegmentSpec{24, 10, KeyType::kString}},
                true,
                false,
@@ -54,7 +54,7 @@ TEST(StatTest, ReportsFileAndKeySpecificationsWithTheCountAtBytesSixToNine) {
   ASSERT_EQ(caller.Open(OpenFileOf(dir, 261)), kStatusOk);
   std::vector<std::uint8_t> block;
   ASSERT_EQ(caller.Stat(&block, 80), kStatusOk);
-  EXPECT_EQ(caller.data_length, 16 + 3 * 16);
+  EXPECT_EQ(caller.dataLength, 16 + 3 * 16);
   EXPECT_EQ(U16(block, 0), 102);
   EXPECT_EQ(U16(block, 2), 1024);
   EXPECT_EQ(U16(block, 4), 2);
@@ -78,7 +78,7 @@ TEST(StatTest, NeverWritesPastTheDataLength) {
   std::vector<std::uint8_t> block;
   // The 48-byte block of the old program holds the file and two of the three segments.
   ASSERT_EQ(caller.Stat(&block, 48), kStatusOk);
-  EXPECT_EQ(caller.data_length, 48);
+  EXPECT_EQ(caller.dataLength, 48);
   EXPECT_EQ(U16(block, 6), 256);
   EXPECT_TRUE(
       std::all_of(block.begin() + 48, block.end(), [](std::uint8_t b) { return b == 0xEE; }));
@@ -95,7 +95,7 @@ TEST(StatTest, ACountTheFilesPagesCannotHoldIsDamage) {
   const std::vector<std::uint8_t> clean{std::istreambuf_iterator<char>(in), {}};
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(clean);
   ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
-  const std::uint64_t capacity = opened.file->page_capacity();
+  const std::uint64_t capacity = opened.file->PageCapacity();
   ASSERT_GE(capacity, 261u);
   ASSERT_LT(capacity, 0xFFFFFFFFu);
 
@@ -138,7 +138,7 @@ TEST(StatTest, DamagedDataPagesLeaveTheCountAsTheHeaderHasIt) {
   }
   BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(bytes);
   ASSERT_EQ(opened.status, kStatusOk) << opened.reason;
-  const std::size_t pageSize = opened.file->facts().page_size;
+  const std::size_t pageSize = opened.file->Facts().pageSize;
   // Every data page wiped: no record can be read, yet the header still knows how many there were.
   for (std::size_t page = 1; page * pageSize < bytes.size(); ++page) {
     if (ReadU16(bytes.data() + page * pageSize + layout::kPageUsage) & layout::kPageDataBit)

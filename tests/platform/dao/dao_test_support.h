@@ -30,7 +30,7 @@ class TempDir {
     std::filesystem::remove_all(path_, ignored);
   }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
@@ -46,9 +46,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 inline std::shared_ptr<Workspace> AdminWorkspace(
-    std::chrono::milliseconds lock_timeout = std::chrono::milliseconds(300)) {
+    std::chrono::milliseconds lockTimeout = std::chrono::milliseconds(300)) {
   auto engine = DBEngine::Create();
-  engine->SetLockTimeout(lock_timeout);
+  engine->SetLockTimeout(lockTimeout);
   return engine->CreateWorkspace("MainWS", "admin", "").value();
 }
 

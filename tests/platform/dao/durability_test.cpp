@@ -33,7 +33,7 @@ constexpr const char* kSchema = "CREATE TABLE t (k TEXT(24) NOT NULL UNIQUE, n L
 // Written by the child after each Update returned, read by the parent after the kill.
 struct SharedLog {
   std::atomic<std::int64_t> stored;
-  std::int64_t stored_at_ns[kMaxRows];  // steady clock, the same for both processes
+  std::int64_t storedAtNs[kMaxRows];  // steady clock, the same for both processes
 };
 
 std::int64_t NowNs() {
@@ -55,7 +55,7 @@ std::int64_t NowNs() {
         !rows.Fields().Item(2)->SetValue(pad).ok() || !rows.Update().ok()) {
       ::_exit(4);
     }
-    log.stored_at_ns[i] = NowNs();
+    log.storedAtNs[i] = NowNs();
     log.stored.store(i + 1, std::memory_order_release);
   }
   for (;;)
@@ -76,13 +76,13 @@ TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms
   if (child == 0) WriteRowsUntilKilled(path, *log);
 
   // Kill it well into a long run of inserts, at a moment that has nothing to do with commits.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (log->stored.load(std::memory_order_acquire) < 2000 &&
-         std::chrono::steady_clock::now() < give_up) {
+         std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(337));
-  const std::int64_t kill_at = NowNs();
+  const std::int64_t killAt = NowNs();
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -90,16 +90,16 @@ TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms
 
   const std::int64_t stored = log->stored.load(std::memory_order_acquire);
   ASSERT_GE(stored, 2000);
-  std::int64_t must_survive = 0;
-  while (must_survive < stored && log->stored_at_ns[must_survive] <= kill_at - 100'000'000) {
-    ++must_survive;
+  std::int64_t mustSurvive = 0;
+  while (mustSurvive < stored && log->storedAtNs[mustSurvive] <= killAt - 100'000'000) {
+    ++mustSurvive;
   }
   ::munmap(memory, sizeof(SharedLog));
 
   Peek peek(path);
   EXPECT_EQ(peek.Text("PRAGMA integrity_check"), "ok");
   const std::int64_t kept = std::stoll(peek.Text("SELECT count(*) FROM t"));
-  EXPECT_GE(kept, must_survive) << stored << " rows stored before the kill";
+  EXPECT_GE(kept, mustSurvive) << stored << " rows stored before the kill";
   EXPECT_LE(kept, stored + 1);  // the kill may fall between Update and the log entry
   // The rows kept are the first ones, without gaps.
   EXPECT_EQ(peek.Text("SELECT coalesce(max(n) + 1, 0) FROM t"), std::to_string(kept));

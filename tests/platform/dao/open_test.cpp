@@ -52,7 +52,7 @@ TEST(OpenDatabaseTest, FilesThatAreNoDatabaseFailAndStayAsTheyWere) {
     EXPECT_EQ(ReadBytes(path), c.bytes);
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   }
-  EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(dir.path()).status().number(), kInvalidPath);
+  EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(dir.Path()).status().number(), kInvalidPath);
   EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase("").status().number(), kInvalidPath);
 }
 
@@ -66,7 +66,7 @@ TEST(OpenDatabaseTest, AReadOnlyFileFailsForWriting) {
     EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(path).status().number(), kReadOnly);
   } else {
     // Root may write to any file: look at it as an ordinary user does, in a child process.
-    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(dir.Path().c_str(), 0755);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -87,7 +87,7 @@ TEST(OpenDatabaseTest, AFolderThatCannotBeWrittenIsNamedAsTheCause) {
   const std::string path = dir.File("t.db");
   MakeDatabase(path, kSchema);
   ::chmod(path.c_str(), 0666);
-  ::chmod(dir.path().c_str(), 0555);
+  ::chmod(dir.Path().c_str(), 0555);
   // Root may write to any folder: try as an ordinary user, in a child process.
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -96,7 +96,7 @@ TEST(OpenDatabaseTest, AFolderThatCannotBeWrittenIsNamedAsTheCause) {
     if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
     const Status status = testing::AdminWorkspace()->OpenDatabase(path).status();
     ::_exit(status.number() == kReadOnly &&
-                    status.message().find("folder '" + dir.path() + "'") != std::string::npos
+                    status.message().find("folder '" + dir.Path() + "'") != std::string::npos
                 ? 0
                 : 1);
   }
@@ -125,7 +125,7 @@ TEST(OpenDatabaseTest, AFileAnotherConnectionKeepsLockedFailsAfterTheTimeout) {
   Peek other(path);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES ('x')"), 0);
   const std::string before = ReadBytes(path);
-  auto opened = testing::AdminWorkspace(std::chrono::milliseconds(200)).get()->OpenDatabase(path);
+  auto opened = testing::AdminWorkspace(std::chrono::milliseconds(200))->OpenDatabase(path);
   EXPECT_EQ(opened.status().number(), kFileInUse);
   EXPECT_EQ(ReadBytes(path), before);
   ASSERT_EQ(other.Exec("ROLLBACK"), 0);
@@ -146,7 +146,7 @@ TEST(OpenDatabaseTest, AnExclusiveDatabaseKeepsOthersOutAndStoresItsRows) {
       ASSERT_TRUE(rows.value()->Fields().Item(0)->SetValue("k" + std::to_string(i)).ok());
       ASSERT_TRUE(rows.value()->Update().ok());
     }
-    auto other = testing::AdminWorkspace(std::chrono::milliseconds(100)).get()->OpenDatabase(path);
+    auto other = testing::AdminWorkspace(std::chrono::milliseconds(100))->OpenDatabase(path);
     EXPECT_EQ(other.status().number(), kFileInUse);
   }
   Peek peek(path);

@@ -29,8 +29,8 @@ struct Case {
 };
 
 const std::vector<Case>& Cases() {
-  static const std::string long_text(300, 'x');
-  static const std::vector<Case> cases = {
+  static const std::string kLongText(300, 'x');
+  static const std::vector<Case> kCases = {
       // TEXT(n): at most n characters, counted as characters, not bytes.
       {"txt", "abc", 0, "'abc'"},
       {"txt", "00123", 0, "'00123'"},
@@ -46,7 +46,7 @@ const std::vector<Case>& Cases() {
       {"txt", std::int16_t{-7}, 0, "'-7'"},
       {"txt", 123456.0, kFieldTooSmall, "NULL"},
       // MEMO takes any text and keeps it a text.
-      {"memo", long_text, 0, nullptr},
+      {"memo", kLongText, 0, nullptr},
       {"memo", "00123", 0, "'00123'"},
       // Number columns: a number in range, or a text that is wholly a number.
       {"dbl", 12.5, 0, "12.5"},
@@ -92,7 +92,7 @@ const std::vector<Case>& Cases() {
       // Null is taken by every column (NOT NULL is checked at Update).
       {"dbl", Null{}, 0, "NULL"},
   };
-  return cases;
+  return kCases;
 }
 
 TEST(ValueCoercionTest, EachColumnTypeConvertsOrRefusesAsJetDoes) {

@@ -39,9 +39,9 @@ struct Report {
   std::uint64_t committed = 0;
   int failure = 0;
   char message[256] = {};
-  int later_update = 0;  // what an Update after the failure answered
-  int later_flush = 0;   // and a Flush
-  std::uint64_t stored_later = 0;
+  int laterUpdate = 0;  // what an Update after the failure answered
+  int laterFlush = 0;   // and a Flush
+  std::uint64_t storedLater = 0;
 };
 constexpr int kDone = 100;
 
@@ -103,9 +103,9 @@ Opened Open(const std::string& path, bool exclusive) {
 
 // After a failure, the rest of the child's story: later calls answer it and store nothing.
 void AfterTheFailure(Report& report, Opened& opened) {
-  report.later_update = AddRow(*opened.rows, 999999, "late").number();
-  report.later_flush = opened.database->Flush().number();
-  report.stored_later = opened.database->Progress().stored;
+  report.laterUpdate = AddRow(*opened.rows, 999999, "late").number();
+  report.laterFlush = opened.database->Flush().number();
+  report.storedLater = opened.database->Progress().stored;
 }
 
 // The file as a fresh reader finds it: the rows kept must be exactly rows 0 .. committed-1.
@@ -175,9 +175,9 @@ TEST(WriteFailureTest, RowsPastTheFileSizeLimitAreCountedExactlyAndNeverLand) {
     EXPECT_EQ(report.stored, report.answered);
     EXPECT_GT(report.committed, 0u);
     EXPECT_LE(report.committed, report.stored);
-    EXPECT_EQ(report.later_update, kDiskFull);
-    EXPECT_EQ(report.later_flush, kDiskFull);
-    EXPECT_EQ(report.stored_later, report.stored);
+    EXPECT_EQ(report.laterUpdate, kDiskFull);
+    EXPECT_EQ(report.laterFlush, kDiskFull);
+    EXPECT_EQ(report.storedLater, report.stored);
     ExpectTheFileHoldsTheCommittedRows(path, report);
   }
 }
@@ -200,9 +200,9 @@ TEST(WriteFailureTest, ACommitFailedByTheCommittingThreadIsAnsweredAtTheNextRow)
       if (!AddRow(*opened.rows, 10, std::string(2 << 20, 'p')).ok()) ::_exit(6);
       report.answered = 11;
       // Only the committing thread commits now; wait until it has tried.
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (opened.database->Progress().failure.ok() &&
-             std::chrono::steady_clock::now() < give_up) {
+             std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       report.stage = 2;
@@ -215,9 +215,9 @@ TEST(WriteFailureTest, ACommitFailedByTheCommittingThreadIsAnsweredAtTheNextRow)
     EXPECT_EQ(report.failure, kDiskFull) << report.message;
     EXPECT_EQ(report.stored, 11u);
     EXPECT_EQ(report.committed, 10u);
-    EXPECT_EQ(report.later_update, kDiskFull);
-    EXPECT_EQ(report.later_flush, kDiskFull);
-    EXPECT_EQ(report.stored_later, 11u);
+    EXPECT_EQ(report.laterUpdate, kDiskFull);
+    EXPECT_EQ(report.laterFlush, kDiskFull);
+    EXPECT_EQ(report.storedLater, 11u);
     ExpectTheFileHoldsTheCommittedRows(path, report);
   }
 }
@@ -236,10 +236,10 @@ TEST(WriteFailureTest, AnInsertThatCostsTheTransactionLosesItsRowsForGood) {
     // the INSERT runs, meets the limit there and ends the whole transaction itself. It waits
     // ready in a record set of its own, so that it follows the small rows at once, before the
     // transaction of those is due.
-    auto big_rows = opened.database->CreateQueryDef("", "select * from t").value()->OpenRecordset();
-    if (!big_rows.ok() || !big_rows.value()->AddNew().ok() ||
-        !big_rows.value()->Fields().Item(0)->SetValue("big").ok() ||
-        !big_rows.value()->Fields().Item(2)->SetValue(std::string(72 << 20, 'p')).ok()) {
+    auto bigRows = opened.database->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+    if (!bigRows.ok() || !bigRows.value()->AddNew().ok() ||
+        !bigRows.value()->Fields().Item(0)->SetValue("big").ok() ||
+        !bigRows.value()->Fields().Item(2)->SetValue(std::string(72 << 20, 'p')).ok()) {
       ::_exit(6);
     }
     report.stage = 1;
@@ -247,13 +247,13 @@ TEST(WriteFailureTest, AnInsertThatCostsTheTransactionLosesItsRowsForGood) {
     for (int n = 10; n < 15; ++n) {
       if (!AddRow(*opened.rows, n, "p").ok()) ::_exit(6);
     }
-    const Status big = big_rows.value()->Update();
+    const Status big = bigRows.value()->Update();
     report.answered = 15;
     report.stage = 2;
     Keep(report, opened.database->Progress());
     if (big.number() != report.failure) ::_exit(7);
     AfterTheFailure(report, opened);
-    big_rows.value().reset();
+    bigRows.value().reset();
     opened = Opened{};
     report.stage = kDone;
   });
@@ -261,8 +261,8 @@ TEST(WriteFailureTest, AnInsertThatCostsTheTransactionLosesItsRowsForGood) {
   EXPECT_EQ(report.failure, kDiskFull) << report.message;
   EXPECT_EQ(report.stored, 15u);
   EXPECT_EQ(report.committed, 10u);
-  EXPECT_EQ(report.later_update, kDiskFull);
-  EXPECT_EQ(report.later_flush, kDiskFull);
+  EXPECT_EQ(report.laterUpdate, kDiskFull);
+  EXPECT_EQ(report.laterFlush, kDiskFull);
   ExpectTheFileHoldsTheCommittedRows(path, report);
 }
 

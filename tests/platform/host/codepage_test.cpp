@@ -62,7 +62,7 @@ TEST(CodePageTest, OtherCodePagesByName) {
   EXPECT_EQ(Open("CP437").ToUtf8("\x80\x81"), "\u00C7\u00FC");
   EXPECT_EQ(Open("CP850").ToUtf8("\x9B"), "\u00F8");
   EXPECT_EQ(Open("ISO-8859-1").ToUtf8("\x81\xE9"), "\u0081\u00E9");
-  EXPECT_EQ(Open("windows-1252").name(), "windows-1252");
+  EXPECT_EQ(Open("windows-1252").Name(), "windows-1252");
   // EBCDIC: plain ASCII bytes are not their own characters there.
   EXPECT_EQ(Open("IBM037").ToUtf8("\xC1\xC2"), "AB");
   EXPECT_EQ(Open("IBM037").ToUtf8("A"), "\u00A0");
@@ -79,7 +79,7 @@ TEST(CodePageTest, UnknownOrMultiByteEncodingsAreErrors) {
 TEST(CodePageTest, BuiltInWindows1252MatchesIconv) {
   CodePage fromIconv = Open("CP1252");
   CodePage builtIn = CodePage::Windows1252();
-  EXPECT_EQ(builtIn.name(), "CP1252");
+  EXPECT_EQ(builtIn.Name(), "CP1252");
   for (int b = 0; b < 256; ++b) {
     std::string in(1, static_cast<char>(b));
     EXPECT_EQ(builtIn.ToUtf8(in), fromIconv.ToUtf8(in)) << "byte " << b;

@@ -9,18 +9,18 @@ using R = RecordingHost;
 
 TEST(RecordingHostTest, KeepsEveryCallInOrder) {
   R host;
-  host.SetPointer(Pointer::Hourglass);
+  host.SetPointer(Pointer::kHourglass);
   host.Yield();
-  host.SetPointer(Pointer::Default);
-  host.ShowMessage("text", "Title", Icon::Question);
-  std::vector<R::Call> expected{R::PointerCall(Pointer::Hourglass), R::YieldCall(),
-                                R::PointerCall(Pointer::Default),
-                                R::MessageCall("text", "Title", Icon::Question)};
+  host.SetPointer(Pointer::kDefault);
+  host.ShowMessage("text", "Title", Icon::kQuestion);
+  std::vector<R::Call> expected{R::PointerCall(Pointer::kHourglass), R::YieldCall(),
+                                R::PointerCall(Pointer::kDefault),
+                                R::MessageCall("text", "Title", Icon::kQuestion)};
   EXPECT_EQ(host.calls, expected);
   EXPECT_EQ(host.Messages().size(), 1u);
   EXPECT_EQ(host.CallsWithoutYields().size(), 3u);
   EXPECT_EQ(host.YieldCount(), 1);
-  EXPECT_EQ(host.CurrentPointer(), Pointer::Default);
+  EXPECT_EQ(host.CurrentPointer(), Pointer::kDefault);
 }
 
 TEST(RecordingHostTest, HooksRunAtYieldAndMessage) {
@@ -32,7 +32,7 @@ TEST(RecordingHostTest, HooksRunAtYieldAndMessage) {
   host.onMessage = [&](const R::Call& c) { seen = c.title; };
   host.Yield();
   host.Yield();
-  host.ShowMessage("x", "Information", Icon::Information);
+  host.ShowMessage("x", "Information", Icon::kInformation);
   EXPECT_EQ(yields, 2);
   EXPECT_EQ(host.YieldCount(), 2);
   EXPECT_EQ(seen, "Information");

@@ -11,7 +11,7 @@ namespace {
 std::string Shown(std::string_view text, std::string_view title) {
   std::FILE* f = std::tmpfile();
   TerminalHost host(f);
-  host.ShowMessage(text, title, Icon::Critical);
+  host.ShowMessage(text, title, Icon::kCritical);
   std::rewind(f);
   std::string out;
   char buf[256];

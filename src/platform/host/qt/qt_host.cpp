@@ -9,13 +9,13 @@ namespace {
 
 QMessageBox::Icon ToQt(Icon icon) {
   switch (icon) {
-    case Icon::Information:
+    case Icon::kInformation:
       return QMessageBox::Information;
-    case Icon::Critical:
+    case Icon::kCritical:
       return QMessageBox::Critical;
-    case Icon::Exclamation:
+    case Icon::kExclamation:
       return QMessageBox::Warning;
-    case Icon::Question:
+    case Icon::kQuestion:
       return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
@@ -39,7 +39,7 @@ void QtHost::SetPointer(Pointer pointer) {
   // A state, not a stack: drop every override before setting the new one.
   while (QApplication::overrideCursor() != nullptr)
     QApplication::restoreOverrideCursor();
-  hourglass_ = pointer == Pointer::Hourglass;
+  hourglass_ = pointer == Pointer::kHourglass;
   if (hourglass_) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 

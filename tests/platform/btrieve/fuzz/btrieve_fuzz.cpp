@@ -17,22 +17,22 @@ namespace {
 using namespace wl::btrieve;
 
 const std::string& InputPath() {
-  static const std::string path = "/tmp/wl-btrieve-fuzz-" + std::to_string(::getpid()) + ".dat";
-  return path;
+  static const std::string kPath = "/tmp/wl-btrieve-fuzz-" + std::to_string(::getpid()) + ".dat";
+  return kPath;
 }
 
-void Walk(std::uint8_t* block, int key_number, std::vector<std::uint8_t>& data,
+void Walk(std::uint8_t* block, int keyNumber, std::vector<std::uint8_t>& data,
           std::vector<std::uint8_t>& key) {
   std::int16_t length = static_cast<std::int16_t>(data.size());
   std::int16_t status = BTRCALL(kOpGetFirst, block, data.data(), &length, key.data(), 255,
-                                static_cast<std::int16_t>(key_number));
+                                static_cast<std::int16_t>(keyNumber));
   // The engine bounds every walk itself; this cap only keeps a wrong answer from looping here.
   for (int steps = 0; status == 0 && steps < 1000000; ++steps) {
     length = 4;
     BTRCALL(kOpGetPosition, block, data.data(), &length, key.data(), 255, 0);
     length = static_cast<std::int16_t>(data.size());
     status = BTRCALL(kOpGetNext, block, data.data(), &length, key.data(), 255,
-                     static_cast<std::int16_t>(key_number));
+                     static_cast<std::int16_t>(keyNumber));
   }
 }
 

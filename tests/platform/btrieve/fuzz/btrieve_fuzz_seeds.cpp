@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = argv[1];
-  KeySpec text_dups{{SegmentSpec{0, 10, KeyType::kString}}, true, false, false};
+  KeySpec textDups{{SegmentSpec{0, 10, KeyType::kString}}, true, false, false};
   KeySpec number{{SegmentSpec{12, 4, KeyType::kInteger}}, false, false, false};
   KeySpec segmented{{SegmentSpec{0, 6, KeyType::kZstring, false, false, true},
                      SegmentSpec{12, 4, KeyType::kUnsignedBinary, true}},
@@ -55,17 +55,17 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> deleted = {};  // left behind as free slots
   };
   std::vector<Seed> seeds = {
-      {"empty", FileSpec{512, 20, {text_dups}, false, {}}, {}, PhysicalOrder::kInsertion},
+      {"empty", FileSpec{512, 20, {textDups}, false, {}}, {}, PhysicalOrder::kInsertion},
       {"unique", FileSpec{512, 20, {number}, false, {}}, Records(30, 20, 30, false),
        PhysicalOrder::kShuffled},
       {"two-level",
-       FileSpec{512, 20, {text_dups, number}, false, {}},
+       FileSpec{512, 20, {textDups, number}, false, {}},
        Records(300, 20, 40, false),
        PhysicalOrder::kShuffled,
        {3, 4, 120, 299}},
       {"variable", FileSpec{512, 20, {number}, true, {}}, Records(40, 20, 40, true),
        PhysicalOrder::kReversed},
-      {"acs-segmented", FileSpec{1024, 20, {text_dups, segmented}, false, upper},
+      {"acs-segmented", FileSpec{1024, 20, {textDups, segmented}, false, upper},
        Records(120, 20, 17, false), PhysicalOrder::kShuffled},
   };
   int failures = 0;

@@ -77,8 +77,8 @@ class ConvertCommandTest : public ::testing::Test {
       argv.push_back(a.c_str());
     Capture out, err;
     CommandIo io;
-    io.out = out.file();
-    io.err = err.file();
+    io.out = out.File();
+    io.err = err.File();
     io.errIsTerminal = errIsTerminal_;
     io.interrupt = &interrupt_;
     const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
@@ -290,13 +290,13 @@ TEST_F(ConvertCommandTest, OutputsNamingTheDatabaseAnOldFileOrEachOtherAreRefuse
       {"--new-db", Old() + "/WL04.TBL", Old()},
       {"--db", Old() + "/wl04.TBL", Old()},
   };
-  const auto before = testing::Snapshot(dir_.path());
+  const auto before = testing::Snapshot(dir_.Path());
   for (const auto& args : cases) {
     SCOPED_TRACE(fmt::format("{}", fmt::join(args, " ")));
     EXPECT_EQ(Run(args), 2);
     EXPECT_EQ(out_, "");
     EXPECT_NE(err_.find("; nothing was opened or changed\n"), std::string::npos) << err_;
-    EXPECT_EQ(testing::Snapshot(dir_.path()), before);
+    EXPECT_EQ(testing::Snapshot(dir_.Path()), before);
   }
 }
 
@@ -364,7 +364,7 @@ TEST_F(ConvertCommandTest, FailedRunWritesItsReportAndNoOtherFile) {
     const std::string report = dir_ / "r.json";
     std::ofstream(report) << "the report of an earlier run";
     c.setUp();
-    auto expected = testing::Snapshot(dir_.path());
+    auto expected = testing::Snapshot(dir_.Path());
     EXPECT_EQ(Run({"--new-db", newDb, "--report", report, "--rejects", dir_ / "r.jsonl", Old()}),
               c.status);
     const std::string text = ReadFile(report);
@@ -374,7 +374,7 @@ TEST_F(ConvertCommandTest, FailedRunWritesItsReportAndNoOtherFile) {
     EXPECT_NE(json.value("error", "").find(c.error), std::string::npos) << text;
     EXPECT_EQ(text.back(), '\n');
     expected[report] = text;
-    EXPECT_EQ(testing::Snapshot(dir_.path()), expected);
+    EXPECT_EQ(testing::Snapshot(dir_.Path()), expected);
   }
 }
 

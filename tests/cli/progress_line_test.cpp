@@ -24,7 +24,7 @@ struct FakeClock {
 TEST(ProgressLineTest, DisabledLineWritesNothing) {
   Capture out;
   FakeClock clock;
-  ProgressLine line(out.file(), false, 10, clock.AsClock());
+  ProgressLine line(out.File(), false, 10, clock.AsClock());
   for (int i = 0; i < 50; ++i) {
     clock.now += 1s;
     line.Update({i, i, i, i});
@@ -37,7 +37,7 @@ TEST(ProgressLineTest, DisabledLineWritesNothing) {
 TEST(ProgressLineTest, RedrawsAtMostTenTimesASecond) {
   Capture out;
   FakeClock clock;
-  ProgressLine line(out.file(), true, 261, clock.AsClock());
+  ProgressLine line(out.File(), true, 261, clock.AsClock());
   // A thousand rows within the first 99 ms: nothing yet.
   for (int i = 0; i < 1000; ++i) {
     clock.now += 99us;
@@ -56,7 +56,7 @@ TEST(ProgressLineTest, RedrawsAtMostTenTimesASecond) {
 TEST(ProgressLineTest, LineShowsCountersRateAndTimeAndIsErasedAtTheEnd) {
   Capture out;
   FakeClock clock;
-  ProgressLine line(out.file(), true, 261, clock.AsClock());
+  ProgressLine line(out.File(), true, 261, clock.AsClock());
   clock.now += 2s;
   line.Update({12, 600, 1800, 300});
   const std::string drawn = out.Text();

@@ -39,8 +39,8 @@ TEST(SampleSetTest, SameSeedGivesTheSameFilesAndAnotherSeedOthers) {
   EXPECT_NE(a.maintenance, c.maintenance);
 
   TempDir first, second;
-  ASSERT_TRUE(WriteSampleSet(first.path().string(), a).ok);
-  ASSERT_TRUE(WriteSampleSet(second.path().string(), b).ok);
+  ASSERT_TRUE(WriteSampleSet(first.Path().string(), a).ok);
+  ASSERT_TRUE(WriteSampleSet(second.Path().string(), b).ok);
   for (const char* name : {"WL01.TBL", "WL02.TBL", "WL03.TBL", "WL04.TBL"}) {
     const std::string bytes = ReadFile(first / name);
     EXPECT_FALSE(bytes.empty()) << name;
@@ -122,12 +122,12 @@ TEST(SampleSetTest, EdgeCasesHoldEveryAwkwardKindOfOldData) {
 TEST(SampleSetTest, TheRecordManagerReadsTheFilesWithTheExpectedCountsInKeyOrder) {
   const SampleSet set = GenerateSampleSet({30, 5, true});
   TempDir dir;
-  ASSERT_TRUE(WriteSampleSet(dir.path().string(), set).ok);
+  ASSERT_TRUE(WriteSampleSet(dir.Path().string(), set).ok);
 
   host::RecordingHost host;
   legacy::Gateway gateway;
   legacy::LegacyFileSet files(gateway, host);
-  files.sourceDir = dir.path().string();
+  files.sourceDir = dir.Path().string();
   ASSERT_TRUE(files.OpenLegacyFiles());
   EXPECT_EQ(files.GetRecordCount(0), static_cast<std::int32_t>(set.vehicles.size()));
   EXPECT_EQ(files.GetRecordCount(1), static_cast<std::int32_t>(set.maintenance.size()));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "cli/convert_command.h"
 #include "cli_test_support.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
@@ -15,6 +17,7 @@ namespace wl::sample {
 namespace {
 
 using cli::testing::ReadFile;
+using cli::testing::RowCount;
 using cli::testing::TempDir;
 
 std::string_view Key(const std::string& record, std::size_t offset) {
@@ -148,6 +151,86 @@ TEST(SampleSetTest, TheRecordManagerReadsTheFilesWithTheExpectedCountsInKeyOrder
   }
   EXPECT_EQ(read, set.maintenance.size());
   files.StopRecordManager();
+}
+
+// The number a query counts in a database, or -1 when it cannot be asked.
+long CountOf(const std::string& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  long count = -1;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      count = static_cast<long>(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+// Converted, a plain set reads right column by column: each old field holds what the column it
+// reaches is named for, so two fields swapped or fed from the wrong source show here.
+TEST(SampleSetTest, ConvertedPlainSetReadsRightByColumnName) {
+  TempDir dir;
+  const std::string old = dir / "old";
+  const std::string database = dir / "Wrenlog.DB";
+  ASSERT_TRUE(std::filesystem::create_directory(old));
+  ASSERT_TRUE(WriteSampleSet(old, GenerateSampleSet({40, 3, false})).ok);
+  cli::testing::Capture out, err;
+  cli::CommandIo io;
+  io.out = out.file();
+  io.err = err.file();
+  const char* argv[] = {"wrenlog-convert", "--new-db", database.c_str(), old.c_str()};
+  ASSERT_EQ(cli::RunConvertCommand(4, argv, io), 0) << err.Text();
+  ASSERT_EQ(RowCount(database, "vehicle"), 40);
+
+  struct Case {
+    const char* what;
+    const char* sql;  // counts the rows that read wrong
+  };
+  const Case cases[] = {
+      {"model year, make, model and trim",
+       "select count(*) from vehicle where DT_YEAR not between '1984' and '1998' or MAKE = '' "
+       "or MODEL = '' or TRIM_LEVEL = '' or BODY_STYLE = '' or COLOR = '' or ENGINE_CODE = ''"},
+      {"engine, doors, tires and oil as numbers of their kind",
+       "select count(*) from vehicle where CYLINDERS not between 2 and 8 or ENGINE_SIZE not "
+       "between 1 and 6 or DOORS not in (0, 2, 3, 4) or FRONT_TIRE_PRESSURE not between 20 and "
+       "60 or REAR_TIRE_PRESSURE not between 20 and 60 or OIL_CAPACITY not between 3 and 12 or "
+       "OIL_INTERVAL_MILES not in (3000, 5000) or OIL_INTERVAL_MONTHS not in (3, 6)"},
+      {"tire sizes and license",
+       "select count(*) from vehicle where FRONT_TIRE_SIZE = '' or FRONT_TIRE_SIZE != "
+       "REAR_TIRE_SIZE or LICENSE_PLATE = '' or LICENSE_STATE = '' or DEALER_CITY = ''"},
+      {"odometer: bought at the purchase reading, now at the latest event's",
+       "select count(*) from vehicle v where ODOMETER < PURCHASE_ODOMETER or ODOMETER != "
+       "(select max(m.ODOMETER) from maintenance m where m.VEHICLE_KEY = v.VEHICLE_KEY)"},
+      {"prices and loans",
+       "select count(*) from vehicle where PURCHASE_PRICE < 500 or LOAN_AMOUNT > PURCHASE_PRICE "
+       "or (LENDER_NAME != '') != (LOAN_AMOUNT > 0)"},
+      {"dates in the order of a vehicle's life",
+       "select count(*) from vehicle where substr(PURCHASE_DATE, 1, 4) < DT_YEAR or "
+       "WARRANTY_START != PURCHASE_DATE or WARRANTY_END < WARRANTY_START or (LENDER_NAME != '' "
+       "and LOAN_DATE != PURCHASE_DATE) or (BUYER_NAME != '' and SALE_DATE <= PURCHASE_DATE)"},
+      {"an event costs at least its parts",
+       "select count(*) from maintenance m where TOTAL_COST + 0.005 < (select "
+       "coalesce(sum(p.QUANTITY * p.UNIT_PRICE), 0) from parts p where p.VEHICLE_KEY = "
+       "m.VEHICLE_KEY and p.EVENT_NUMBER = m.EVENT_NUMBER) or ODOMETER < (select "
+       "v.PURCHASE_ODOMETER from vehicle v where v.VEHICLE_KEY = m.VEHICLE_KEY)"},
+      {"parts: a number, a price, a vendor; the oil filter the vehicle names",
+       "select count(*) from parts p join vehicle v on v.VEHICLE_KEY = p.VEHICLE_KEY where "
+       "p.QUANTITY < 1 or p.UNIT_PRICE <= 0 or p.PART_NUMBER = '' or p.VENDOR = '' or "
+       "(p.DESCRIPTION = 'Oil filter' and p.PART_NUMBER != v.OIL_FILTER)"},
+      {"pictures", "select count(*) from images where FILE_NAME not like 'P%.JPG'"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CountOf(database, c.sql), 0) << c.what;
+
+  // The checks above are not vacuous: the set has loans, sales, dealer warranties and oil
+  // changes.
+  for (const char* sql : {"select count(*) from vehicle where LENDER_NAME != ''",
+                          "select count(*) from vehicle where BUYER_NAME != ''",
+                          "select count(*) from vehicle where WARRANTY_MILES = 3000",
+                          "select count(*) from parts where DESCRIPTION = 'Oil filter'"})
+    EXPECT_GT(CountOf(database, sql), 0) << sql;
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ TEST(SampleSetTest, ConvertedPlainSetReadsRightByColumnName) {
   ASSERT_TRUE(WriteSampleSet(old, GenerateSampleSet({40, 3, false})).ok);
   cli::testing::Capture out, err;
   cli::CommandIo io;
-  io.out = out.file();
-  io.err = err.file();
+  io.out = out.File();
+  io.err = err.File();
   const char* argv[] = {"wrenlog-convert", "--new-db", database.c_str(), old.c_str()};
   ASSERT_EQ(cli::RunConvertCommand(4, argv, io), 0) << err.Text();
   ASSERT_EQ(RowCount(database, "vehicle"), 40);

@@ -79,10 +79,11 @@ TEST_F(DatabaseOpenTest, ANamedDatabaseIsNeverMadeAndAFailureNamesTheFileAndDb) 
 }
 
 TEST_F(DatabaseOpenTest, AFolderThatCannotBeMadeIsAFailureNotACrash) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
-  std::filesystem::permissions(
-      root, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const std::string path = (root / "wrenlog" / "Wrenlog.DB").string();
+  // A file where the folder should be stops even root.
+  std::FILE* blocker = std::fopen((root / "share").c_str(), "w");
+  ASSERT_NE(blocker, nullptr);
+  std::fclose(blocker);
+  const std::string path = (root / "share" / "wrenlog" / "Wrenlog.DB").string();
   EXPECT_FALSE(OpenChosenDatabase({path, true}, connection, host));
   EXPECT_FALSE(connection.last_failure.ok());
 }

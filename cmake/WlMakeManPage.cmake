@@ -1,31 +1,26 @@
 # Writes one gzip-compressed manual page (cmake -P, at build time; see WlManPages.cmake).
-#   -DOUTPUT=page.1.gz -DGZIP=gzip and either
-#   -DHELP2MAN=help2man -DPROGRAM=program -DNAME=summary -DVERSION=x.y.z [-DINCLUDE=file.h2m]
-#   or -DSOURCE=page.1 (a page written by hand).
+#   -DOUTPUT=page.1.gz -DGZIP=gzip -DHELP2MAN=help2man -DPROGRAM=program -DNAME=summary
+#   -DVERSION=x.y.z [-DINCLUDE=file.h2m]
 # The page appears under its name only when whole, so a failed step never leaves one behind
 # that a later build would take as done.
 
 cmake_minimum_required(VERSION 3.25)
 
 set(ENV{LC_ALL} C.UTF-8)
-if(DEFINED PROGRAM)
-  set(page "${OUTPUT}.1.tmp")
-  set(include_args "")
-  if(DEFINED INCLUDE)
-    set(include_args "--include=${INCLUDE}")
-  endif()
-  # Only some of the programs answer --version; the build knows the version anyway.
-  execute_process(
-    COMMAND "${HELP2MAN}" --no-info --no-discard-stderr "--version-string=${VERSION}"
-            "--name=${NAME}" ${include_args} "--output=${page}" "${PROGRAM}"
-    RESULT_VARIABLE result
-    ERROR_VARIABLE errors)
-  if(NOT result EQUAL 0)
-    file(REMOVE "${page}")
-    message(FATAL_ERROR "help2man could not write the page of ${PROGRAM}: ${errors}")
-  endif()
-else()
-  set(page "${SOURCE}")
+set(page "${OUTPUT}.1.tmp")
+set(include_args "")
+if(DEFINED INCLUDE)
+  set(include_args "--include=${INCLUDE}")
+endif()
+# The build knows the version; the page then does not depend on how a program words it.
+execute_process(
+  COMMAND "${HELP2MAN}" --no-info --no-discard-stderr "--version-string=${VERSION}"
+          "--name=${NAME}" ${include_args} "--output=${page}" "${PROGRAM}"
+  RESULT_VARIABLE result
+  ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  file(REMOVE "${page}")
+  message(FATAL_ERROR "help2man could not write the page of ${PROGRAM}: ${errors}")
 endif()
 
 execute_process(
@@ -33,9 +28,7 @@ execute_process(
   OUTPUT_FILE "${OUTPUT}.tmp"
   RESULT_VARIABLE result
   ERROR_VARIABLE errors)
-if(DEFINED PROGRAM)
-  file(REMOVE "${page}")
-endif()
+file(REMOVE "${page}")
 if(NOT result EQUAL 0)
   file(REMOVE "${OUTPUT}.tmp")
   message(FATAL_ERROR "gzip could not compress ${page}: ${errors}")

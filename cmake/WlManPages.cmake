@@ -3,9 +3,6 @@
 #   wl_help2man_page(TARGET NAME COMPONENT [INCLUDE FILE])
 #     the page of a command-line program, from its own --help, by help2man; NAME is the
 #     one-line summary of the NAME section, INCLUDE a help2man include file (FILES, SEE ALSO).
-#   wl_written_man_page(NAME SOURCE COMPONENT)
-#     a page written by hand (SOURCE, configured first, so it may name @PROJECT_VERSION@ and
-#     @WL_MAN_DATE@).
 #
 # Each page is installed gzip-compressed into the manual's section 1, as Debian expects.
 
@@ -16,8 +13,6 @@ if(NOT WL_HELP2MAN OR NOT WL_GZIP)
                       "or configure with -DWL_MAN_PAGES=OFF to build without them.")
 endif()
 
-# Month and year, as help2man dates its pages; SOURCE_DATE_EPOCH, when set, fixes it for both.
-string(TIMESTAMP WL_MAN_DATE "%B %Y" UTC)
 set(WL_MAN_DIR "${CMAKE_BINARY_DIR}/man")
 set(WL_MAN_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/WlMakeManPage.cmake")
 add_custom_target(wl_man_pages ALL)
@@ -42,22 +37,5 @@ function(wl_help2man_page target)
     VERBATIM)
   add_custom_target(wl_man_${target} DEPENDS "${page}")
   add_dependencies(wl_man_pages wl_man_${target})
-  install(FILES "${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${ARG_COMPONENT})
-endfunction()
-
-function(wl_written_man_page name)
-  cmake_parse_arguments(ARG "" "SOURCE;COMPONENT" "" ${ARGN})
-  set(source "${WL_MAN_DIR}/${name}.1")
-  set(page "${source}.gz")
-  configure_file("${ARG_SOURCE}" "${source}" @ONLY)
-  add_custom_command(
-    OUTPUT "${page}"
-    COMMAND "${CMAKE_COMMAND}" "-DGZIP=${WL_GZIP}" "-DSOURCE=${source}" "-DOUTPUT=${page}"
-            -P "${WL_MAN_SCRIPT}"
-    DEPENDS "${source}" "${WL_MAN_SCRIPT}"
-    COMMENT "Compressing the manual page of ${name}"
-    VERBATIM)
-  add_custom_target(wl_man_${name} DEPENDS "${page}")
-  add_dependencies(wl_man_pages wl_man_${name})
   install(FILES "${page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${ARG_COMPONENT})
 endfunction()

@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Shows the facts and records of a Btrieve 5.x/6.x data file."};
   app.name("btrieve-dump");
+  app.set_version_flag("--version", "btrieve-dump " WL_VERSION);
   bool hex = false;
   bool salvage = false;
   std::string path;
@@ -196,8 +197,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // --help answers 0; every usage error answers 1, like a failed dump.
-    return app.exit(error) == 0 ? 0 : 1;
+    // --help and --version answer 0; a usage error answers 2, as in the other programs.
+    return app.exit(error) == 0 ? 0 : 2;
   }
 
   BtrieveFile::OpenResult opened = BtrieveFile::Open(path);

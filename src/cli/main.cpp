@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 #include "cli/convert_command.h"
 
@@ -33,7 +35,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   wl::cli::CommandIo io;
-  io.errIsTerminal = isatty(STDERR_FILENO) == 1;
+  // The progress line redraws itself with escape codes: only for a terminal that knows them.
+  const char* term = std::getenv("TERM");
+  io.errIsTerminal = isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
+                     std::string_view(term) != "dumb";
   io.interrupt = &gInterrupted;
   return wl::cli::RunConvertCommand(argc, argv, io);
 }

@@ -38,11 +38,40 @@ void DrawSpanner(QPainter& p, const QRectF& box, const QColor& colour) {
   p.restore();
 }
 
+// A transparent pixmap of `size` logical pixels for the given ratio.
+QPixmap Canvas(QSize size, qreal devicePixelRatio) {
+  const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+  QPixmap pixmap(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
+}
+
 }  // namespace
 
-QPixmap ProductLogo(QSize size) {
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
+void ArtworkLabel::Refresh() {
+  const QPixmap shown = pixmap();
+  const qreal ratio = devicePixelRatioF();
+  if (!shown.isNull() && shown.devicePixelRatio() == ratio &&
+      shown.deviceIndependentSize().toSize() == size()) {
+    return;
+  }
+  setPixmap(painter_(size(), ratio));
+}
+
+void ArtworkLabel::paintEvent(QPaintEvent* event) {
+  // The ratio changes when the window moves to another screen; Qt has no event for it here.
+  Refresh();
+  QLabel::paintEvent(event);
+}
+
+void ArtworkLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  Refresh();
+}
+
+QPixmap ProductLogo(QSize size, qreal devicePixelRatio) {
+  QPixmap pixmap = Canvas(size, devicePixelRatio);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   QRectF box(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
@@ -79,7 +108,7 @@ QPixmap ProductLogo(QSize size) {
 
 QIcon WindowIcon() {
   QIcon icon;
-  for (int side : {16, 32, 48, 64}) {
+  for (int side : {16, 24, 32, 48, 64, 128, 256}) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -94,9 +123,8 @@ QIcon WindowIcon() {
   return icon;
 }
 
-QPixmap ChooserPicture(QSize size) {
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
+QPixmap ChooserPicture(QSize size, qreal devicePixelRatio) {
+  QPixmap pixmap = Canvas(size, devicePixelRatio);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   const double w = size.width();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <utility>
+
 #include "conversion/converter.h"
 #include "forms/converter_step.h"
+#include "forms/database_location.h"
 #include "forms/main_window.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
@@ -13,19 +16,30 @@ namespace wl::forms {
 // The desktop program's objects, alive for the whole run: the record manager's state, the old
 // file set, the conversion bound to the program's output connection, and the main window
 // (shown, with message boxes parented to it). The program and the screenshot tour both build
-// exactly this, so the tour shows the real thing.
+// exactly this, so the tour shows the real thing. The conversion writes into `database`; when
+// that cannot be opened, a note after the usual box names the file and --db.
 //
 // REQUIRES: a QApplication exists; host outlives the app.
 struct ConverterApp {
-  explicit ConverterApp(host::QtHost& host)
-      : files(gateway, host),
+  explicit ConverterApp(host::QtHost& host, DatabaseChoice chosen = {})
+      : database(std::move(chosen)),
+        files(gateway, host),
         converter(gateway, output::ModuleOutputConnection(), host),
         step(converter, output::ModuleOutputConnection()),
         window(host, files, step) {
+    converter.SetOutputOpener([this](output::OutputConnection& connection, host::Host& h) {
+      return OpenChosenDatabase(database, connection, h);
+    });
+    step.SetOutputNotOpened([this, &host] {
+      host.ShowMessage(OpenFailureNote(ChosenPath(database, host),
+                                       output::ModuleOutputConnection().last_failure),
+                       "Wrenlog Database Converter", host::Icon::Exclamation);
+    });
     host.SetParentWindow(&window);
     window.show();
   }
 
+  DatabaseChoice database;
   legacy::Gateway gateway;
   legacy::LegacyFileSet files;
   conversion::Converter converter;

@@ -29,10 +29,13 @@ void ConverterStep::Run(CounterDisplay& counters, const bool& stopRequested) {
   CounterForwarder forwarder(counters);
   converter_.SetProgress(&forwarder);
   converter_.SetStopCheck([&stopRequested] { return stopRequested; });
-  converter_.RunConversion();
+  const conversion::Converter::Outcome outcome = converter_.RunConversion().outcome;
   // Neither the forwarder nor the flag outlives this call.
   converter_.SetStopCheck({});
   converter_.SetProgress(nullptr);
+  if (outcome == conversion::Converter::Outcome::kOutputNotOpened && outputNotOpened_) {
+    outputNotOpened_();
+  }
 }
 
 void ConverterStep::SetKnownDamage(const legacy::FileSetReach& findings) {

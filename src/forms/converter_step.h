@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "forms/conversion_step.h"
 
 namespace wl::conversion {
@@ -24,9 +26,13 @@ class ConverterStep : public ConversionStep {
   void SetKnownDamage(const legacy::FileSetReach& findings) override;
   void ReleaseOutputDatabase() override;
 
+  // Called after a run that could not open the output database, once its box has closed.
+  void SetOutputNotOpened(std::function<void()> note) { outputNotOpened_ = std::move(note); }
+
  private:
   conversion::Converter& converter_;
   output::OutputConnection& output_;
+  std::function<void()> outputNotOpened_;
 };
 
 }  // namespace wl::forms

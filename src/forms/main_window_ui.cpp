@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "forms/artwork.h"
+#include "forms/classic_buttons.h"
 #include "forms/classic_frame.h"
 #include "forms/classic_look.h"
 #include "forms/twips.h"
@@ -40,7 +41,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   // The face draws the caption inside a bevel of three pixels on each side.
   button->setFont(FitFont(ClassicFont(kBodyPoints), button->text(), button->width() - 8));
   button->setToolTip(QString::fromLatin1(tooltip));
-  button->setAutoDefault(false);
+  MakeClassicButton(*button);
   return button;
 }
 
@@ -77,10 +78,11 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
   const QFont body = ClassicFont(kBodyPoints);
   const QFont bold = ClassicFont(kBodyPoints, true);
 
-  Image1 = new QLabel(frmMain);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(TwipsRect(180, 210, 2250, 750));
-  Image1->setPixmap(ProductLogo(Image1->size()));
+  auto* logo = new ArtworkLabel(&ProductLogo, frmMain);
+  logo->setObjectName(QStringLiteral("Image1"));
+  logo->setGeometry(TwipsRect(180, 210, 2250, 750));
+  logo->Refresh();
+  Image1 = logo;
 
   Label1[0] =
       MakeLabel(frmMain, Indexed("Label1", 0), QStringLiteral("Database Conversion Utility"),
@@ -101,6 +103,7 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
   txtSourceDir->setGeometry(TwipsRect(2700, 1620, 5235, 375));
   txtSourceDir->setFont(body);
   txtSourceDir->setEnabled(false);
+  MakeLegibleDisplayBox(*txtSourceDir);
 
   const int stepTops[] = {1620, 2790, 3990};
   for (int i = 0; i < 3; ++i) {

@@ -9,6 +9,7 @@
 
 #include "forms/artwork.h"
 #include "forms/center_form.h"
+#include "forms/classic_buttons.h"
 #include "forms/classic_look.h"
 #include "forms/directory_list.h"
 #include "forms/drive_list.h"
@@ -37,8 +38,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   button->setObjectName(QLatin1String(name));
   button->setGeometry(rect);
   // Neither button is the default one: Enter presses only the button that has the focus.
-  button->setAutoDefault(false);
-  button->setDefault(false);
+  MakeClassicButton(*button);
   return button;
 }
 
@@ -56,10 +56,11 @@ void FrmPathDialogUi::SetupUi(QDialog* frmPathDialog, std::vector<Volume> volume
   palette.setColor(QPalette::Button, kFaceColour);
   frmPathDialog->setPalette(palette);
 
-  Image1 = new QLabel(frmPathDialog);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(TwipsRect(150, 150, 480, 480));
-  Image1->setPixmap(ChooserPicture(Image1->size()));
+  auto* picture = new ArtworkLabel(&ChooserPicture, frmPathDialog);
+  picture->setObjectName(QStringLiteral("Image1"));
+  picture->setGeometry(TwipsRect(150, 150, 480, 480));
+  picture->Refresh();
+  Image1 = picture;
 
   SSFrame1 = MakeRule(frmPathDialog, QStringLiteral("SSFrame1"));
   SSFrame1->setGeometry(TwipsRect(810, 360, 4005, 30));
@@ -71,6 +72,7 @@ void FrmPathDialogUi::SetupUi(QDialog* frmPathDialog, std::vector<Volume> volume
   cstCurrentDir->setObjectName(QStringLiteral("cstCurrentDir"));
   cstCurrentDir->setGeometry(TwipsRect(150, 1020, 4665, 315));
   cstCurrentDir->setEnabled(false);
+  MakeLegibleDisplayBox(*cstCurrentDir);
 
   Dir1 = new DirectoryList(frmPathDialog);
   Dir1->setObjectName(QStringLiteral("Dir1"));

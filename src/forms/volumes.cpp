@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,28 @@ std::string Unescape(std::string_view field) {
   return out;
 }
 
+// udev writes blanks and other unsafe bytes of a label as \xNN.
+std::string DecodeUdevName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hex(name[i + 2]) >= 0 &&
+        hex(name[i + 3]) >= 0) {
+      out.push_back(static_cast<char>(hex(name[i + 2]) * 16 + hex(name[i + 3])));
+      i += 3;
+    } else {
+      out.push_back(name[i]);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string_view> SplitBlanks(std::string_view line) {
   std::vector<std::string_view> fields;
   std::size_t i = 0;
@@ -88,7 +111,22 @@ bool IsUserVolume(std::string_view mountPoint, std::string_view type, std::strin
 
 }  // namespace
 
-std::vector<Volume> ParseMountInfo(std::string_view mountInfo) {
+VolumeLabels ReadVolumeLabels(const std::string& byLabelFolder) {
+  VolumeLabels labels;
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(byLabelFolder, ec);
+  for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+    const std::filesystem::path device = std::filesystem::canonical(entries->path(), ec);
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    labels[device.string()] = DecodeUdevName(entries->path().filename().string());
+  }
+  return labels;
+}
+
+std::vector<Volume> ParseMountInfo(std::string_view mountInfo, const VolumeLabels& labels) {
   std::vector<Volume> volumes;
   while (!mountInfo.empty()) {
     std::size_t end = mountInfo.find('\n');
@@ -109,17 +147,32 @@ std::vector<Volume> ParseMountInfo(std::string_view mountInfo) {
                              [&](const Volume& v) { return v.mountPoint == mountPoint; });
     if (known) continue;
     std::string label;
-    if (source.substr(0, 5) == "/dev/") label = source.substr(source.rfind('/') + 1);
+    if (auto named = labels.find(source); named != labels.end()) {
+      label = named->second;
+    } else if (source.substr(0, 5) == "/dev/") {
+      label = source.substr(source.rfind('/') + 1);
+    }
     volumes.push_back({std::move(mountPoint), std::move(label)});
   }
   return volumes;
+}
+
+void PutHomeAfterRoot(std::vector<Volume>& volumes, std::string_view home) {
+  while (home.size() > 1 && home.back() == '/')
+    home.remove_suffix(1);
+  if (home.empty() || home.front() != '/' || home == "/") return;
+  Volume entry{std::string(home), "Home"};
+  std::erase_if(volumes, [&](const Volume& v) { return v.mountPoint == home; });
+  const bool rootFirst = !volumes.empty() && volumes.front().mountPoint == "/";
+  volumes.insert(volumes.begin() + (rootFirst ? 1 : 0), std::move(entry));
 }
 
 std::vector<Volume> ListUserVolumes() {
   std::ifstream in("/proc/self/mountinfo");
   std::ostringstream text;
   text << in.rdbuf();
-  std::vector<Volume> volumes = ParseMountInfo(text.str());
+  std::vector<Volume> volumes = ParseMountInfo(text.str(), ReadVolumeLabels());
+  if (const char* home = std::getenv("HOME")) PutHomeAfterRoot(volumes, home);
   std::erase_if(volumes, [](const Volume& v) {
     std::error_code ec;
     return v.mountPoint != "/" && !std::filesystem::is_directory(v.mountPoint, ec);

@@ -3,12 +3,47 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/host/host.h"
 #include "sample_set.h"
+
+namespace {
+
+// A whole number option read in decimal only: CLI11 would take "010" as octal eight and "0x10"
+// as sixteen, and a minus sign on an unsigned count as a huge number.
+template <class T>
+CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, T& target,
+                              const std::string& description, T least, T most) {
+  auto parse = [](const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+    return error == std::errc() && stop == end;
+  };
+  auto* option = app.add_option_function<std::string>(
+      name,
+      [&target, parse](const std::string& text) {
+        T value{};
+        if (parse(text, value)) target = value;
+      },
+      description);
+  option->type_name("UINT")->default_str(std::to_string(target));
+  option->check(CLI::Validator(
+      [parse, least, most](std::string& text) {
+        T value{};
+        if (parse(text, value) && value >= least && value <= most) return std::string();
+        return fmt::format("'{}' is not a whole number from {} to {}", text, least, most);
+      },
+      ""));
+  return option;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   wl::sample::SampleOptions options;
@@ -20,12 +55,13 @@ int main(int argc, char** argv) {
       "wrenlog-sample"};
   // A vehicle with its events, parts and pictures takes about 100 KB while the files are
   // built; the cap keeps a mistyped count from exhausting the machine's memory.
-  app.add_option("--vehicles", options.vehicles,
-                 "Number of vehicles (about 50 events each), at most 50000")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 50000));
-  app.add_option("--seed", options.seed, "Seed of the pseudo-random contents")
-      ->capture_default_str();
+  const wl::host::Version v = wl::host::BuildVersion();
+  app.set_version_flag("--version",
+                       fmt::format("wrenlog-sample {}.{}.{}", v.major, v.minor, v.revision));
+  AddDecimalOption(app, "--vehicles", options.vehicles,
+                   "Number of vehicles (about 50 events each), at most 50000", 0, 50000);
+  AddDecimalOption(app, "--seed", options.seed, "Seed of the pseudo-random contents",
+                   std::uint64_t{0}, UINT64_MAX);
   app.add_flag("--edge-cases", options.edgeCases,
                "Mix in blank and invalid values, odd keys, duplicates and accented letters");
   app.add_option("DIR", dir, "Directory to write into (created when missing)")->required();

@@ -1,0 +1,96 @@
+// The four programs share one set of conventions: --help and --version answered without a
+// display, exit 2 on a usage error, whole numbers read in decimal.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+// Runs a program as a user on a machine without a display would, in the C locale.
+ProgramRun RunProgram(const std::string& program, const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TERM=dumb " +
+                              program + " " + arguments + " 2>&1 </dev/null";
+  ProgramRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    run.output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> Programs() {
+  std::vector<std::string> programs = {WL_CONVERT_PROGRAM, WL_DUMP_PROGRAM, WL_SAMPLE_PROGRAM};
+#ifdef WL_WINDOW_PROGRAM
+  programs.push_back(WL_WINDOW_PROGRAM);
+#endif
+  return programs;
+}
+
+std::string NameOf(const std::string& program) {
+  return std::filesystem::path(program).filename().string();
+}
+
+TEST(ProgramConventions, HelpVersionAndUsageErrorsWithoutADisplay) {
+  for (const std::string& program : Programs()) {
+    SCOPED_TRACE(program);
+    const ProgramRun help = RunProgram(program, "--help");
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_NE(help.output.find("Usage: " + NameOf(program)), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find('\x1b'), std::string::npos);
+
+    const ProgramRun version = RunProgram(program, "--version");
+    EXPECT_EQ(version.exitCode, 0) << version.output;
+    EXPECT_EQ(version.output.rfind(NameOf(program) + " ", 0), 0u) << version.output;
+
+    const ProgramRun wrong = RunProgram(program, "--no-such-option");
+    EXPECT_EQ(wrong.exitCode, 2) << wrong.output;
+  }
+}
+
+TEST(ProgramConventions, ConvertHelpListsEveryExitStatus) {
+  const ProgramRun help = RunProgram(WL_CONVERT_PROGRAM, "--help");
+  for (const char* status :
+       {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  130 "})
+    EXPECT_NE(help.output.find(status), std::string::npos) << status;
+}
+
+TEST(ProgramConventions, SampleReadsNumbersInDecimal) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("wl-decimal-" + std::to_string(::getpid()));
+  const ProgramRun ten = RunProgram(WL_SAMPLE_PROGRAM, "--vehicles 010 " + dir.string());
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(ten.exitCode, 0) << ten.output;
+  EXPECT_NE(ten.output.find("WL01.TBL: 10 vehicle records"), std::string::npos) << ten.output;
+
+  struct Refused {
+    const char* arguments;
+  };
+  for (const Refused& refused :
+       {Refused{"--seed -1"}, Refused{"--seed=-1"}, Refused{"--vehicles 0x10"},
+        Refused{"--vehicles 50001"}, Refused{"--vehicles 1e3"},
+        Refused{"--seed 18446744073709551616"}}) {
+    const ProgramRun run =
+        RunProgram(WL_SAMPLE_PROGRAM, std::string(refused.arguments) + " " + dir.string());
+    EXPECT_EQ(run.exitCode, 2) << refused.arguments << ": " << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << refused.arguments;
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace

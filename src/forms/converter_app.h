@@ -32,8 +32,8 @@ struct ConverterApp {
     });
     step.SetOutputNotOpened([this, &host] {
       host.ShowMessage(OpenFailureNote(ChosenPath(database, host),
-                                       output::ModuleOutputConnection().last_failure),
-                       "Wrenlog Database Converter", host::Icon::Exclamation);
+                                       output::ModuleOutputConnection().lastFailure),
+                       "Wrenlog Database Converter", host::Icon::kExclamation);
     });
     host.SetParentWindow(&window);
     window.show();

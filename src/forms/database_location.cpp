@@ -57,7 +57,7 @@ bool OpenChosenDatabase(const DatabaseChoice& choice, output::OutputConnection& 
     const std::filesystem::path folder = std::filesystem::path(choice.path).parent_path();
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      connection.last_failure = dao::Status::Error(
+      connection.lastFailure = dao::Status::Error(
           dao::kCannotOpenFile,
           fmt::format("cannot create the folder {}: {}", folder.string(), ec.message()));
       return false;
@@ -65,7 +65,7 @@ bool OpenChosenDatabase(const DatabaseChoice& choice, output::OutputConnection& 
     const dao::Status created = output::CreateEmptyOutputDatabase(choice.path);
     // Another copy of the program may have made it a moment ago; the open below decides.
     if (!created.ok() && created.number() != dao::kDatabaseExists) {
-      connection.last_failure = created;
+      connection.lastFailure = created;
       return false;
     }
   }

@@ -45,7 +45,7 @@ DatabaseSurroundings CurrentSurroundings();
 std::string ChosenPath(const DatabaseChoice& choice, host::Host& host);
 
 // Opens the chosen database into the connection, creating the user's default (with its
-// folder) first when it is missing. A failure is in connection.last_failure.
+// folder) first when it is missing. A failure is in connection.lastFailure.
 bool OpenChosenDatabase(const DatabaseChoice& choice, output::OutputConnection& connection,
                         host::Host& host);
 

@@ -60,7 +60,7 @@ class DatabaseOpenTest : public ::testing::Test {
 TEST_F(DatabaseOpenTest, TheUsersDefaultIsMadeEmptyWithItsFolderWhenMissing) {
   const std::string path = (root / "share" / "wrenlog" / "Wrenlog.DB").string();
   ASSERT_TRUE(OpenChosenDatabase({path, true}, connection, host))
-      << connection.last_failure.ToString();
+      << connection.lastFailure.ToString();
   EXPECT_TRUE(std::filesystem::exists(path));
   output::ReleaseOutputDatabase(connection);
   // The second start opens what the first made.
@@ -72,7 +72,7 @@ TEST_F(DatabaseOpenTest, ANamedDatabaseIsNeverMadeAndAFailureNamesTheFileAndDb) 
   const std::string path = (root / "missing.db").string();
   EXPECT_FALSE(OpenChosenDatabase({path, false}, connection, host));
   EXPECT_FALSE(std::filesystem::exists(path));
-  const std::string note = OpenFailureNote(path, connection.last_failure);
+  const std::string note = OpenFailureNote(path, connection.lastFailure);
   EXPECT_NE(note.find(path), std::string::npos) << note;
   EXPECT_NE(note.find("opened for writing"), std::string::npos) << note;
   EXPECT_NE(note.find("--db"), std::string::npos) << note;
@@ -85,7 +85,7 @@ TEST_F(DatabaseOpenTest, AFolderThatCannotBeMadeIsAFailureNotACrash) {
   std::fclose(blocker);
   const std::string path = (root / "share" / "wrenlog" / "Wrenlog.DB").string();
   EXPECT_FALSE(OpenChosenDatabase({path, true}, connection, host));
-  EXPECT_FALSE(connection.last_failure.ok());
+  EXPECT_FALSE(connection.lastFailure.ok());
 }
 
 }  // namespace

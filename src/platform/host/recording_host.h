@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,14 +11,15 @@ namespace wl::host {
 
 // A host for tests: keeps every call in order so a test can assert the exact sequence
 // (for example: yield, pointer to default, then the box). The date, program directory and
-// version are settable; hooks let a test act at a yield or when a box is shown.
+// version are settable; hooks let a test act at a yield or when a box is shown. Questions are
+// answered from `answers`, first to last; once it is empty, No.
 class RecordingHost : public Host {
  public:
-  enum class Kind { Message, Pointer, Yield };
+  enum class Kind { Message, Pointer, Yield, Question };
   struct Call {
     Kind kind;
-    std::string text;   // Message
-    std::string title;  // Message
+    std::string text;   // Message, Question
+    std::string title;  // Message, Question
     Icon icon = Icon::Information;
     host::Pointer pointer = host::Pointer::Default;
     friend bool operator==(const Call&, const Call&) = default;
@@ -26,12 +28,16 @@ class RecordingHost : public Host {
   static Call MessageCall(std::string text, std::string title, Icon icon) {
     return {Kind::Message, std::move(text), std::move(title), icon, host::Pointer::Default};
   }
+  static Call QuestionCall(std::string text, std::string title, Icon icon) {
+    return {Kind::Question, std::move(text), std::move(title), icon, host::Pointer::Default};
+  }
   static Call PointerCall(host::Pointer p) { return {Kind::Pointer, {}, {}, Icon::Information, p}; }
   static Call YieldCall() {
     return {Kind::Yield, {}, {}, Icon::Information, host::Pointer::Default};
   }
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
+  bool AskYesNo(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(host::Pointer pointer) override;
   void Yield() override;
   Date Today() override { return today; }
@@ -40,6 +46,8 @@ class RecordingHost : public Host {
 
   // Only the message boxes, in order.
   std::vector<Call> Messages() const;
+  // Only the questions, in order.
+  std::vector<Call> Questions() const;
   // The calls without the yields, which a long run makes by the thousand.
   std::vector<Call> CallsWithoutYields() const;
   int YieldCount() const { return yieldCount_; }
@@ -49,6 +57,7 @@ class RecordingHost : public Host {
   Date today{1998, 3, 15};
   std::string programDirectory = "/opt/wrenlog";
   Version version{1, 0, 0};
+  std::deque<bool> answers;  // true for Yes
   bool recordYields = true;
   std::function<void()> onYield;
   std::function<void(const Call&)> onMessage;

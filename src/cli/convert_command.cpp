@@ -18,6 +18,7 @@
 #include "cli/reject_log.h"
 #include "cli/report_assembly.h"
 #include "cli/run_report.h"
+#include "cli/salvage_step.h"
 #include "cli/test_step.h"
 #include "conversion/converter.h"
 #include "legacy/gateway.h"
@@ -75,6 +76,7 @@ class Command {
     report_.database = database;
     report_.encoding = o_.encoding;
     report_.testOnly = o_.testOnly;
+    report_.salvage = o_.salvage;
     return Finish(TestAndConvert(database));
   }
 
@@ -176,6 +178,11 @@ class Command {
         problems += (problems.empty() ? "" : "\n") + problem;
       report_.error = problems;
       return false;
+    }
+    if (o_.salvage) {
+      report_.salvagedFiles = SalvageDamagedFiles(files, test_->reach, io_.err);
+    } else {
+      SuggestSalvage(test_->reach, io_.err);
     }
     report_.tables = TestedTables(test_->recordCounts);
     NoteDamage(report_, test_->reach);

@@ -47,6 +47,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
           "ENCODING"));
   app.add_flag("--test-only", o.testOnly,
                "Open the old files and print their record counts; convert nothing");
+  app.add_flag("--salvage", o.salvage,
+               "Read an old file whose index the test step finds damaged from its data pages "
+               "instead, in key order; stderr and the report give the counts");
   app.add_option(
       "--report", o.reportPath,
       "Also write the end report as JSON to this file, for a run that fails or tests only too");

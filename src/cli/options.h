@@ -14,6 +14,7 @@ struct Options {
   std::string reportPath;
   std::string rejectsPath;
   bool testOnly = false;
+  bool salvage = false;  // read a file whose index is damaged from its data pages
   bool quiet = false;
 };
 

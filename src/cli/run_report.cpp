@@ -59,6 +59,15 @@ nlohmann::ordered_json JsonDamagedFile(const DamagedFile& d) {
   return file;
 }
 
+nlohmann::ordered_json JsonSalvagedFile(const SalvagedFile& s) {
+  return {{"file", s.file},
+          {"claimed_records", s.claimedRecords},
+          {"salvaged_records", s.salvagedRecords},
+          {"damaged_records", s.damagedRecords},
+          {"damaged_pages", s.damagedPages},
+          {"not_reached", s.notReached}};
+}
+
 }  // namespace
 
 std::string FormatTextReport(const RunReport& report) {
@@ -89,6 +98,11 @@ std::string FormatJsonReport(const RunReport& report) {
   json["damaged_files"] = nlohmann::ordered_json::array();
   for (const auto& d : report.damagedFiles)
     json["damaged_files"].push_back(JsonDamagedFile(d));
+  if (report.salvage) {
+    json["salvaged_files"] = nlohmann::ordered_json::array();
+    for (const auto& s : report.salvagedFiles)
+      json["salvaged_files"].push_back(JsonSalvagedFile(s));
+  }
   TableTally total = report.Total();
   total.seconds = report.seconds;
   json["total"] = JsonTally(total);

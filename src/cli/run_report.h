@@ -28,6 +28,16 @@ struct DamagedFile {
   std::int64_t notReached = 0;
 };
 
+// An old file read by salvage (--salvage) from its data pages instead of its damaged index.
+struct SalvagedFile {
+  std::string file;                   // "WL02.TBL"
+  std::uint64_t claimedRecords = 0;   // the header's record count
+  std::uint64_t salvagedRecords = 0;  // live records found in sound data pages
+  std::uint64_t damagedRecords = 0;   // of those, read without their unsound variable part
+  std::uint64_t damagedPages = 0;     // pages that may have held records, skipped
+  std::int64_t notReached = 0;        // records the salvage could not recover
+};
+
 // What a run of wrenlog-convert reports at its end.
 struct RunReport {
   std::string sourceDir;
@@ -46,6 +56,9 @@ struct RunReport {
   double seconds = 0;              // the whole conversion, wall clock
   std::vector<TableTally> tables;  // empty when the old files were not opened
   std::vector<DamagedFile> damagedFiles;
+  // Asked to salvage (--salvage): only then does the JSON report list the salvaged files.
+  bool salvage = false;
+  std::vector<SalvagedFile> salvagedFiles;
 
   TableTally Total() const;
 };

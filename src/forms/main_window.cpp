@@ -94,6 +94,8 @@ void MainWindow::OnTest() {
       sound = sound && !findings[static_cast<std::size_t>(i)].Damaged();
     }
     conversion_.SetKnownDamage(findings);
+    findings_ = findings;
+    salvaged_ = {};
     // The records a damage keeps back are counted by the conversion; the rest can still be
     // converted.
     ui.cmdConvert->setEnabled(true);
@@ -117,10 +119,31 @@ void MainWindow::OnTest() {
 void MainWindow::OnConvert() {
   if (busy_) return;
   BusyScope busy(*this);
+  OfferSalvage();
   converting_ = true;
   stopRequested_ = false;
   conversion_.Run(*this, stopRequested_);
   converting_ = false;
+}
+
+void MainWindow::OfferSalvage() {
+  bool switched = false;
+  for (legacy::FileReach& reach : findings_) {
+    const auto index = static_cast<std::size_t>(reach.fileIndex);
+    if (!reach.Damaged() || index >= salvaged_.size() || salvaged_[index]) continue;
+    if (!host_.AskYesNo(legacy::SalvageQuestion(reach), legacy::kDamageTitle, host::Icon::kQuestion))
+      continue;
+    // Reading a large file from its pages takes a while.
+    host_.SetPointer(host::Pointer::kHourglass);
+    const auto salvage = files_.SalvageFile(reach);
+    host_.SetPointer(host::Pointer::kDefault);
+    // A file that could not be opened so has had its report shown and keeps its damage.
+    if (!salvage) continue;
+    reach = salvage->reach;
+    salvaged_[index] = true;
+    switched = true;
+  }
+  if (switched) conversion_.SetKnownDamage(findings_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ namespace wl::forms {
 // interleaves with the walk over the old files, and the record manager is never stopped in
 // the middle of one.
 //
+// When the last Test found a damaged file, Convert first asks, file by file, whether to
+// recover its records from its data pages; Yes switches that open file's key-0 reads to
+// salvage (once per Test), No converts it as the Test left it.
+//
 // REQUIRES: host, files and conversion outlive the window.
 class MainWindow : public QWidget, public CounterDisplay {
   Q_OBJECT
@@ -56,12 +61,15 @@ class MainWindow : public QWidget, public CounterDisplay {
   void OnBrowse();
   void OnTest();
   void OnConvert();
+  void OfferSalvage();
   void Unload();
 
   host::Host& host_;
   legacy::LegacyFileSet& files_;
   ConversionStep& conversion_;
   VolumeLister volumes_;
+  legacy::FileSetReach findings_{};  // the last Test's, as the conversion knows them
+  std::array<bool, legacy::kFileCount> salvaged_{};  // switched to salvage since that Test
   bool busy_ = false;
   bool converting_ = false;
   bool stopRequested_ = false;

@@ -123,6 +123,11 @@ class Gateway {
     return status;
   }
 
+  // What the linked record manager's salvage found in file 0 to 3, opened with
+  // btrieve::kOpenSalvage into its position block. None for a file opened otherwise, for any
+  // other index, and for an entry point that is not the linked record manager's.
+  std::optional<btrieve::SalvageCounts> SalvageCountsOf(int fileIndex) const;
+
   // The byte image of the record buffer of file 0 to 3 (its size is the record length); empty
   // for any other index.
   std::span<std::byte> RecordImage(int fileIndex);

@@ -6,4 +6,14 @@ namespace wl::legacy {
 
 Gateway::Gateway() : Gateway(&btrieve::BTRCALL) {}
 
+std::optional<btrieve::SalvageCounts> Gateway::SalvageCountsOf(int fileIndex) const {
+  if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
+  btrieve::SalvageCounts counts;
+  // Another entry point's position blocks are unknown to the linked engine, which says so.
+  if (!btrieve::SalvageCountsOf(positionBlocks[static_cast<std::size_t>(fileIndex)].data(),
+                                &counts))
+    return std::nullopt;
+  return counts;
+}
+
 }  // namespace wl::legacy

@@ -1,5 +1,6 @@
 #include "legacy/legacy_file_set.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
@@ -17,18 +18,23 @@ constexpr std::array<std::string_view, kFileCount> kFileNameTexts = {"/WL01.TBL 
 
 }  // namespace
 
+std::int16_t LegacyFileSet::OpenFile(int index, std::int16_t mode) {
+  gateway_.keyNumber = mode;
+  gateway_.openKeyBuffer.Assign(NormalizeDir(sourceDir) + std::string(kFileNameTexts[index]));
+  gateway_.lastStatus = gateway_.Call(kOpOpen, gateway_.positionBlocks[index],
+                                      gateway_.RecordImage(index), gateway_.openKeyBuffer);
+  // Every other call reads key 0.
+  gateway_.keyNumber = 0;
+  if (gateway_.lastStatus != kStatusOk) {
+    const auto fileNumber = static_cast<std::int16_t>(index + 1);
+    ReportDbStatus(host_, gateway_.lastStatus, fileNumber, kOpOpen, gateway_.openKeyBuffer.View());
+  }
+  return gateway_.lastStatus;
+}
+
 bool LegacyFileSet::OpenLegacyFiles() {
   for (int index = 0; index < kFileCount; ++index) {
-    gateway_.keyNumber = 0;
-    gateway_.openKeyBuffer.Assign(NormalizeDir(sourceDir) + std::string(kFileNameTexts[index]));
-    gateway_.lastStatus = gateway_.Call(kOpOpen, gateway_.positionBlocks[index],
-                                        gateway_.RecordImage(index), gateway_.openKeyBuffer);
-    if (gateway_.lastStatus != kStatusOk) {
-      const auto fileNumber = static_cast<std::int16_t>(index + 1);
-      ReportDbStatus(host_, gateway_.lastStatus, fileNumber, kOpOpen,
-                     gateway_.openKeyBuffer.View());
-      return false;
-    }
+    if (OpenFile(index, btrieve::kOpenNormal) != kStatusOk) return false;
   }
   return true;
 }
@@ -82,6 +88,22 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
   reach.endOperation = operation;
   reach.endStatus = status;
   return reach;
+}
+
+std::optional<FileSalvage> LegacyFileSet::SalvageFile(const FileReach& damaged) {
+  const int index = damaged.fileIndex;
+  if (index < 0 || index >= kFileCount) return std::nullopt;
+  if (OpenFile(index, btrieve::kOpenSalvage) != kStatusOk) return std::nullopt;
+  FileSalvage salvage;
+  const FileReach walked = WalkFile(static_cast<std::int16_t>(index), damaged.recordCount);
+  salvage.reach = SalvagedReach(damaged, walked);
+  if (const auto counts = gateway_.SalvageCountsOf(index)) {
+    salvage.counts = *counts;
+  } else {
+    salvage.counts.claimedRecords = static_cast<std::uint32_t>(std::max(damaged.recordCount, 0));
+    salvage.counts.salvagedRecords = static_cast<std::uint64_t>(walked.reached);
+  }
+  return salvage;
 }
 
 void LegacyFileSet::StopRecordManager() {

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "legacy/file_reach.h"
+#include "legacy/file_salvage.h"
 #include "legacy/fixed_text.h"
 #include "legacy/gateway.h"
 #include "platform/host/host.h"
@@ -51,6 +53,15 @@ class LegacyFileSet {
   // kStatusCallNotMade.
   FileReach WalkFile(std::int16_t index, std::int32_t recordCount);
 
+  // Switches the open file the Test found damaged (`damaged`, a WalkFile answer) to salvage:
+  // the file is opened again at its path into its own position block with the open mode
+  // btrieve::kOpenSalvage, so that its key-0 reads and its Stat answer from the live records
+  // in its data pages; then key 0 is walked again. A failed open is reported as
+  // OpenLegacyFiles reports one, leaves the file open as it was and answers none. When the
+  // record manager cannot tell its counts, they are the Test's record count and the records
+  // the new walk reached.
+  std::optional<FileSalvage> SalvageFile(const FileReach& damaged);
+
   // Stops the record manager; a failure shows "Unable to close database.".
   void StopRecordManager();
 
@@ -62,6 +73,10 @@ class LegacyFileSet {
   FixedText<255> statKeyBuffer;
 
  private:
+  // Opens file index (0 to 3) into its position block with the given open mode; reports a
+  // failure with its file number (1 to 4) and answers the status.
+  std::int16_t OpenFile(int index, std::int16_t mode);
+
   Gateway& gateway_;
   host::Host& host_;
 };

@@ -104,4 +104,36 @@ inline long RowCount(const std::string& database, const std::string& table) {
   return count;
 }
 
+// Every row of a table in rowid order, each as its values (type number, colon, bytes; a NULL
+// as "<null>") parted by "|"; empty when the database or the table cannot be read.
+inline std::vector<std::string> TableRows(const std::string& database, const std::string& table) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "select * from " + table + " order by rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+          if (column > 0) row += '|';
+          // The type first: reading the value may convert it.
+          const int type = sqlite3_column_type(statement, column);
+          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+          if (type == SQLITE_NULL) {
+            row += "<null>";
+          } else if (bytes != nullptr) {
+            row += std::to_string(type) + ':';
+            row.append(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+          }
+        }
+        rows.push_back(std::move(row));
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
 }  // namespace wl::cli::testing

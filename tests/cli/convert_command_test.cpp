@@ -27,6 +27,7 @@ using testing::Capture;
 using testing::Lines;
 using testing::ReadFile;
 using testing::RowCount;
+using testing::TableRows;
 using testing::TempDir;
 using Json = nlohmann::ordered_json;
 
@@ -449,6 +450,102 @@ TEST_F(ConvertCommandTest, DamagedFileIsShownByTheTestAndItsRecordsCountedAsNotR
   for (const char* table : {"vehicle", "maintenance", "parts", "images"})
     EXPECT_EQ(RowCount(Database(), table), ReportFigure(json, table, "stored")) << table;
   EXPECT_NE(out_.find("not reached"), std::string::npos) << out_;
+}
+
+// The maintenance and part files lost key 0's root (its reference names the control record),
+// and in one case a data page of the part file as well. --salvage reads them from their data
+// pages: with sound pages the database is the undamaged set's, row for row; the records of a
+// lost page are counted as not reached. Without --salvage the damage stays and names the option.
+TEST_F(ConvertCommandTest, SalvageReadsFilesWhoseKeyZeroLostItsRoot) {
+  WriteSample(4, true);
+  const std::string undamaged = dir_ / "undamaged.db";
+  // The awkward cases may make the database refuse a few rows: the salvaged run must end as
+  // the undamaged one does.
+  const int undamagedStatus = Run({"--new-db", undamaged, Old()});
+  ASSERT_LE(undamagedStatus, 1) << err_;
+  for (const char* file : {"/WL02.TBL", "/WL03.TBL"}) {
+    std::fstream events(Old() + file, std::ios::binary | std::ios::in | std::ios::out);
+    events.seekp(0x110);  // key 0's root page
+    events.write("\0\0\0\0", 4);
+  }
+  const std::string parts = ReadFile(Old() + "/WL03.TBL");
+  const std::size_t pageSize = static_cast<unsigned char>(parts[8]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(parts[9])) << 8;
+  const std::size_t lostPage = parts.find(set_.parts[set_.parts.size() / 2]) / pageSize;
+  ASSERT_GT(lostPage, 0u);
+  long onLostPage = 0;
+  for (const std::string& record : set_.parts)
+    onLostPage += parts.find(record) / pageSize == lostPage ? 1 : 0;
+  const long events = static_cast<long>(set_.maintenance.size());
+  const long partCount = static_cast<long>(set_.parts.size());
+
+  struct Case {
+    const char* name;
+    bool salvage;
+    bool losePage;
+    int exitStatus;
+  };
+  for (const Case& c : {Case{"without --salvage", false, false, 1},
+                        Case{"with --salvage", true, false, undamagedStatus},
+                        Case{"with --salvage and a lost page", true, true, 1}}) {
+    SCOPED_TRACE(c.name);
+    if (c.losePage) {
+      std::fstream file(Old() + "/WL03.TBL", std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(static_cast<std::streamoff>(lostPage * pageSize));
+      file.write(std::string(pageSize, '\0').data(), static_cast<std::streamsize>(pageSize));
+    }
+    const std::string database = dir_ / (std::string(c.name) + ".db");
+    const std::string report = dir_ / "r.json";
+    std::vector<std::string> args = {"--new-db", database, "--report", report, Old()};
+    if (c.salvage) args.insert(args.begin(), "--salvage");
+    EXPECT_EQ(Run(args), c.exitStatus) << err_;
+    const Json json = ParseJson(ReadFile(report));
+    EXPECT_EQ(json.contains("salvaged_files"), c.salvage) << json;
+    if (!c.salvage) {
+      EXPECT_NE(err_.find("wrenlog-convert: WL02.TBL: --salvage reads this file's records from "
+                          "its data pages instead of its damaged index\n"),
+                std::string::npos)
+          << err_;
+      EXPECT_EQ(ReportFigure(json, "maintenance", "not_reached"), events) << json;
+      EXPECT_EQ(ReportFigure(json, "parts", "not_reached"), partCount) << json;
+      EXPECT_EQ(RowCount(database, "maintenance"), 0);
+      continue;
+    }
+    EXPECT_EQ(err_.find("--salvage reads"), std::string::npos) << err_;
+    EXPECT_NE(err_.find(fmt::format("wrenlog-convert: WL02.TBL: read from its data pages "
+                                    "(salvage): the header claims {} records; {} salvaged, 0 of "
+                                    "them without their variable part; 0 pages skipped as "
+                                    "damaged\n",
+                                    events, events)),
+              std::string::npos)
+        << err_;
+    ASSERT_EQ(json["salvaged_files"].size(), 2u) << json;
+    const Json& partFile = json["salvaged_files"][1];
+    EXPECT_EQ(partFile["file"], "WL03.TBL") << json;
+    EXPECT_EQ(partFile["claimed_records"], partCount) << json;
+    const long lost = c.losePage ? onLostPage : 0;
+    EXPECT_EQ(partFile["salvaged_records"], partCount - lost) << json;
+    EXPECT_EQ(partFile["damaged_pages"], c.losePage ? 1 : 0) << json;
+    EXPECT_EQ(partFile["not_reached"], lost) << json;
+    EXPECT_EQ(ReportFigure(json, "parts", "not_reached"), lost) << json;
+    EXPECT_EQ(ReportFigure(json, "maintenance", "not_reached"), 0) << json;
+    EXPECT_EQ(json["damaged_files"].size(), c.losePage ? 1u : 0u) << json;
+    if (c.losePage) {
+      // Rows are not records here (a duplicated vehicle's parts are attempted twice): fewer
+      // than the undamaged set's, and every one reported.
+      EXPECT_LT(RowCount(database, "parts"), RowCount(undamaged, "parts"));
+      EXPECT_EQ(RowCount(database, "parts"), ReportFigure(json, "parts", "stored")) << json;
+      EXPECT_NE(err_.find(fmt::format("{} records could not be recovered", lost)),
+                std::string::npos)
+          << err_;
+      continue;
+    }
+    for (const char* table : {"vehicle", "maintenance", "parts", "images", "fuel"}) {
+      const std::vector<std::string> rows = TableRows(database, table);
+      EXPECT_EQ(rows, TableRows(undamaged, table)) << table;
+      EXPECT_EQ(rows.size(), static_cast<std::size_t>(RowCount(undamaged, table))) << table;
+    }
+  }
 }
 
 TEST_F(ConvertCommandTest, TableLackingAColumnIsNamedAndNothingIsWritten) {

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 
+#include "../cli/cli_test_support.h"
 #include "conversion/converter.h"
 #include "forms/converter_step.h"
 #include "forms/directory_list.h"
@@ -154,6 +156,67 @@ TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {
   EXPECT_EQ(messages[1].text.rfind(fmt::format("{: d} errors were", maintenance), 0), 0u);
   EXPECT_EQ(CountRows(database_, "maintenance"), 0);
   EXPECT_EQ(Counter(4), util::CounterText(static_cast<std::int64_t>(set_.vehicles.size())));
+}
+
+// The maintenance and part files lost key 0's root. Convert first asks, file by file, whether
+// to recover the records from the data pages: Yes gives the undamaged set's database row for
+// row; No converts as before, without those files' rows.
+TEST_F(WorkflowTest, ConvertAsksToRecoverADamagedFileFromItsDataPages) {
+  BrowseAndTest();
+  window_->ui.cmdConvert->click();  // the undamaged set, for reference
+  const std::string undamaged = database_;
+  for (const char* name : {"/WL02.TBL", "/WL03.TBL"}) {
+    std::fstream file(oldFiles_.Path() + name, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(0x110);  // key 0's root reference now names the header page
+    file.write("\0\0\0\0", 4);
+    ASSERT_TRUE(file.good());
+  }
+  TempDir runDirs[2];
+  const char* const tables[] = {"vehicle", "maintenance", "parts", "images", "fuel"};
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    host_.programDirectory = runDirs[yes ? 0 : 1].Path();
+    database_ = host_.programDirectory + "/Wrenlog.DB";
+    ASSERT_TRUE(output::CreateEmptyOutputDatabase(database_).ok());
+    window_->ui.cmdTest->click();
+    host_.calls.clear();
+    host_.answers = {yes, yes};
+    window_->ui.cmdConvert->click();
+
+    const std::vector<RecordingHost::Call> questions = host_.Questions();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].title, "Database Information");
+    EXPECT_EQ(questions[0].icon, Icon::kQuestion);
+    EXPECT_EQ(questions[0].text.rfind("WL02.TBL is damaged: reading it in key order reached 0 of "
+                                      "its " +
+                                          std::to_string(set_.maintenance.size()) + " records.",
+                                      0),
+              0u)
+        << questions[0].text;
+    EXPECT_EQ(questions[1].text.rfind("WL03.TBL is damaged", 0), 0u) << questions[1].text;
+    // Both are asked before the conversion shows anything.
+    const std::vector<RecordingHost::Call> calls = host_.CallsWithoutYields();
+    const auto firstBox = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+      return call.kind == RecordingHost::Kind::kMessage;
+    });
+    EXPECT_EQ(std::count(calls.begin(), firstBox, questions[1]), 1);
+    const std::vector<RecordingHost::Call> messages = host_.Messages();
+    ASSERT_FALSE(messages.empty());
+    if (yes) {
+      EXPECT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages.back().text.rfind(" 0 errors were", 0), 0u) << messages.back().text;
+      for (const char* table : tables)
+        EXPECT_EQ(cli::testing::TableRows(database_, table),
+                  cli::testing::TableRows(undamaged, table))
+            << table;
+    } else {
+      EXPECT_EQ(messages.size(), 3u);  // the two damages again, then the summary
+      EXPECT_EQ(CountRows(database_, "maintenance"), 0);
+      EXPECT_EQ(CountRows(database_, "parts"), 0);
+      EXPECT_EQ(CountRows(database_, "vehicle"), CountRows(undamaged, "vehicle"));
+    }
+  }
+  EXPECT_GT(CountRows(undamaged, "parts"), 0);
 }
 
 TEST_F(WorkflowTest, ClosingDuringAConversionEndsItWithoutASummaryAndUnloads) {

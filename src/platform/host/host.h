@@ -28,6 +28,9 @@ class Host {
 
   // Shows a modal box with one OK button; returns when the person has closed it.
   virtual void ShowMessage(std::string_view text, std::string_view title, Icon icon) = 0;
+  // Shows a modal box with a Yes and a No button (Yes the default); answers true for Yes.
+  // Returns when the person has chosen.
+  virtual bool AskYesNo(std::string_view text, std::string_view title, Icon icon) = 0;
   virtual void SetPointer(Pointer pointer) = 0;
   // Lets the window system process the events that are waiting. Must cost next to nothing
   // when none are waiting: the conversion yields after every row.

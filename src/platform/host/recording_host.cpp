@@ -7,6 +7,14 @@ void RecordingHost::ShowMessage(std::string_view text, std::string_view title, I
   if (onMessage) onMessage(calls.back());
 }
 
+bool RecordingHost::AskYesNo(std::string_view text, std::string_view title, Icon icon) {
+  calls.push_back(QuestionCall(std::string(text), std::string(title), icon));
+  if (answers.empty()) return false;
+  const bool yes = answers.front();
+  answers.pop_front();
+  return yes;
+}
+
 void RecordingHost::SetPointer(host::Pointer pointer) {
   pointer_ = pointer;
   calls.push_back(PointerCall(pointer));
@@ -22,6 +30,13 @@ std::vector<RecordingHost::Call> RecordingHost::Messages() const {
   std::vector<Call> out;
   for (const auto& c : calls)
     if (c.kind == Kind::kMessage) out.push_back(c);
+  return out;
+}
+
+std::vector<RecordingHost::Call> RecordingHost::Questions() const {
+  std::vector<Call> out;
+  for (const auto& c : calls)
+    if (c.kind == Kind::kQuestion) out.push_back(c);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,14 +11,15 @@ namespace wl::host {
 
 // A host for tests: keeps every call in order so a test can assert the exact sequence
 // (for example: yield, pointer to default, then the box). The date, program directory and
-// version are settable; hooks let a test act at a yield or when a box is shown.
+// version are settable; hooks let a test act at a yield or when a box is shown. Questions are
+// answered from `answers`, first to last; once it is empty, No.
 class RecordingHost : public Host {
  public:
-  enum class Kind { kMessage, kPointer, kYield };
+  enum class Kind { kMessage, kPointer, kYield, kQuestion };
   struct Call {
     Kind kind;
-    std::string text;   // Message
-    std::string title;  // Message
+    std::string text;   // Message, Question
+    std::string title;  // Message, Question
     Icon icon = Icon::kInformation;
     host::Pointer pointer = host::Pointer::kDefault;
     friend bool operator==(const Call&, const Call&) = default;
@@ -29,11 +31,15 @@ class RecordingHost : public Host {
   static Call PointerCall(host::Pointer p) {
     return {Kind::kPointer, {}, {}, Icon::kInformation, p};
   }
+  static Call QuestionCall(std::string text, std::string title, Icon icon) {
+    return {Kind::kQuestion, std::move(text), std::move(title), icon, host::Pointer::kDefault};
+  }
   static Call YieldCall() {
     return {Kind::kYield, {}, {}, Icon::kInformation, host::Pointer::kDefault};
   }
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
+  bool AskYesNo(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(host::Pointer pointer) override;
   void Yield() override;
   Date Today() override { return today; }
@@ -42,6 +48,8 @@ class RecordingHost : public Host {
 
   // Only the message boxes, in order.
   std::vector<Call> Messages() const;
+  // Only the questions, in order.
+  std::vector<Call> Questions() const;
   // The calls without the yields, which a long run makes by the thousand.
   std::vector<Call> CallsWithoutYields() const;
   int YieldCount() const { return yieldCount_; }
@@ -51,6 +59,7 @@ class RecordingHost : public Host {
   Date today{1998, 3, 15};
   std::string programDirectory = "/opt/wrenlog";
   Version version{1, 0, 0};
+  std::deque<bool> answers;  // true for Yes
   bool recordYields = true;
   std::function<void()> onYield;
   std::function<void(const Call&)> onMessage;

@@ -21,4 +21,10 @@ void TerminalHost::ShowMessage(std::string_view text, std::string_view title, Ic
   std::fflush(out_);
 }
 
+bool TerminalHost::AskYesNo(std::string_view text, std::string_view title, Icon icon) {
+  ShowMessage(text, title, icon);
+  ShowMessage("No (the command line asks nothing; its options decide)", title, icon);
+  return false;
+}
+
 }  // namespace wl::host

@@ -33,6 +33,20 @@ TEST(TerminalHostTest, LoneCarriageReturnsBecomeLineBreaks) {
   EXPECT_EQ(Shown("a\r\nb", "T"), "T: a\nb\n");
 }
 
+// Nothing is asked on the command line: a question is shown, answered No, and says so.
+TEST(TerminalHostTest, AQuestionIsShownAndAnsweredNo) {
+  std::FILE* f = std::tmpfile();
+  TerminalHost host(f);
+  EXPECT_FALSE(host.AskYesNo("Recover?\rYes or No", "Database Information", Icon::kQuestion));
+  std::rewind(f);
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n),
+            "Database Information: Recover?\nYes or No\n"
+            "Database Information: No (the command line asks nothing; its options decide)\n");
+}
+
 TEST(TerminalHostTest, ProcessFactsAreSane) {
   TerminalHost host;
   auto today = host.Today();

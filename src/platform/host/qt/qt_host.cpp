@@ -21,18 +21,33 @@ QMessageBox::Icon ToQt(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
-}  // namespace
-
-void QtHost::ShowMessage(std::string_view text, std::string_view title, Icon icon) {
+QString BoxText(std::string_view text) {
   QString body = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   // The old texts use a lone carriage return as their line break.
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  return body;
+}
+
+}  // namespace
+
+QWidget* QtHost::BoxOwner() const {
   // A box raised while a modal window is up (the directory chooser) belongs over that window.
-  QWidget* owner =
-      QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent_;
+  return QApplication::activeModalWidget() != nullptr ? QApplication::activeModalWidget() : parent_;
+}
+
+void QtHost::ShowMessage(std::string_view text, std::string_view title, Icon icon) {
   QMessageBox box(ToQt(icon), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                  body, QMessageBox::Ok, owner);
+                  BoxText(text), QMessageBox::Ok, BoxOwner());
   box.exec();
+}
+
+bool QtHost::AskYesNo(std::string_view text, std::string_view title, Icon icon) {
+  QMessageBox box(ToQt(icon), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                  BoxText(text), QMessageBox::Yes | QMessageBox::No, BoxOwner());
+  box.setDefaultButton(QMessageBox::Yes);
+  // Closing the box without choosing (Escape, the close box) is a No: nothing is changed.
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void QtHost::SetPointer(Pointer pointer) {

@@ -17,6 +17,7 @@ class QtHost : public Host {
   void SetParentWindow(QWidget* parent) { parent_ = parent; }
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
+  bool AskYesNo(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(Pointer pointer) override;
   void Yield() override;
   Date Today() override { return LocalToday(); }
@@ -24,6 +25,8 @@ class QtHost : public Host {
   Version ProgramVersion() override { return BuildVersion(); }
 
  private:
+  QWidget* BoxOwner() const;
+
   QWidget* parent_;
   bool hourglass_ = false;
   std::chrono::steady_clock::time_point lastYield_{};

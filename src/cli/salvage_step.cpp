@@ -1,0 +1,40 @@
+#include "cli/salvage_step.h"
+
+#include <fmt/format.h>
+
+#include "cli/cli_host.h"
+
+namespace wl::cli {
+
+std::vector<SalvagedFile> SalvageDamagedFiles(legacy::LegacyFileSet& files,
+                                              legacy::FileSetReach& reach, std::FILE* err) {
+  std::vector<SalvagedFile> salvaged;
+  for (legacy::FileReach& found : reach) {
+    if (!found.Damaged()) continue;
+    const auto salvage = files.SalvageFile(found);
+    if (!salvage) {
+      WriteText(err, fmt::format("wrenlog-convert: {}: could not be opened for salvage; its "
+                                 "damage stays as reported\n",
+                                 legacy::LegacyFileName(found.fileIndex)));
+      continue;
+    }
+    found = salvage->reach;
+    WriteText(err, fmt::format("wrenlog-convert: {}\n", legacy::SalvageSummary(*salvage)));
+    const btrieve::SalvageCounts& counts = salvage->counts;
+    salvaged.push_back({std::string(legacy::LegacyFileName(found.fileIndex)), counts.claimedRecords,
+                        counts.salvagedRecords, counts.damagedRecords, counts.damagedPages,
+                        found.NotReached()});
+  }
+  return salvaged;
+}
+
+void SuggestSalvage(const legacy::FileSetReach& reach, std::FILE* err) {
+  for (const legacy::FileReach& found : reach) {
+    if (!found.Damaged()) continue;
+    WriteText(err, fmt::format("wrenlog-convert: {}: --salvage reads this file's records from its "
+                               "data pages instead of its damaged index\n",
+                               legacy::LegacyFileName(found.fileIndex)));
+  }
+}
+
+}  // namespace wl::cli

@@ -75,6 +75,7 @@ class Command {
     report_.database = database;
     report_.encoding = o_.encoding;
     report_.testOnly = o_.testOnly;
+    report_.resume = o_.resume;
     return Finish(TestAndConvert(database));
   }
 
@@ -200,6 +201,7 @@ class Command {
     }
     converter.SetCodePage(std::move(*codePage.codePage));
     converter.SetKnownDamage(test_->reach);
+    converter.SetResume(o_.resume);
     ProgressLine line(io_.err, io_.errIsTerminal && !o_.quiet,
                       test_->recordCounts[conversion::Table::kVehicle]);
     CliProgress progress(line);
@@ -208,7 +210,11 @@ class Command {
     RejectWriter rejectWriter(rejects_);
     if (rejects_.IsOpen()) converter.SetFailureObserver(&rejectWriter);
     std::atomic<bool>* interrupt = io_.interrupt;
-    if (interrupt != nullptr) converter.SetStopCheck([interrupt] { return interrupt->load(); });
+    if (interrupt != nullptr || io_.stopCheck) {
+      converter.SetStopCheck([interrupt, check = io_.stopCheck] {
+        return (interrupt != nullptr && interrupt->load()) || (check && check());
+      });
+    }
 
     const auto start = Clock::now();
     const conversion::Converter::Result result = converter.RunConversion();

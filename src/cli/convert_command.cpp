@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/batch_command.h"
 #include "cli/cli_host.h"
 #include "cli/exit_status.h"
 #include "cli/failure_texts.h"
@@ -265,6 +266,7 @@ int RunConvertCommand(int argc, const char* const* argv, const CommandIo& io) {
   WriteText(io.out, out);
   WriteText(io.err, err);
   if (!parsed.options) return parsed.exitStatus;
+  if (!parsed.options->outDir.empty()) return RunBatchCommand(*parsed.options, io);
   return Command(*parsed.options, io).Run();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/batch_command.h"
 #include "cli/cli_host.h"
 #include "cli/exit_status.h"
 #include "cli/failure_texts.h"
@@ -77,6 +78,7 @@ class Command {
     report_.encoding = o_.encoding;
     report_.testOnly = o_.testOnly;
     report_.salvage = o_.salvage;
+    report_.resume = o_.resume;
     return Finish(TestAndConvert(database));
   }
 
@@ -207,6 +209,7 @@ class Command {
     }
     converter.SetCodePage(std::move(*codePage.codePage));
     converter.SetKnownDamage(test_->reach);
+    converter.SetResume(o_.resume);
     ProgressLine line(io_.err, io_.errIsTerminal && !o_.quiet,
                       test_->recordCounts[conversion::Table::kVehicle]);
     CliProgress progress(line);
@@ -215,7 +218,11 @@ class Command {
     RejectWriter rejectWriter(rejects_);
     if (rejects_.IsOpen()) converter.SetFailureObserver(&rejectWriter);
     std::atomic<bool>* interrupt = io_.interrupt;
-    if (interrupt != nullptr) converter.SetStopCheck([interrupt] { return interrupt->load(); });
+    if (interrupt != nullptr || io_.stopCheck) {
+      converter.SetStopCheck([interrupt, check = io_.stopCheck] {
+        return (interrupt != nullptr && interrupt->load()) || (check && check());
+      });
+    }
 
     const auto start = Clock::now();
     const conversion::Converter::Result result = converter.RunConversion();
@@ -266,6 +273,7 @@ int RunConvertCommand(int argc, const char* const* argv, const CommandIo& io) {
   WriteText(io.out, out);
   WriteText(io.err, err);
   if (!parsed.options) return parsed.exitStatus;
+  if (!parsed.options->outDir.empty()) return RunBatchCommand(*parsed.options, io);
   return Command(*parsed.options, io).Run();
 }
 

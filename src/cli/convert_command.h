@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace wl::cli {
 
@@ -12,6 +14,12 @@ struct CommandIo {
   bool errIsTerminal = false;  // the progress line is drawn only on a terminal
   // Set (by a Ctrl-C handler, or a test) to stop the conversion after the current row.
   std::atomic<bool>* interrupt = nullptr;
+  // Also asked after every row; true stops the run as an interrupt does (tests stop a run at
+  // a row of their choosing).
+  std::function<bool()> stopCheck;
+  // With --out-dir: the program each installation runs in (a process of its own); empty:
+  // this very program.
+  std::string program;
 };
 
 // Runs wrenlog-convert with the given arguments (argv[0] is the program's name) and answers its

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "cli/exit_status.h"
@@ -15,6 +17,32 @@ bool IsKnownEncoding(const std::string& name) {
   return !name.empty() && host::CodePage::Open(name).ok();
 }
 
+std::string InstallationName(const std::string& sourceDir) {
+  std::filesystem::path path(sourceDir);
+  std::string name = path.filename().string();
+  // "old/" names the folder "old"; "." and ".." the folder they stand for.
+  if (name.empty()) name = path.parent_path().filename().string();
+  if (name.empty() || name == "." || name == "..") {
+    std::error_code ec;
+    const auto absolute = std::filesystem::weakly_canonical(path, ec);
+    if (!ec) name = absolute.filename().string();
+  }
+  return name;
+}
+
+std::optional<std::string> RepeatedInstallationName(const std::vector<std::string>& sources) {
+  std::set<std::string> names;
+  for (const std::string& source : sources) {
+    const std::string name = InstallationName(source);
+    if (name.empty() || name == "/")
+      return fmt::format("'{}' has no name to call its database by", source);
+    if (!names.insert(name).second)
+      return fmt::format("two source directories are named '{}'; their databases would be one",
+                         name);
+  }
+  return std::nullopt;
+}
+
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string& out,
                                    std::string& err) {
   Options o;
@@ -25,7 +53,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   const host::Version v = host::BuildVersion();
   app.set_version_flag("--version",
                        fmt::format("wrenlog-convert {}.{}.{}", v.major, v.minor, v.revision));
-  app.add_option("SOURCE_DIR", o.sourceDir, "Directory that holds WL01.TBL to WL04.TBL");
+  std::vector<std::string> sources;
+  app.add_option("SOURCE_DIR", sources,
+                 "Directory that holds WL01.TBL to WL04.TBL (several with --out-dir)");
   auto* db = app.add_option("--db", o.databasePath,
                             "Output database (default: Wrenlog.DB in the program's directory)");
   auto* newDb = app.add_option(
@@ -33,6 +63,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "Create a new, empty database at this path (it must not exist) once the old files have "
       "opened, and convert into it");
   db->excludes(newDb);
+  auto* resume = app.add_flag(
+      "--resume", o.resume,
+      "Finish an interrupted run of the same old files into the same database: a row found "
+      "there, stored before this run with the same values, is counted as already there");
+  resume->excludes(newDb);
+  auto* outDir = app.add_option(
+      "--out-dir", o.outDir,
+      "Convert each SOURCE_DIR into its own new database DIR/<name>.DB, with its "
+      "<name>.report.json and <name>.rejects.jsonl beside it and DIR/batch.json for all");
+  outDir->excludes(db)->excludes(newDb);
+  app.add_option("--jobs", o.jobs,
+                 "With --out-dir: installations converted at once (default: one per processor)")
+      ->check(CLI::Range(1, 256))
+      ->needs(outDir);
   app.add_option("--encoding", o.encoding, "Code page of the old files (any name iconv knows)")
       ->capture_default_str()
       ->check(CLI::Validator(
@@ -74,7 +118,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   ParsedCommandLine result;
   try {
     app.parse(argc, argv);
-    if (o.sourceDir.empty() && o.newDatabasePath.empty()) throw CLI::RequiredError("SOURCE_DIR");
+    if (!o.outDir.empty()) {
+      if (sources.empty()) throw CLI::RequiredError("SOURCE_DIR");
+      // Each installation writes its own files, named after it, in one folder.
+      for (const auto* option : {"--report", "--rejects", "--test-only"}) {
+        if (app.count(option) > 0) throw CLI::ExcludesError("--out-dir", option);
+      }
+      if (const auto twice = RepeatedInstallationName(sources))
+        throw CLI::ValidationError("SOURCE_DIR", *twice);
+      o.batchSources = sources;
+    } else {
+      if (sources.size() > 1)
+        throw CLI::ValidationError("SOURCE_DIR", "one SOURCE_DIR only, unless --out-dir is given");
+      if (!sources.empty()) o.sourceDir = sources.front();
+      if (o.sourceDir.empty() && o.newDatabasePath.empty()) throw CLI::RequiredError("SOURCE_DIR");
+    }
     result.options = o;
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e, outStream, errStream);

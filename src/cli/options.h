@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wl::cli {
 
@@ -16,6 +17,12 @@ struct Options {
   bool testOnly = false;
   bool salvage = false;  // read a file whose index is damaged from its data pages
   bool quiet = false;
+  // Finish an earlier, interrupted run of the same old files into the same database.
+  bool resume = false;
+  // Many installations at once: each SOURCE_DIR into DIR/<its name>.DB (see batch_command.h).
+  std::string outDir;
+  std::vector<std::string> batchSources;  // every SOURCE_DIR given with --out-dir
+  int jobs = 0;                           // --jobs; 0: one per processor
 };
 
 // Either the options to run with, or the exit status to end with at once (after --help,
@@ -28,6 +35,12 @@ struct ParsedCommandLine {
 // Parses argv with CLI11. Help and version go to `out`; usage errors to `err`.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string& out,
                                    std::string& err);
+
+// The name a source directory's installation goes by with --out-dir: its last component
+// ("/srv/shop1/" gives "shop1").
+std::string InstallationName(const std::string& sourceDir);
+// A usage error when two of `sources` go by one name (or one has none).
+std::optional<std::string> RepeatedInstallationName(const std::vector<std::string>& sources);
 
 // True when `name` is a single-byte code page that iconv can convert to UTF-8.
 bool IsKnownEncoding(const std::string& name);

@@ -37,6 +37,7 @@ void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
     line.stored = rows.tally.stored;
     line.failed = rows.tally.failed;
     line.notReached = rows.tally.notReached;
+    line.alreadyThere = rows.tally.alreadyThere;
     line.seconds = seconds[table];
   }
   NoteDamage(report, run.damage);

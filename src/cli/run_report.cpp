@@ -17,6 +17,7 @@ TableTally RunReport::Total() const {
     total.failed += t.failed;
     total.seconds += t.seconds;
     total.notReached += t.notReached;
+    total.alreadyThere += t.alreadyThere;
   }
   return total;
 }
@@ -24,14 +25,25 @@ TableTally RunReport::Total() const {
 namespace {
 
 constexpr const char* kRowFormat = "{:<16}  {:>11}  {:>11}  {:>11}  {:>11}  {:>11}  {:>9}\n";
+// A resumed run's table: "already there" after "stored".
+constexpr const char* kResumedRowFormat =
+    "{:<16}  {:>11}  {:>11}  {:>11}  {:>13}  {:>11}  {:>11}  {:>9}\n";
 
-std::string TextLine(const TableTally& t) {
+std::string TextLine(const TableTally& t, bool resume) {
+  if (resume) {
+    return fmt::format(kResumedRowFormat, t.table, t.oldRecords, t.attempted, t.stored,
+                       t.alreadyThere, t.failed, t.notReached, fmt::format("{:.3f}", t.seconds));
+  }
   return fmt::format(kRowFormat, t.table, t.oldRecords, t.attempted, t.stored, t.failed,
                      t.notReached, fmt::format("{:.3f}", t.seconds));
 }
 
-std::string RuleLine() {
+std::string RuleLine(bool resume) {
   const std::string column(11, '-');
+  if (resume) {
+    return fmt::format(kResumedRowFormat, std::string(16, '-'), column, column, column,
+                       std::string(13, '-'), column, column, std::string(9, '-'));
+  }
   return fmt::format(kRowFormat, std::string(16, '-'), column, column, column, column, column,
                      std::string(9, '-'));
 }
@@ -41,14 +53,16 @@ double Milliseconds(double seconds) {
   return std::round(seconds * 1000) / 1000;
 }
 
-nlohmann::ordered_json JsonTally(const TableTally& t) {
-  return {{"table", t.table},
-          {"old_records", t.oldRecords},
-          {"attempted", t.attempted},
-          {"stored", t.stored},
-          {"failed_statements", t.failed},
-          {"not_reached", t.notReached},
-          {"seconds", Milliseconds(t.seconds)}};
+nlohmann::ordered_json JsonTally(const TableTally& t, bool resume) {
+  nlohmann::ordered_json tally = {{"table", t.table},
+                                  {"old_records", t.oldRecords},
+                                  {"attempted", t.attempted},
+                                  {"stored", t.stored}};
+  if (resume) tally["already_there"] = t.alreadyThere;
+  tally["failed_statements"] = t.failed;
+  tally["not_reached"] = t.notReached;
+  tally["seconds"] = Milliseconds(t.seconds);
+  return tally;
 }
 
 nlohmann::ordered_json JsonDamagedFile(const DamagedFile& d) {
@@ -71,16 +85,20 @@ nlohmann::ordered_json JsonSalvagedFile(const SalvagedFile& s) {
 }  // namespace
 
 std::string FormatTextReport(const RunReport& report) {
-  std::string out = fmt::format(kRowFormat, "table", "old records", "attempted", "stored", "failed",
-                                "not reached", "seconds");
-  out += RuleLine();
+  const bool resume = report.resume;
+  std::string out = resume
+                        ? fmt::format(kResumedRowFormat, "table", "old records", "attempted",
+                                      "stored", "already there", "failed", "not reached", "seconds")
+                        : fmt::format(kRowFormat, "table", "old records", "attempted", "stored",
+                                      "failed", "not reached", "seconds");
+  out += RuleLine(resume);
   for (const auto& t : report.tables)
-    out += TextLine(t);
-  out += RuleLine();
+    out += TextLine(t, resume);
+  out += RuleLine(resume);
   TableTally total = report.Total();
   // The tables are written interleaved, so their own times add up to less than the run.
   total.seconds = report.seconds;
-  out += TextLine(total);
+  out += TextLine(total, resume);
   return out;
 }
 
@@ -94,7 +112,7 @@ std::string FormatJsonReport(const RunReport& report) {
   json["messages"] = report.messages;
   json["tables"] = nlohmann::ordered_json::array();
   for (const auto& t : report.tables)
-    json["tables"].push_back(JsonTally(t));
+    json["tables"].push_back(JsonTally(t, report.resume));
   json["damaged_files"] = nlohmann::ordered_json::array();
   for (const auto& d : report.damagedFiles)
     json["damaged_files"].push_back(JsonDamagedFile(d));
@@ -105,7 +123,7 @@ std::string FormatJsonReport(const RunReport& report) {
   }
   TableTally total = report.Total();
   total.seconds = report.seconds;
-  json["total"] = JsonTally(total);
+  json["total"] = JsonTally(total, report.resume);
   return JsonLine(json);
 }
 

@@ -16,6 +16,8 @@ struct TableTally {
   double seconds = 0;           // time spent writing this table's rows
   // Records of the old file that a damage kept from being read (and so from being converted).
   std::int64_t notReached = 0;
+  // Rows a resumed run found stored by an earlier run, with the same values.
+  std::int64_t alreadyThere = 0;
 };
 
 // An old file whose walk in key order ended on damage before its end.
@@ -26,6 +28,8 @@ struct DamagedFile {
   bool counted = false;  // the counts are known (found by the Test, not during the run)
   std::int64_t reached = 0;
   std::int64_t notReached = 0;
+  // Rows a resumed run found stored by an earlier run, with the same values.
+  std::int64_t alreadyThere = 0;
 };
 
 // An old file read by salvage (--salvage) from its data pages instead of its damaged index.
@@ -46,6 +50,7 @@ struct RunReport {
   std::string summary;  // the closing text exactly as the window shows it
   bool testOnly = false;
   bool interrupted = false;
+  bool resume = false;  // --resume: the tables also say how many rows were already there
   int exitStatus = 0;
   // Why the run did not end cleanly (old files not opened, database not opened or not
   // written, ...), in the words stderr used; empty when nothing went wrong.

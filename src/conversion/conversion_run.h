@@ -33,6 +33,9 @@ struct TableTally {
                             // ("Commit") included
   // Records of this table's old file that a damage known from the Test kept from being read.
   std::int32_t notReached = 0;
+  // Rows refused as duplicates that a resumed run found stored, with the same values, by an
+  // earlier run into the same database: neither stored again nor failed.
+  std::int32_t alreadyThere = 0;
 
   friend bool operator==(const TableTally&, const TableTally&) = default;
 };

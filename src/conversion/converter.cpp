@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "conversion/resumed_rows.h"
 #include "conversion/row_writers.h"
 #include "conversion/summary.h"
 #include "conversion/trap.h"
@@ -70,9 +71,19 @@ Converter::Result Converter::RunConversion() {
   }
 
   gateway_.keyNumber = 0;
+  ResumedRows resumed;
   RowWriters writers(
       gateway_, output_, host_, codePage_, run, trap, progress_,
       [this] { return stopCheck_ && stopCheck_(); }, knownDamage_);
+  if (resume_) {
+    // Marked before the first row, so that no row of this run is taken for an earlier one's.
+    // Without the marks every row is treated as in a first run, and the failure is counted.
+    if (const dao::Status marked = resumed.Mark(output_); marked.ok()) {
+      writers.SetResumedRows(&resumed);
+    } else {
+      trap.Count(std::nullopt, "Resume", std::nullopt, marked);
+    }
+  }
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of

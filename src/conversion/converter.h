@@ -51,6 +51,9 @@ class Converter {
   void SetWalk(Walk walk) { walk_ = walk; }
   // Asked after every row; true ends the run after that row, without its summary.
   void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+  // Finish an earlier run into the same database: rows it stored are found, not refused
+  // (see ResumedRows). Off until set.
+  void SetResume(bool resume) { resume_ = resume; }
   // How the output database is opened; OpenOutputDatabase (Wrenlog.DB in the host's program
   // directory) until set.
   void SetOutputOpener(std::function<bool(output::OutputConnection&, host::Host&)> opener) {
@@ -76,6 +79,7 @@ class Converter {
   std::function<bool()> stopCheck_;
   std::function<bool(output::OutputConnection&, host::Host&)> openOutput_;
   bool running_ = false;
+  bool resume_ = false;
 };
 
 }  // namespace wl::conversion

@@ -213,8 +213,18 @@ void RowWriters::SetColumns(Table table, dao::Recordset* rows,
 }
 
 void RowWriters::Update(Table table, dao::Recordset* rows) {
-  if (trap_.Attempt(table, kUpdate, std::nullopt,
-                    [&] { return rows != nullptr ? rows->Update() : NoRecordset(); })) {
+  bool alreadyThere = false;
+  if (trap_.Attempt(table, kUpdate, std::nullopt, [&] {
+        dao::Status status = rows != nullptr ? rows->Update() : NoRecordset();
+        if (resumed_ != nullptr && status.number() == dao::kDuplicateKey)
+          alreadyThere = AlreadyThere(table);
+        return alreadyThere ? dao::Status::Ok() : status;
+      })) {
+    if (alreadyThere) {
+      rows->CancelUpdate();
+      Bump(run_.At(table).tally.alreadyThere);
+      return;
+    }
     Bump(run_.At(table).tally.stored);
     ++rowsStored_;
     KeepPending(table);
@@ -223,6 +233,33 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
     // written has lost the rows not yet committed.
     NoteWriteFailure();
   }
+}
+
+bool RowWriters::AlreadyThere(Table table) {
+  notCompared_.clear();
+  const auto left = [&](int ordinal) {
+    return std::find(notCompared_.begin(), notCompared_.end(), ordinal) != notCompared_.end();
+  };
+  for (const ColumnMapping& column : ColumnsOf(table)) {
+    bool fromToday = false;
+    switch (column.rule) {
+      case Rule::kTodayDate:
+        fromToday = true;
+        break;
+      case Rule::kDateOrToday:
+        fromToday = !host::ParseDate(SourceField(column)).has_value();
+        break;
+      case Rule::kMonthKey:
+      case Rule::kMonthName:
+        // The mappings read a column back only after writing it.
+        fromToday = column.source == Source::kPendingRow && left(column.field);
+        break;
+      default:
+        break;
+    }
+    if (fromToday) notCompared_.push_back(column.ordinal);
+  }
+  return resumed_->AlreadyThere(table, notCompared_);
 }
 
 dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& column) {

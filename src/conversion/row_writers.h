@@ -5,11 +5,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "conversion/mappings.h"
 #include "conversion/observers.h"
 #include "conversion/pending_rows.h"
+#include "conversion/resumed_rows.h"
 #include "conversion/trap.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
@@ -53,7 +55,15 @@ class RowWriters final : public RowSink {
   // answers true, as it does from then on. Rows reported stored are then rows in the file.
   bool NoteWriteFailure();
 
+  // A run that finishes an earlier one: a row refused as a duplicate is looked for among
+  // the rows stored before the run began (see ResumedRows). Null, the default: a first run.
+  void SetResumedRows(ResumedRows* resumed) { resumed_ = resumed; }
+
  private:
+  // After a duplicate refusal of a resumed run: whether the pending row is one stored before.
+  // Columns made from today's date (TodayDate, a DateOrToday whose field is no date, and the
+  // months read back from such a column) are not compared: the stored value stands.
+  bool AlreadyThere(Table table);
   // After every stored row: a full ring of pending rows drops those committed meanwhile, and
   // makes the database commit when none were; a commit that fails loses rows.
   void KeepPending(Table table);
@@ -88,6 +98,8 @@ class RowWriters final : public RowSink {
   std::string dateField_;
   std::optional<host::Date> date_;
   bool dateKnown_ = false;
+  ResumedRows* resumed_ = nullptr;
+  std::vector<int> notCompared_;  // reused from duplicate to duplicate
 };
 
 }  // namespace wl::conversion

@@ -61,6 +61,7 @@ class Recordset {
  private:
   friend class QueryDef;
   friend class Field;
+  friend class StoredRows;
   Recordset(std::shared_ptr<Connection> connection, std::string table, std::vector<Column> columns,
             StatementHandle insert);
 

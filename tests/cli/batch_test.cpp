@@ -1,0 +1,162 @@
+// wrenlog-convert --out-dir: many installations, each in a process of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "sample_set.h"
+
+namespace wl::cli {
+namespace {
+
+using testing::Lines;
+using testing::ReadFile;
+using testing::RowCount;
+using testing::TempDir;
+using Json = nlohmann::ordered_json;
+
+class BatchTest : public ::testing::Test {
+ protected:
+  std::string Sample(const std::string& name, int vehicles, unsigned seed) {
+    const std::filesystem::path dir = dir_.Path() / name;
+    std::filesystem::create_directory(dir);
+    EXPECT_TRUE(sample::WriteSampleSet(dir, sample::GenerateSampleSet({vehicles, seed, false})).ok);
+    return dir.string();
+  }
+
+  // Starts the program with `args`, its output in files of the test folder.
+  pid_t Start(const std::vector<std::string>& args) {
+    std::vector<std::string> all{WL_CONVERT_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    const std::string out = dir_ / "stdout", err = dir_ / "stderr";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::vector<char*> argv;
+      for (auto& a : all)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
+          std::freopen(err.c_str(), "w", stderr) == nullptr)
+        ::_exit(127);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return child;
+  }
+
+  int Finish(pid_t child) {
+    int raw = 0;
+    if (::waitpid(child, &raw, 0) != child) return -1;
+    out_ = ReadFile(dir_ / "stdout");
+    err_ = ReadFile(dir_ / "stderr");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  int Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+  Json Batch() { return Json::parse(ReadFile(dir_ / "out/batch.json"), nullptr, false); }
+
+  TempDir dir_;
+  std::string out_, err_;
+};
+
+TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
+  const std::string a = Sample("shop-a", 3, 1), b = Sample("shop-b", 4, 2);
+  const std::string missing = dir_ / "shop-gone";
+  std::filesystem::create_directory(missing);  // no old files in it
+  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--jobs", "2", a, missing, b}), 3) << err_;
+
+  const auto lines = Lines(out_);
+  ASSERT_EQ(lines.size(), 3u + 1u + 3u) << out_;  // one per installation, then the table
+  const Json batch = Batch();
+  ASSERT_TRUE(batch.is_object()) << ReadFile(dir_ / "out/batch.json");
+  EXPECT_EQ(batch["exit_status"], 3);
+  ASSERT_EQ(batch["installations"].size(), 3u);
+  for (const Json& one : batch["installations"]) {
+    SCOPED_TRACE(one.dump());
+    const std::string name = one["name"];
+    const std::string database = dir_ / ("out/" + name + ".DB");
+    if (name == "shop-gone") {
+      EXPECT_EQ(one["exit_status"], 3);
+      EXPECT_TRUE(one["database"].is_null());
+      EXPECT_FALSE(std::filesystem::exists(database)) << "no database for old files not opened";
+      EXPECT_TRUE(one["error"].is_string());
+      continue;
+    }
+    EXPECT_EQ(one["exit_status"], 0);
+    EXPECT_EQ(one["database"], database);
+    ASSERT_EQ(one["tables"].size(), 4u);
+    for (const Json& table : one["tables"])
+      EXPECT_EQ(RowCount(database, table["table"]), table["stored"].get<long>());
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".report.json")));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".rejects.jsonl")));
+  }
+
+  // A second batch finds the databases there: those installations fail, the others go on.
+  ASSERT_EQ(Run({"--out-dir", dir_ / "out", a}), 4) << out_;
+  EXPECT_EQ(Batch()["installations"][0]["exit_status"], 4);
+}
+
+TEST_F(BatchTest, SourcesOfOneNameAreAUsageError) {
+  const std::string a = Sample("shop", 1, 1);
+  std::filesystem::create_directory(dir_ / "other");
+  const std::string b = Sample("other/shop", 1, 2);
+  EXPECT_EQ(Run({"--out-dir", dir_ / "out", a, b}), 2);
+  EXPECT_NE(err_.find("'shop'"), std::string::npos) << err_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out/batch.json"));
+}
+
+// Ctrl-C stops every installation cleanly; --resume then finishes them all.
+TEST_F(BatchTest, InterruptStopsAllAndResumeFinishesThem) {
+  std::vector<std::string> args{"--out-dir", dir_ / "out", "--jobs", "1"};
+  for (const char* name : {"one", "two", "three"})
+    args.push_back(Sample(name, 300, 7));
+  const pid_t batch = Start(args);
+  ASSERT_GT(batch, 0);
+  // Once the first installation has its database, it is converting.
+  for (int i = 0; i < 3000 && !std::filesystem::exists(dir_ / "out/one.DB"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::kill(batch, SIGINT);
+  ASSERT_EQ(Finish(batch), 130) << out_ << err_;
+
+  Json stopped = Batch();
+  ASSERT_TRUE(stopped.is_object());
+  EXPECT_EQ(stopped["exit_status"], 130);
+  for (const Json& one : stopped["installations"]) {
+    SCOPED_TRACE(one.dump());
+    // Stopped ones kept what they report stored; those never started made no database.
+    const int status = one["exit_status"];
+    EXPECT_TRUE(status == 0 || status == 130);
+    if (!one["started"].get<bool>()) {
+      EXPECT_TRUE(one["database"].is_null());
+    }
+    for (const Json& table : one["tables"]) {
+      if (one["database"].is_string()) {
+        EXPECT_EQ(RowCount(one["database"], table["table"]), table["stored"].get<long>());
+      }
+    }
+  }
+
+  args.push_back("--resume");
+  ASSERT_EQ(Run(args), 0) << out_ << err_;
+  for (const Json& one : Batch()["installations"]) {
+    SCOPED_TRACE(one.dump());
+    EXPECT_EQ(one["exit_status"], 0);
+    for (const Json& table : one["tables"]) {
+      EXPECT_EQ(table["stored"].get<long>() + table["already_there"].get<long>(),
+                table["old_records"].get<long>());
+      EXPECT_EQ(RowCount(one["database"], table["table"]), table["old_records"].get<long>());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wl::cli

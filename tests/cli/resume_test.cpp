@@ -1,0 +1,163 @@
+// --resume: an interrupted run finished by a second run gives the database of one run.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/convert_command.h"
+#include "cli_test_support.h"
+#include "sample_set.h"
+
+namespace wl::cli {
+namespace {
+
+using testing::Capture;
+using testing::ReadFile;
+using testing::TempDir;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kTables[] = {"vehicle", "maintenance", "parts", "images"};
+
+// Every row of a table with its rowid, in rowid order, each value as SQLite quotes it (so a
+// text "5" and a number 5 differ), one text per row.
+std::vector<std::string> Rows(const std::string& database, const std::string& table) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = "select rowid, * from " + table + " order by rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+          sqlite3_value* value = sqlite3_column_value(statement, i);
+          row += std::to_string(sqlite3_value_type(value)) + ":";
+          const unsigned char* text = sqlite3_value_text(value);
+          row += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+          row += '|';
+        }
+        rows.push_back(row);
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+long Figure(const Json& report, const std::string& table, const std::string& figure) {
+  if (!report.is_object() || !report.contains("tables")) return -1;
+  for (const Json& tally : report["tables"]) {
+    if (tally.value("table", "") == table) return tally.value(figure, -1L);
+  }
+  return -1;
+}
+
+class ResumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Edge cases: duplicate and look-alike keys, blank event numbers, dates that are no dates.
+    std::filesystem::create_directory(dir_ / "old");
+    ASSERT_TRUE(sample::WriteSampleSet(dir_ / "old", sample::GenerateSampleSet({12, 5, true})).ok);
+  }
+
+  // Runs wrenlog-convert in process; with `stopAfter` > 0 the run is stopped after that many
+  // rows, as Ctrl-C stops it.
+  int Run(std::vector<std::string> args, int stopAfter = 0) {
+    args.insert(args.begin(), "wrenlog-convert");
+    std::vector<const char*> argv;
+    for (const auto& a : args)
+      argv.push_back(a.c_str());
+    Capture out, err;
+    CommandIo io;
+    io.out = out.File();
+    io.err = err.File();
+    int rows = 0;
+    if (stopAfter > 0) io.stopCheck = [&rows, stopAfter] { return ++rows >= stopAfter; };
+    const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
+    out_ = out.Text();
+    err_ = err.Text();
+    return status;
+  }
+
+  TempDir dir_;
+  std::string out_, err_;
+};
+
+TEST_F(ResumeTest, InterruptedRunAndResumeGiveTheDatabaseOfOneRun) {
+  const std::string whole = dir_ / "whole.DB", old = dir_ / "old";
+  ASSERT_EQ(Run({"--new-db", whole, "--report", dir_ / "whole.json", old}), 1) << err_;
+  const Json wholeReport = Json::parse(ReadFile(dir_ / "whole.json"));
+  ASSERT_GT(Figure(wholeReport, "maintenance", "failed_statements"), 0)
+      << "the set must hold refused rows for the resume to tell apart";
+
+  // Stopped at the first row, among the first events, midway and near the end (of 3,382).
+  for (const int stopAfter : {1, 40, 700, 3000}) {
+    SCOPED_TRACE(stopAfter);
+    const std::string db = dir_ / ("resumed" + std::to_string(stopAfter) + ".DB");
+    const std::string first = db + ".first.json", second = db + ".second.json";
+    ASSERT_EQ(Run({"--new-db", db, "--report", first, old}, stopAfter), 130) << err_;
+    ASSERT_EQ(Run({"--db", db, "--resume", "--report", second, old}), 1) << err_;
+    const Json stopped = Json::parse(ReadFile(first)), resumed = Json::parse(ReadFile(second));
+    for (const char* table : kTables) {
+      SCOPED_TRACE(table);
+      EXPECT_EQ(Rows(db, table), Rows(whole, table));
+      // Every row of the stopped run is found once; the rest are stored as in one run, and
+      // the rows one run refuses are refused again.
+      EXPECT_EQ(Figure(resumed, table, "already_there"), Figure(stopped, table, "stored"));
+      EXPECT_EQ(Figure(resumed, table, "stored") + Figure(stopped, table, "stored"),
+                Figure(wholeReport, table, "stored"));
+      EXPECT_EQ(Figure(resumed, table, "failed_statements"),
+                Figure(wholeReport, table, "failed_statements"));
+    }
+  }
+  EXPECT_NE(out_.find("already there"), std::string::npos) << out_;
+}
+
+TEST_F(ResumeTest, ResumingAFinishedRunStoresNothingAndRefusesWhatOneRunRefuses) {
+  const std::string db = dir_ / "W.DB", old = dir_ / "old";
+  ASSERT_EQ(Run({"--new-db", db, "--report", dir_ / "1.json", old}), 1) << err_;
+  const auto before = Rows(db, "maintenance");
+  ASSERT_EQ(Run({"--db", db, "--resume", "--report", dir_ / "2.json", old}), 1) << err_;
+  const Json once = Json::parse(ReadFile(dir_ / "1.json"));
+  const Json again = Json::parse(ReadFile(dir_ / "2.json"));
+  for (const char* table : kTables) {
+    EXPECT_EQ(Figure(again, table, "stored"), 0) << table;
+    EXPECT_EQ(Figure(again, table, "already_there"), Figure(once, table, "stored")) << table;
+    EXPECT_EQ(Figure(again, table, "failed_statements"), Figure(once, table, "failed_statements"))
+        << table;
+  }
+  EXPECT_EQ(Rows(db, "maintenance"), before);
+  // Without --resume the same rows are refused as duplicates, and the report says nothing
+  // of rows already there.
+  ASSERT_EQ(Run({"--db", db, "--report", dir_ / "3.json", old}), 1) << err_;
+  const Json plain = Json::parse(ReadFile(dir_ / "3.json"));
+  EXPECT_EQ(Figure(plain, "vehicle", "stored"), 0);
+  EXPECT_FALSE(plain["tables"][0].contains("already_there")) << plain;
+  EXPECT_EQ(out_.find("already there"), std::string::npos) << out_;
+}
+
+TEST_F(ResumeTest, RowThatDiffersFromTheStoredOneIsRefused) {
+  const std::string db = dir_ / "W.DB", old = dir_ / "old";
+  ASSERT_EQ(Run({"--new-db", db, old}, 1), 130) << err_;  // the first vehicle only
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle, "update vehicle set COLOR = 'changed'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  ASSERT_EQ(Run({"--db", db, "--resume", "--report", dir_ / "r.json", old}), 1) << err_;
+  const Json report = Json::parse(ReadFile(dir_ / "r.json"));
+  EXPECT_EQ(Figure(report, "vehicle", "already_there"), 0) << report;
+}
+
+TEST_F(ResumeTest, ResumeWithANewDatabaseIsAUsageError) {
+  EXPECT_EQ(Run({"--new-db", dir_ / "N.DB", "--resume", dir_ / "old"}), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "N.DB"));
+}
+
+}  // namespace
+}  // namespace wl::cli

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/changes_log.h"
 #include "cli/cli_host.h"
 #include "cli/exit_status.h"
 #include "cli/failure_texts.h"
@@ -51,9 +52,10 @@ class Command {
     const std::string databaseOption = !o_.newDatabasePath.empty() ? "--new-db"
                                        : !o_.databasePath.empty()  ? "--db"
                                                                    : "";
-    if (const auto clash =
-            FindOutputClash({databaseOption, database, o_.sourceDir},
-                            {{"--report", o_.reportPath}, {"--rejects", o_.rejectsPath}})) {
+    if (const auto clash = FindOutputClash({databaseOption, database, o_.sourceDir},
+                                           {{"--report", o_.reportPath},
+                                            {"--rejects", o_.rejectsPath},
+                                            {"--changes", o_.changesPath}})) {
       Error(io_, *clash);
       return ToInt(ExitStatus::kUsage);
     }
@@ -68,6 +70,11 @@ class Command {
     if (!o_.testOnly && !o_.rejectsPath.empty() && !rejects_.Open(o_.rejectsPath, why)) {
       Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",
                              o_.rejectsPath, why));
+      return ToInt(ExitStatus::kUsage);
+    }
+    if (!o_.testOnly && !o_.changesPath.empty() && !changes_.Open(o_.changesPath, why)) {
+      Error(io_, fmt::format("{}: cannot write the changes: {}; nothing was converted",
+                             o_.changesPath, why));
       return ToInt(ExitStatus::kUsage);
     }
 
@@ -90,8 +97,16 @@ class Command {
                                 KeptText(converted_)));
         status = MoreSevere(status, ExitStatus::kOutputNotWritten);
       }
+      if (changes_.IsOpen()) {
+        if (!changes_.Close(why)) {
+          NoteFailure(fmt::format("{}: the changes could not be written: {}; {}", o_.changesPath,
+                                  why, KeptText(converted_)));
+          status = MoreSevere(status, ExitStatus::kOutputNotWritten);
+        }
+      }
     } else {
       rejects_.Discard();
+      changes_.Discard();
     }
     report_.exitStatus = ToInt(status);
     if (reportFile_.IsOpen()) {
@@ -207,6 +222,7 @@ class Command {
     converter.SetProgress(&progress);
     RejectWriter rejectWriter(rejects_);
     if (rejects_.IsOpen()) converter.SetFailureObserver(&rejectWriter);
+    if (changes_.IsOpen()) converter.SetSuppliedValueObserver(&changes_);
     std::atomic<bool>* interrupt = io_.interrupt;
     if (interrupt != nullptr) converter.SetStopCheck([interrupt] { return interrupt->load(); });
 
@@ -226,6 +242,8 @@ class Command {
     }
     converted_ = true;
     NoteConversion(report_, result.run, progress.Seconds(), seconds);
+    // Every row reported stored is committed by now: the lines written are all there will be.
+    if (changes_.IsOpen()) report_.supplied = changes_.Counts();
     ExitStatus status = result.run.errorCount == 0 && report_.Total().notReached == 0
                             ? ExitStatus::kConverted
                             : ExitStatus::kConvertedWithFailures;
@@ -247,6 +265,7 @@ class Command {
   std::optional<TestFindings> test_;  // once the Test has opened the old files
   OutputFile reportFile_;
   RejectLog rejects_;
+  ChangesLog changes_;
   RunReport report_;
   bool converted_ = false;  // the conversion started: rows may have been written
 };

@@ -13,6 +13,7 @@ struct Options {
   std::string encoding = "CP1252";
   std::string reportPath;
   std::string rejectsPath;
+  std::string changesPath;  // --changes: the values the rules supplied
   bool testOnly = false;
   bool quiet = false;
 };

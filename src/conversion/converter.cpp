@@ -73,6 +73,7 @@ Converter::Result Converter::RunConversion() {
   RowWriters writers(
       gateway_, output_, host_, codePage_, run, trap, progress_,
       [this] { return stopCheck_ && stopCheck_(); }, knownDamage_);
+  writers.SetSuppliedValueObserver(suppliedObserver_);
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of
@@ -83,6 +84,7 @@ Converter::Result Converter::RunConversion() {
     if (!flushed.ok() && !writers.NoteWriteFailure())
       trap.Count(std::nullopt, "Flush", std::nullopt, flushed);
   }
+  writers.ReportCommitted();
 
   if (!walked && run.writeFailure.ok()) {
     host_.SetPointer(host::Pointer::Default);

@@ -5,11 +5,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/conversion_run.h"
 #include "conversion/mappings.h"
 #include "conversion/observers.h"
 #include "conversion/pending_rows.h"
+#include "conversion/supplied_values.h"
 #include "conversion/trap.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
@@ -53,6 +55,12 @@ class RowWriters final : public RowSink {
   // answers true, as it does from then on. Rows reported stored are then rows in the file.
   bool NoteWriteFailure();
 
+  // Who is told of the values the rules supply; none until set, and then the rules do no
+  // more than they must.
+  void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
+  // Tells the observer how far the rows are committed; for the end of a run, after its flush.
+  void ReportCommitted();
+
  private:
   // After every stored row: a full ring of pending rows drops those committed meanwhile, and
   // makes the database commit when none were; a commit that fails loses rows.
@@ -73,6 +81,15 @@ class RowWriters final : public RowSink {
   // field read and its date are kept, so each event's date is parsed once.
   const std::optional<host::Date>& SourceDate(std::string_view field);
 
+  // Keeps a value the rules supplied for the column being set, to be noted once the column
+  // has taken it.
+  void Propose(const ColumnMapping& column, Supply supply, std::string_view field,
+               std::string_view text, double number);
+  // After a column step: the proposed value joins the row's when the step succeeded.
+  void NoteColumn(Table table, const ColumnMapping& column, bool set);
+  // After a successful Update: the row's supplied values go to the observer.
+  void TellStored(Table table);
+
   legacy::Gateway& g_;
   output::OutputConnection& output_;
   host::Host& host_;
@@ -88,6 +105,14 @@ class RowWriters final : public RowSink {
   std::string dateField_;
   std::optional<host::Date> date_;
   bool dateKnown_ = false;
+
+  SuppliedValueObserver* suppliedObserver_ = nullptr;
+  std::vector<SuppliedValue> supplied_;  // the current row's, until its Update
+  SuppliedValue proposed_;
+  bool hasProposal_ = false;
+  bool eventNumberFilled_ = false;  // the current event's number came from SequenceIfBlank
+  std::vector<std::string> key_;
+  std::uint32_t storedSinceCommitCheck_ = 0;
 };
 
 }  // namespace wl::conversion

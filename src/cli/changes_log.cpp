@@ -1,5 +1,6 @@
 #include "cli/changes_log.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -28,24 +29,72 @@ nlohmann::ordered_json NumberValue(double number) {
   return number;
 }
 
+// One JSON value as JsonLine writes it, without the line break.
+std::string JsonText(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+std::string JsonString(std::string_view text) {
+  return JsonText(nlohmann::ordered_json(text));
+}
+
+// The names a line of changes uses, as JSON texts.
+struct NameTexts {
+  std::array<std::string, conversion::kTableCount> tables;
+  std::array<std::vector<std::string>, conversion::kTableCount> columns;
+  std::array<std::string, 4> rules;
+
+  NameTexts() {
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      const auto table = static_cast<conversion::Table>(t);
+      tables[t] = JsonString(conversion::TableName(table));
+      for (const std::string_view column : output::WrittenColumns(conversion::TableName(table)))
+        columns[t].push_back(JsonString(column));
+    }
+    for (const conversion::Supply supply :
+         {conversion::Supply::kDate, conversion::Supply::kEventNumber, conversion::Supply::kMonth,
+          conversion::Supply::kNumber})
+      rules[static_cast<std::size_t>(supply)] = JsonString(conversion::SupplyName(supply));
+  }
+  std::string_view Column(conversion::Table table, std::int16_t ordinal) const {
+    const auto& names = columns[static_cast<std::size_t>(table)];
+    if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= names.size()) return "null";
+    return names[static_cast<std::size_t>(ordinal)];
+  }
+};
+
 }  // namespace
 
 std::string FormatChangeLines(const conversion::SuppliedRow& row) {
-  nlohmann::ordered_json key = nlohmann::ordered_json::object();
+  // A line per value, and rows with supplied values can be many: the names are written as
+  // JSON once for the program, the key once for the row, and each line is put together from
+  // those texts. Every text still passes through the JSON writer.
+  static const NameTexts kNames;
+  const std::size_t table = static_cast<std::size_t>(row.table);
+  std::string key = "{";
   const std::span<const std::int16_t> keyOrdinals = conversion::UniqueKeyOrdinals(row.table);
-  for (std::size_t i = 0; i < keyOrdinals.size() && i < row.key.size(); ++i)
-    key[std::string(ColumnName(row.table, keyOrdinals[i]))] = row.key[i];
+  for (std::size_t i = 0; i < keyOrdinals.size() && i < row.key.size(); ++i) {
+    if (i > 0) key += ',';
+    key += kNames.Column(row.table, keyOrdinals[i]);
+    key += ':';
+    key += JsonString(row.key[i]);
+  }
+  key += '}';
   std::string lines;
   for (const conversion::SuppliedValue& value : row.values) {
-    nlohmann::ordered_json line;
-    line["table"] = conversion::TableName(row.table);
-    line["column"] = ColumnName(row.table, value.ordinal);
-    line["key"] = key;
-    line["rule"] = conversion::SupplyName(value.supply);
-    line["old"] = value.old;
-    line["new"] = value.supply == conversion::Supply::kNumber ? NumberValue(value.number)
-                                                              : nlohmann::ordered_json(value.text);
-    lines += JsonLine(line);
+    lines += "{\"table\":";
+    lines += kNames.tables[table];
+    lines += ",\"column\":";
+    lines += kNames.Column(row.table, value.ordinal);
+    lines += ",\"key\":";
+    lines += key;
+    lines += ",\"rule\":";
+    lines += kNames.rules[static_cast<std::size_t>(value.supply)];
+    lines += ",\"old\":";
+    lines += JsonString(value.old);
+    lines += ",\"new\":";
+    lines += value.supply == conversion::Supply::kNumber ? JsonText(NumberValue(value.number))
+                                                         : JsonString(value.text);
+    lines += "}\n";
   }
   return lines;
 }

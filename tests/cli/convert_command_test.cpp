@@ -515,15 +515,17 @@ TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
 // A database that stops taking rows (here at a file-size limit, the program ignoring the
 // signal that would end it): exit 5, every row reported stored is in the file, and every row
 // lost with the failed commit is a "Commit" line of the rejects, here read through a pipe (a
-// pipe has no size limit).
+// pipe has no size limit). The supplied values listed are those of rows in the file.
 TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheDatabase) {
   WriteSample(100, false);
   CreateDatabase();
   const std::string report = dir_ / "r.json";
   const std::string stdoutPath = dir_ / "stdout", stderrPath = dir_ / "stderr";
   const std::string db = Database(), old = Old();
-  const char* const argv[] = {WL_CONVERT_PROGRAM, "--quiet",   "--db",      db.c_str(),  "--report",
-                              report.c_str(),     "--rejects", "/dev/fd/3", old.c_str(), nullptr};
+  const std::string changes = dir_ / "changes.jsonl";
+  const char* const argv[] = {WL_CONVERT_PROGRAM, "--quiet",       "--db",      db.c_str(),
+                              "--report",         report.c_str(),  "--rejects", "/dev/fd/3",
+                              "--changes",        changes.c_str(), old.c_str(), nullptr};
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
   const pid_t child = ::fork();
@@ -575,6 +577,31 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
     if (line["statement"] == "Commit") ++commits;
   }
   EXPECT_GT(commits, 0) << rejects;
+
+  // This set supplies only vehicles' values; each one listed is of a vehicle in the file.
+  const auto changeLines = Lines(ReadFile(changes));
+  EXPECT_FALSE(changeLines.empty());
+  long vehicleChanges = 0;
+  for (const auto& [column, count] : json["changes"]["vehicle"].items())
+    vehicleChanges += count.get<long>();
+  EXPECT_EQ(vehicleChanges, static_cast<long>(changeLines.size())) << json;
+  sqlite3* connection = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* find = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection, "select count(*) from vehicle where VEHICLE_KEY = ?1",
+                               -1, &find, nullptr),
+            SQLITE_OK);
+  for (const auto& text : changeLines) {
+    const Json line = ParseJson(text);
+    ASSERT_EQ(line.value("table", ""), "vehicle") << text;
+    const std::string key = line["key"].value("VEHICLE_KEY", "");
+    sqlite3_reset(find);
+    sqlite3_bind_text(find, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(find, 0), 1) << text;
+  }
+  sqlite3_finalize(find);
+  sqlite3_close(connection);
 }
 
 TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/batch_command.h"
+#include "cli/changes_log.h"
 #include "cli/cli_host.h"
 #include "cli/exit_status.h"
 #include "cli/failure_texts.h"
@@ -53,9 +54,10 @@ class Command {
     const std::string databaseOption = !o_.newDatabasePath.empty() ? "--new-db"
                                        : !o_.databasePath.empty()  ? "--db"
                                                                    : "";
-    if (const auto clash =
-            FindOutputClash({databaseOption, database, o_.sourceDir},
-                            {{"--report", o_.reportPath}, {"--rejects", o_.rejectsPath}})) {
+    if (const auto clash = FindOutputClash({databaseOption, database, o_.sourceDir},
+                                           {{"--report", o_.reportPath},
+                                            {"--rejects", o_.rejectsPath},
+                                            {"--changes", o_.changesPath}})) {
       Error(io_, *clash);
       return ToInt(ExitStatus::kUsage);
     }
@@ -70,6 +72,11 @@ class Command {
     if (!o_.testOnly && !o_.rejectsPath.empty() && !rejects_.Open(o_.rejectsPath, why)) {
       Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",
                              o_.rejectsPath, why));
+      return ToInt(ExitStatus::kUsage);
+    }
+    if (!o_.testOnly && !o_.changesPath.empty() && !changes_.Open(o_.changesPath, why)) {
+      Error(io_, fmt::format("{}: cannot write the changes: {}; nothing was converted",
+                             o_.changesPath, why));
       return ToInt(ExitStatus::kUsage);
     }
 
@@ -94,8 +101,16 @@ class Command {
                                 KeptText(converted_)));
         status = MoreSevere(status, ExitStatus::kOutputNotWritten);
       }
+      if (changes_.IsOpen()) {
+        if (!changes_.Close(why)) {
+          NoteFailure(fmt::format("{}: the changes could not be written: {}; {}", o_.changesPath,
+                                  why, KeptText(converted_)));
+          status = MoreSevere(status, ExitStatus::kOutputNotWritten);
+        }
+      }
     } else {
       rejects_.Discard();
+      changes_.Discard();
     }
     report_.exitStatus = ToInt(status);
     if (reportFile_.IsOpen()) {
@@ -217,6 +232,7 @@ class Command {
     converter.SetProgress(&progress);
     RejectWriter rejectWriter(rejects_);
     if (rejects_.IsOpen()) converter.SetFailureObserver(&rejectWriter);
+    if (changes_.IsOpen()) converter.SetSuppliedValueObserver(&changes_);
     std::atomic<bool>* interrupt = io_.interrupt;
     if (interrupt != nullptr || io_.stopCheck) {
       converter.SetStopCheck([interrupt, check = io_.stopCheck] {
@@ -240,6 +256,8 @@ class Command {
     }
     converted_ = true;
     NoteConversion(report_, result.run, progress.Seconds(), seconds);
+    // Every row reported stored is committed by now: the lines written are all there will be.
+    if (changes_.IsOpen()) report_.supplied = changes_.Counts();
     ExitStatus status = result.run.errorCount == 0 && report_.Total().notReached == 0
                             ? ExitStatus::kConverted
                             : ExitStatus::kConvertedWithFailures;
@@ -261,6 +279,7 @@ class Command {
   std::optional<TestFindings> test_;  // once the Test has opened the old files
   OutputFile reportFile_;
   RejectLog rejects_;
+  ChangesLog changes_;
   RunReport report_;
   bool converted_ = false;  // the conversion started: rows may have been written
 };

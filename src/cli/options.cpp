@@ -99,6 +99,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "Also write the end report as JSON to this file, for a run that fails or tests only too");
   app.add_option("--rejects", o.rejectsPath,
                  "Write one JSON line per failed statement of the conversion to this file");
+  app.add_option("--changes", o.changesPath,
+                 "Write one JSON line per value the rules supplied to a stored row (a date, "
+                 "event number, month or number not taken from the old text) to this file");
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.footer(
       "Exit status:\n"
@@ -109,8 +112,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "written\n"
       "  3    the old files are missing or could not be opened\n"
       "  4    the output database could not be opened or created\n"
-      "  5    an output could not be written (database, report or rejects file); everything "
-      "reported stored is kept\n"
+      "  5    an output could not be written (database, report, rejects or changes file); "
+      "everything reported stored is kept\n"
       "  130  interrupted: stopped after the current row, the rows stored so far are kept\n"
       "When several apply: 130, then 5, 4, 3, 1.");
 

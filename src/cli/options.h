@@ -14,6 +14,7 @@ struct Options {
   std::string encoding = "CP1252";
   std::string reportPath;
   std::string rejectsPath;
+  std::string changesPath;  // --changes: the values the rules supplied
   bool testOnly = false;
   bool salvage = false;  // read a file whose index is damaged from its data pages
   bool quiet = false;

@@ -1,8 +1,30 @@
 #include "cli/reject_log.h"
 
+#include <span>
+#include <string_view>
+
 #include "cli/json_line.h"
+#include "output/output_connection.h"
 
 namespace wl::cli {
+namespace {
+
+nlohmann::ordered_json Fields(const std::vector<std::pair<std::string, std::string>>& fields) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  for (const auto& [name, text] : fields)
+    json[name] = text;
+  return json;
+}
+
+std::vector<std::pair<std::string, std::string>> Fields(
+    std::span<const conversion::NamedText> fields) {
+  std::vector<std::pair<std::string, std::string>> copied;
+  for (const conversion::NamedText& field : fields)
+    copied.emplace_back(field.name, field.text);
+  return copied;
+}
+
+}  // namespace
 
 std::string FormatRejectLine(const Reject& reject) {
   nlohmann::ordered_json line;
@@ -10,9 +32,14 @@ std::string FormatRejectLine(const Reject& reject) {
   line["vehicle_key"] = reject.vehicleKey;
   if (reject.eventDate) line["event_date"] = *reject.eventDate;
   if (reject.eventNumber) line["event_number"] = *reject.eventNumber;
-  line["statement"] = reject.ordinal ? nlohmann::ordered_json(*reject.ordinal)
-                                     : nlohmann::ordered_json(reject.statement);
+  line["statement"] = reject.statement;
+  if (reject.ordinal) {
+    line["ordinal"] = *reject.ordinal;
+    line["column"] = TextOrNull(reject.column);
+  }
   line["message"] = reject.message;
+  if (!reject.record.empty()) line["record"] = Fields(reject.record);
+  if (!reject.event.empty()) line["event"] = Fields(reject.event);
   return JsonLine(line);
 }
 
@@ -36,8 +63,16 @@ void RejectWriter::OnFailure(const conversion::Failure& failure) {
   if (failure.eventDate) reject.eventDate = std::string(*failure.eventDate);
   if (failure.eventNumber) reject.eventNumber = std::string(*failure.eventNumber);
   reject.ordinal = failure.ordinal;
+  if (failure.table && failure.ordinal) {
+    const std::span<const std::string_view> columns =
+        output::WrittenColumns(conversion::TableName(*failure.table));
+    if (*failure.ordinal >= 0 && static_cast<std::size_t>(*failure.ordinal) < columns.size())
+      reject.column = std::string(columns[static_cast<std::size_t>(*failure.ordinal)]);
+  }
   reject.statement = std::string(failure.statement);
   reject.message = failure.status.ToString();
+  reject.record = Fields(failure.record);
+  reject.event = Fields(failure.event);
   log_.Write(reject);
 }
 

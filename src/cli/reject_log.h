@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/output_file.h"
 #include "conversion/observers.h"
@@ -18,8 +20,13 @@ struct Reject {
   // The column ordinal whose value was refused, or none when the statement was the start
   // ("AddNew") or the store ("Update") of the row.
   std::optional<int> ordinal;
-  std::string statement;  // "AddNew" or "Update" when there is no ordinal
-  std::string message;    // the database's own words
+  std::string statement;    // "AddNew", "Value", "Update", "Commit", "Flush", a read ...
+  std::string message;      // the database's own words
+  std::string column = {};  // the name of the column of `ordinal`, when known
+  // For a statement on a row: the old record's fields by name, and for a part or picture the
+  // maintenance record's linking fields it took (name, text).
+  std::vector<std::pair<std::string, std::string>> record = {};
+  std::vector<std::pair<std::string, std::string>> event = {};
 };
 
 // The JSON object of one reject, followed by a line break.

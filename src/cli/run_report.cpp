@@ -65,6 +65,36 @@ nlohmann::ordered_json JsonTally(const TableTally& t, bool resume) {
   return tally;
 }
 
+constexpr const char* kSuppliedFormat = "{:<16}  {:<24}  {:<12}  {:>11}\n";
+
+std::string SuppliedTable(const std::vector<SuppliedCount>& supplied) {
+  const std::string rule = fmt::format(kSuppliedFormat, std::string(16, '-'), std::string(24, '-'),
+                                       std::string(12, '-'), std::string(11, '-'));
+  std::string out = "\nvalues supplied by the rules\n";
+  out += fmt::format(kSuppliedFormat, "table", "column", "rule", "count");
+  out += rule;
+  std::int64_t total = 0;
+  for (const SuppliedCount& c : supplied) {
+    out += fmt::format(kSuppliedFormat, c.table, c.column, c.rule, c.count);
+    total += c.count;
+  }
+  out += rule;
+  out += fmt::format(kSuppliedFormat, "Total", "", "", total);
+  return out;
+}
+
+// Counts by table (every table, in order) and column.
+nlohmann::ordered_json JsonSupplied(const std::vector<SuppliedCount>& supplied) {
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  for (const std::string_view table : {"vehicle", "maintenance", "parts", "images"})
+    json[std::string(table)] = nlohmann::ordered_json::object();
+  for (const SuppliedCount& c : supplied) {
+    nlohmann::ordered_json& count = json[c.table][c.column];
+    count = (count.is_number() ? count.get<std::int64_t>() : 0) + c.count;
+  }
+  return json;
+}
+
 nlohmann::ordered_json JsonDamagedFile(const DamagedFile& d) {
   nlohmann::ordered_json file = {
       {"file", d.file}, {"status", d.status}, {"operation", d.operation}};
@@ -99,6 +129,7 @@ std::string FormatTextReport(const RunReport& report) {
   // The tables are written interleaved, so their own times add up to less than the run.
   total.seconds = report.seconds;
   out += TextLine(total, resume);
+  if (report.supplied) out += SuppliedTable(*report.supplied);
   return out;
 }
 
@@ -124,6 +155,7 @@ std::string FormatJsonReport(const RunReport& report) {
   TableTally total = report.Total();
   total.seconds = report.seconds;
   json["total"] = JsonTally(total, report.resume);
+  if (report.supplied) json["changes"] = JsonSupplied(*report.supplied);
   return JsonLine(json);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct SalvagedFile {
   std::int64_t notReached = 0;        // records the salvage could not recover
 };
 
+// How many values the rules supplied to one column (the lines of the --changes file).
+struct SuppliedCount {
+  std::string table;
+  std::string column;
+  std::string rule;  // "date", "event-number", "month" or "number"
+  std::int64_t count = 0;
+};
+
 // What a run of wrenlog-convert reports at its end.
 struct RunReport {
   std::string sourceDir;
@@ -64,12 +73,14 @@ struct RunReport {
   // Asked to salvage (--salvage): only then does the JSON report list the salvaged files.
   bool salvage = false;
   std::vector<SalvagedFile> salvagedFiles;
+  // The values supplied by the rules, by table and column, when they were listed (--changes).
+  std::optional<std::vector<SuppliedCount>> supplied;
 
   TableTally Total() const;
 };
 
 // The table of the end report: a header, one line per table and a total line, each ended
-// by a line break.
+// by a line break; when the supplied values were listed, their table follows.
 std::string FormatTextReport(const RunReport& report);
 
 // The same report as one JSON object (followed by a line break).

@@ -84,6 +84,7 @@ Converter::Result Converter::RunConversion() {
       trap.Count(std::nullopt, "Resume", std::nullopt, marked);
     }
   }
+  writers.SetSuppliedValueObserver(suppliedObserver_);
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of
@@ -94,6 +95,7 @@ Converter::Result Converter::RunConversion() {
     if (!flushed.ok() && !writers.NoteWriteFailure())
       trap.Count(std::nullopt, "Flush", std::nullopt, flushed);
   }
+  writers.ReportCommitted();
 
   if (!walked && run.writeFailure.ok()) {
     host_.SetPointer(host::Pointer::kDefault);

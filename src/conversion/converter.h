@@ -5,6 +5,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/fast_walk.h"
 #include "conversion/observers.h"
+#include "conversion/supplied_values.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
 #include "output/output_connection.h"
@@ -42,6 +43,8 @@ class Converter {
   const host::CodePage& CodePage() const { return codePage_; }
   void SetProgress(ProgressDisplay* progress) { progress_ = progress; }
   void SetFailureObserver(FailureObserver* observer) { observer_ = observer; }
+  // Told of every value the rules supply to a stored row; none until set.
+  void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
   // The Test's findings on the old files. Every later run adds the records a damaged file
   // keeps from being read to its error count once, and shows the damage again before its
   // summary. Cleared by a set of sound findings.
@@ -74,6 +77,7 @@ class Converter {
   host::CodePage codePage_;
   ProgressDisplay* progress_ = nullptr;
   FailureObserver* observer_ = nullptr;
+  SuppliedValueObserver* suppliedObserver_ = nullptr;
   legacy::FileSetReach knownDamage_{};
   Walk walk_ = &FastWalk;
   std::function<bool()> stopCheck_;

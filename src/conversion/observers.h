@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "conversion/conversion_run.h"
@@ -19,6 +20,12 @@ class ProgressDisplay {
   virtual void ShowCounter(Table table, std::int32_t count, std::string_view text) = 0;
 };
 
+// A field of an old record by its name, with its text.
+struct NamedText {
+  std::string_view name;
+  std::string_view text;
+};
+
 // One failed statement of a run. The views are valid during the call only.
 struct Failure {
   // None for a statement of the run as a whole (the final commit).
@@ -34,6 +41,12 @@ struct Failure {
   // "Get Greater or Equal" for a read that could not be made; "Flush" for the final commit.
   std::string_view statement;
   const dao::Status& status;  // the database's number and message
+  // For a statement on a row (AddNew, Value, Update): every field of the old record the row
+  // came from, by its layout's name, in UTF-8 with trailing blanks removed. For a part or
+  // picture row, `event` holds the maintenance record's linking fields the row took (its
+  // EventNumber as filled). Empty for any other statement.
+  std::span<const NamedText> record = {};
+  std::span<const NamedText> event = {};
 };
 
 // Told of every failure the run's trap counts, in order; the command line writes them to its

@@ -90,6 +90,7 @@ void RowWriters::WriteRow(Table table) {
   dao::Recordset* rows = RowsOf(table);
   std::span<const ColumnMapping> columns = ColumnsOf(table);
   std::int32_t& attempted = run_.At(table).attempted;
+  if (suppliedObserver_ != nullptr) supplied_.clear();
   AddNew(table, rows);
   if (table == Table::kMaintenance) {
     // An event is counted as soon as its row is started: a blank EventNumber takes the new
@@ -97,6 +98,8 @@ void RowWriters::WriteRow(Table table) {
     Bump(attempted);
     SetColumns(table, rows, columns.first(1));
     constexpr legacy::FieldSpan kNumber = legacy::kMaintenanceEventNumber;
+    if (suppliedObserver_ != nullptr)
+      eventNumberFilled_ = TrimmedText(g_.MaintenanceRecord.EventNumber()).empty();
     SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
     columns = columns.subspan(1);
   }
@@ -144,6 +147,7 @@ bool RowWriters::NoteWriteFailure() {
   const dao::WriteProgress progress = output::OutputWriteProgress(output_);
   if (progress.failure.ok()) return false;
   run_.writeFailure = progress.failure;
+  if (suppliedObserver_ != nullptr) suppliedObserver_->OnLost(progress.committed);
   pending_.DropThrough(progress.committed);
   pending_.ForEach([&](const PendingRows::Row& row) {
     if (row.number > progress.stored) return;
@@ -208,7 +212,9 @@ void RowWriters::AddNew(Table table, dao::Recordset* rows) {
 void RowWriters::SetColumns(Table table, dao::Recordset* rows,
                             std::span<const ColumnMapping> columns) {
   for (const ColumnMapping& column : columns) {
-    trap_.Attempt(table, kValue, column.ordinal, [&] { return SetColumn(rows, column); });
+    const bool set =
+        trap_.Attempt(table, kValue, column.ordinal, [&] { return SetColumn(rows, column); });
+    if (suppliedObserver_ != nullptr) NoteColumn(table, column, set);
   }
 }
 
@@ -227,6 +233,7 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
     }
     Bump(run_.At(table).tally.stored);
     ++rowsStored_;
+    if (suppliedObserver_ != nullptr) TellStored(table);
     KeepPending(table);
   } else {
     // A refused row (a duplicate key) loses nothing else; a database that can no longer be
@@ -274,10 +281,22 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
       return set(Utf8(TrimmedText(SourceField(column))));
     case Rule::kFullWidthText:
       return set(Utf8(FullWidthText(SourceField(column))));
-    case Rule::kLeadingNumber:
-      return set(LeadingNumber(SourceField(column)));
-    case Rule::kDateOrToday:
-      return set(DateOrToday(SourceField(column), host_));
+    case Rule::kLeadingNumber: {
+      const std::string_view field = SourceField(column);
+      if (suppliedObserver_ == nullptr) return set(LeadingNumber(field));
+      bool readWhole = false;
+      const double number = LeadingNumber(field, readWhole);
+      if (!readWhole) Propose(column, Supply::kNumber, field, {}, number);
+      return set(number);
+    }
+    case Rule::kDateOrToday: {
+      const std::string_view field = SourceField(column);
+      if (suppliedObserver_ == nullptr) return set(DateOrToday(field, host_));
+      bool today = false;
+      const std::string date = DateOrToday(field, host_, today);
+      if (today) Propose(column, Supply::kDate, field, date, 0);
+      return set(date);
+    }
     case Rule::kTodayDate:
       return set(TodayDate(host_));
     case Rule::kFixedText:
@@ -292,14 +311,74 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
         if (!read.ok()) return read.status();
         auto value = read->GetValue();
         if (!value.ok()) return value.status();
-        return set(MonthOf(*value, column.rule));
+        std::string month = MonthOf(*value, column.rule);
+        // The date column holds no date: the event's own date text is what was read.
+        if (month.empty() && suppliedObserver_ != nullptr)
+          Propose(column, Supply::kMonth, g_.MaintenanceRecord.EventDate(), {}, 0);
+        return set(month);
       }
       if (const auto& date = SourceDate(SourceField(column)); date) {
         return set(column.rule == Rule::kMonthKey ? MonthKey(*date) : MonthName(*date));
       }
+      if (suppliedObserver_ != nullptr) Propose(column, Supply::kMonth, SourceField(column), {}, 0);
       return set(std::string_view());
   }
   return dao::Status::Error(dao::kInvalidArgument, "unknown rule");
+}
+
+void RowWriters::Propose(const ColumnMapping& column, Supply supply, std::string_view field,
+                         std::string_view text, double number) {
+  proposed_.ordinal = column.ordinal;
+  proposed_.supply = supply;
+  proposed_.old.clear();
+  const std::size_t end = field.find_last_not_of(' ');
+  codePage_.AppendUtf8(field.substr(0, end == std::string_view::npos ? 0 : end + 1), proposed_.old);
+  proposed_.text.assign(text.data(), text.size());
+  proposed_.number = number;
+  hasProposal_ = true;
+}
+
+void RowWriters::NoteColumn(Table table, const ColumnMapping& column, bool set) {
+  if (set && hasProposal_) {
+    supplied_.push_back(proposed_);
+  } else if (set && eventNumberFilled_ && table == Table::kMaintenance &&
+             column.source == Source::kMaintenance &&
+             column.field == legacy::MaintenanceLayout::kEventNumber) {
+    // The number the event was given is listed once, for the row that received it.
+    SuppliedValue value;
+    value.ordinal = column.ordinal;
+    value.supply = Supply::kEventNumber;
+    value.text = Utf8(TrimmedText(g_.MaintenanceRecord.EventNumber()));
+    supplied_.push_back(std::move(value));
+  }
+  hasProposal_ = false;
+}
+
+void RowWriters::TellStored(Table table) {
+  if (!supplied_.empty()) {
+    const std::span<const ColumnMapping> columns = ColumnsOf(table);
+    key_.clear();
+    for (const std::int16_t ordinal : UniqueKeyOrdinals(table)) {
+      const auto column = std::find_if(columns.begin(), columns.end(), [&](const ColumnMapping& c) {
+        return c.ordinal == ordinal;
+      });
+      key_.emplace_back(column == columns.end() ? std::string_view()
+                                                : Utf8(TrimmedText(SourceField(*column))));
+    }
+    suppliedObserver_->OnRowStored({table, rowsStored_, key_, supplied_});
+    supplied_.clear();
+  }
+  // Rows are held by the observer until committed: tell it now and then how far that is.
+  constexpr std::uint32_t kCommitCheckRows = 256;
+  if (++storedSinceCommitCheck_ >= kCommitCheckRows) {
+    storedSinceCommitCheck_ = 0;
+    suppliedObserver_->OnCommitted(output::OutputWriteProgress(output_).committed);
+  }
+}
+
+void RowWriters::ReportCommitted() {
+  if (suppliedObserver_ == nullptr || !run_.writeFailure.ok()) return;
+  suppliedObserver_->OnCommitted(output::OutputWriteProgress(output_).committed);
 }
 
 void RowWriters::ShowCounter(Table table, std::int32_t count) {

@@ -12,6 +12,7 @@
 #include "conversion/observers.h"
 #include "conversion/pending_rows.h"
 #include "conversion/resumed_rows.h"
+#include "conversion/supplied_values.h"
 #include "conversion/trap.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
@@ -58,6 +59,11 @@ class RowWriters final : public RowSink {
   // A run that finishes an earlier one: a row refused as a duplicate is looked for among
   // the rows stored before the run began (see ResumedRows). Null, the default: a first run.
   void SetResumedRows(ResumedRows* resumed) { resumed_ = resumed; }
+  // Who is told of the values the rules supply; none until set, and then the rules do no
+  // more than they must.
+  void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
+  // Tells the observer how far the rows are committed; for the end of a run, after its flush.
+  void ReportCommitted();
 
  private:
   // After a duplicate refusal of a resumed run: whether the pending row is one stored before.
@@ -83,6 +89,15 @@ class RowWriters final : public RowSink {
   // field read and its date are kept, so each event's date is parsed once.
   const std::optional<host::Date>& SourceDate(std::string_view field);
 
+  // Keeps a value the rules supplied for the column being set, to be noted once the column
+  // has taken it.
+  void Propose(const ColumnMapping& column, Supply supply, std::string_view field,
+               std::string_view text, double number);
+  // After a column step: the proposed value joins the row's when the step succeeded.
+  void NoteColumn(Table table, const ColumnMapping& column, bool set);
+  // After a successful Update: the row's supplied values go to the observer.
+  void TellStored(Table table);
+
   legacy::Gateway& g_;
   output::OutputConnection& output_;
   host::Host& host_;
@@ -100,6 +115,14 @@ class RowWriters final : public RowSink {
   bool dateKnown_ = false;
   ResumedRows* resumed_ = nullptr;
   std::vector<int> notCompared_;  // reused from duplicate to duplicate
+
+  SuppliedValueObserver* suppliedObserver_ = nullptr;
+  std::vector<SuppliedValue> supplied_;  // the current row's, until its Update
+  SuppliedValue proposed_;
+  bool hasProposal_ = false;
+  bool eventNumberFilled_ = false;  // the current event's number came from SequenceIfBlank
+  std::vector<std::string> key_;
+  std::uint32_t storedSinceCommitCheck_ = 0;
 };
 
 }  // namespace wl::conversion

@@ -1,21 +1,57 @@
 #include "conversion/trap.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "conversion/value_rules.h"
+#include "legacy/field_names.h"
 
 namespace wl::conversion {
+namespace {
+
+// Named texts of old fields: the texts are kept here, the views handed on point into them.
+class NamedFields {
+ public:
+  explicit NamedFields(const host::CodePage& codePage) : codePage_(codePage) {}
+
+  template <typename Layout>
+  void AddAll(const legacy::RecordBuffer<Layout>& record) {
+    for (std::size_t i = 0; i < legacy::RecordBuffer<Layout>::kFieldCount; ++i)
+      Add(legacy::FieldName<Layout>(i), record.Field(i));
+  }
+  void Add(std::string name, std::string_view field) {
+    const std::size_t end = field.find_last_not_of(' ');
+    std::string text;
+    codePage_.AppendUtf8(field.substr(0, end == std::string_view::npos ? 0 : end + 1), text);
+    fields_.emplace_back(std::move(name), std::move(text));
+  }
+  // Valid while this object lives and gets no more fields.
+  std::span<const NamedText> Views() {
+    views_.clear();
+    for (const auto& [name, text] : fields_)
+      views_.push_back({name, text});
+    return views_;
+  }
+
+ private:
+  const host::CodePage& codePage_;
+  std::vector<std::pair<std::string, std::string>> fields_;
+  std::vector<NamedText> views_;
+};
+
+}  // namespace
 
 void Trap::Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
-                 const dao::Status& status) {
+                 const dao::Status& status, bool onRow) {
   Bump(run_.errorCount);
   if (table) Bump(run_.At(*table).tally.failed);
   if (observer_ == nullptr) return;
   if (table.has_value() && *table != Table::kVehicle) {
     const auto& m = gateway_.MaintenanceRecord;
-    Tell(table, m.VehicleKey(), m.EventDate(), m.EventNumber(), name, ordinal, status);
+    Tell(table, m.VehicleKey(), m.EventDate(), m.EventNumber(), name, ordinal, status, onRow);
   } else {
-    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status);
+    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status, onRow);
   }
 }
 
@@ -27,12 +63,12 @@ void Trap::CountLost(Table table, std::string_view vehicleKey, std::string_view 
   if (tally.stored > 0) --tally.stored;
   Bump(run_.lostRows);
   if (observer_ != nullptr)
-    Tell(table, vehicleKey, eventDate, eventNumber, "Commit", std::nullopt, status);
+    Tell(table, vehicleKey, eventDate, eventNumber, "Commit", std::nullopt, status, false);
 }
 
 void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
                 std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
-                const dao::Status& status) {
+                const dao::Status& status, bool onRow) {
   // Built only when there is someone to tell: failures are rare, rows are many.
   std::string key;
   std::string date;
@@ -43,13 +79,42 @@ void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::st
     codePage_.AppendUtf8(TrimmedText(eventDate), date);
     codePage_.AppendUtf8(TrimmedText(eventNumber), number);
   }
+  // A row's record by its fields, so that the line can be understood and the record mended
+  // without the old files.
+  NamedFields record(codePage_);
+  NamedFields link(codePage_);
+  if (onRow && table.has_value()) {
+    const auto& m = gateway_.MaintenanceRecord;
+    using Maintenance = legacy::MaintenanceLayout;
+    switch (*table) {
+      case Table::kVehicle:
+        record.AddAll(gateway_.VehicleRecord);
+        break;
+      case Table::kMaintenance:
+        record.AddAll(m);
+        break;
+      case Table::kParts:
+        record.AddAll(gateway_.PartRecord);
+        break;
+      case Table::kImages:
+        record.AddAll(gateway_.ImageRecord);
+        break;
+    }
+    if (*table == Table::kParts || *table == Table::kImages) {
+      link.Add(legacy::FieldName<Maintenance>(Maintenance::kVehicleKey), m.VehicleKey());
+      link.Add(legacy::FieldName<Maintenance>(Maintenance::kEventDate), m.EventDate());
+      link.Add(legacy::FieldName<Maintenance>(Maintenance::kEventNumber), m.EventNumber());
+    }
+  }
   const Failure failure{table,
                         key,
                         event ? std::optional<std::string_view>(date) : std::nullopt,
                         event ? std::optional<std::string_view>(number) : std::nullopt,
                         ordinal,
                         name,
-                        status};
+                        status,
+                        record.Views(),
+                        link.Views()};
   observer_->OnFailure(failure);
 }
 

@@ -33,14 +33,15 @@ class Trap {
     static_assert(std::is_same_v<std::invoke_result_t<Statement>, dao::Status>);
     const dao::Status status = std::forward<Statement>(statement)();
     if (status.ok()) return true;
-    Count(table, name, ordinal, status);
+    Count(table, name, ordinal, status, /*onRow=*/true);
     return false;
   }
 
   // Counts a statement known to have failed. No table: a statement of the run as a whole.
-  // The observer is told the linking fields of the record buffers as they stand.
+  // The observer is told the linking fields of the record buffers as they stand, and for a
+  // statement on a row of `table` (`onRow`) the fields of the records the row came from.
   void Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
-             const dao::Status& status);
+             const dao::Status& status, bool onRow = false);
 
   // Counts a row of `table` that was stored and then lost with a failed commit, as one failed
   // statement "Commit" named by the linking fields kept for it (raw bytes of the old record:
@@ -52,7 +53,7 @@ class Trap {
  private:
   void Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
             std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
-            const dao::Status& status);
+            const dao::Status& status, bool onRow);
 
   ConversionRun& run_;
   const legacy::Gateway& gateway_;

@@ -31,6 +31,11 @@ class ValReader {
     return pos_ < text_.size() ? text_[pos_] : '\0';
   }
   void Next() { ++pos_; }
+  // True when nothing but skipped characters is left.
+  bool AtEnd() {
+    Peek();
+    return pos_ == text_.size();
+  }
 
  private:
   std::string_view text_;
@@ -44,10 +49,11 @@ int DigitValue(char c) {
   return 99;
 }
 
-double RadixInteger(ValReader& in, int radix) {
+double RadixInteger(ValReader& in, int radix, bool& anyDigit) {
   double value = 0;
   for (int d = DigitValue(in.Peek()); d < radix; d = DigitValue(in.Peek())) {
     value = value * radix + d;
+    anyDigit = true;
     in.Next();
   }
   return value;
@@ -67,19 +73,27 @@ std::string_view FullWidthText(std::string_view field) {
 }
 
 double LeadingNumber(std::string_view field) {
+  bool readWhole = false;
+  return LeadingNumber(field, readWhole);
+}
+
+double LeadingNumber(std::string_view field, bool& readWhole) {
+  readWhole = false;
   ValReader in(field);
   if (in.Peek() == '&') {
     in.Next();
     char radix = in.Peek();
+    bool anyDigit = false;
+    double value = 0;
     if (radix == 'H' || radix == 'h') {
       in.Next();
-      return RadixInteger(in, 16);
-    }
-    if (radix == 'O' || radix == 'o') {
+      value = RadixInteger(in, 16, anyDigit);
+    } else if (radix == 'O' || radix == 'o') {
       in.Next();
-      return RadixInteger(in, 8);
+      value = RadixInteger(in, 8, anyDigit);
     }
-    return 0;
+    readWhole = anyDigit && in.AtEnd();
+    return value;
   }
 
   // The number's characters gathered in the form from_chars reads: digits, one '.', 'e'.
@@ -108,6 +122,7 @@ double LeadingNumber(std::string_view field) {
     in.Next();
   }
   if (!anyDigit) return 0;
+  bool exponentWhole = true;
   char e = in.Peek();
   if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
     in.Next();
@@ -123,8 +138,12 @@ double LeadingNumber(std::string_view field) {
       put(in.Peek());
       in.Next();
     }
-    if (!exponentDigit) length = mark;  // "12E" reads as 12
+    if (!exponentDigit) {
+      length = mark;  // "12E" reads as 12
+      exponentWhole = false;
+    }
   }
+  readWhole = exponentWhole && in.AtEnd();
 
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + length, value);
@@ -138,7 +157,14 @@ double LeadingNumber(std::string_view field) {
 }
 
 std::string DateOrToday(std::string_view field, host::Host& host) {
-  if (auto date = host::ParseDate(field)) return host::FormatDate(*date);
+  bool today = false;
+  return DateOrToday(field, host, today);
+}
+
+std::string DateOrToday(std::string_view field, host::Host& host, bool& today) {
+  auto date = host::ParseDate(field);
+  today = !date;
+  if (date) return host::FormatDate(*date);
   return host::FormatDate(host.Today());
 }
 

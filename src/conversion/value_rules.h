@@ -28,10 +28,16 @@ std::string_view FullWidthText(std::string_view field);
 // No digit gives 0. A number beyond the range of a double gives the largest finite double of
 // its sign.
 double LeadingNumber(std::string_view field);
+// The same number; `readWhole` tells whether the field was the number and nothing else (blanks,
+// tabs and line feeds aside). It is false for a field with no digit, one with characters
+// left over after the number, and one whose exponent mark has no digits.
+double LeadingNumber(std::string_view field, bool& readWhole);
 
 // The field's date in the form "mm/dd/yyyy" when the date parser accepts it, else today's.
 // The host's clock is read only when it is needed.
 std::string DateOrToday(std::string_view field, host::Host& host);
+// The same date; `today` tells whether it is today's because the field held no date.
+std::string DateOrToday(std::string_view field, host::Host& host, bool& today);
 
 // Today's date in the form "mm/dd/yyyy"; the clock is read at every call.
 std::string TodayDate(host::Host& host);

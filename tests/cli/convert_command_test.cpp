@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "conversion/mappings.h"
+#include "legacy/event_records.h"
+#include "legacy/vehicle_record.h"
 #include "sample_set.h"
 
 namespace wl::cli {
@@ -287,6 +291,10 @@ TEST_F(ConvertCommandTest, OutputsNamingTheDatabaseAnOldFileOrEachOtherAreRefuse
       {"--db", db, "--report", dir_ / "hard-link-to-parts", Old()},
       {"--db", db, "--report", dir_ / "r.json", "--rejects", dir_ / "./r.json", Old()},
       {"--db", db, "--rejects", dir_ / "r.json", "--report", dir_ / "link-to-report", Old()},
+      {"--db", db, "--changes", db, Old()},
+      {"--db", db, "--changes", Old() + "/WL03.TBL", Old()},
+      {"--db", db, "--changes", dir_ / "r.json", "--report", dir_ / "r.json", Old()},
+      {"--db", db, "--changes", dir_ / "x.jsonl", "--rejects", dir_ / "x.jsonl", Old()},
       {"--new-db", dir_ / "new.DB", "--report", dir_ / "new.DB-journal", Old()},
       {"--new-db", Old() + "/WL04.TBL", Old()},
       {"--db", Old() + "/wl04.TBL", Old()},
@@ -604,15 +612,17 @@ TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
 // A database that stops taking rows (here at a file-size limit, the program ignoring the
 // signal that would end it): exit 5, every row reported stored is in the file, and every row
 // lost with the failed commit is a "Commit" line of the rejects, here read through a pipe (a
-// pipe has no size limit).
+// pipe has no size limit). The supplied values listed are those of rows in the file.
 TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheDatabase) {
   WriteSample(100, false);
   CreateDatabase();
   const std::string report = dir_ / "r.json";
   const std::string stdoutPath = dir_ / "stdout", stderrPath = dir_ / "stderr";
   const std::string db = Database(), old = Old();
-  const char* const argv[] = {WL_CONVERT_PROGRAM, "--quiet",   "--db",      db.c_str(),  "--report",
-                              report.c_str(),     "--rejects", "/dev/fd/3", old.c_str(), nullptr};
+  const std::string changes = dir_ / "changes.jsonl";
+  const char* const argv[] = {WL_CONVERT_PROGRAM, "--quiet",       "--db",      db.c_str(),
+                              "--report",         report.c_str(),  "--rejects", "/dev/fd/3",
+                              "--changes",        changes.c_str(), old.c_str(), nullptr};
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
   const pid_t child = ::fork();
@@ -664,6 +674,31 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
     if (line["statement"] == "Commit") ++commits;
   }
   EXPECT_GT(commits, 0) << rejects;
+
+  // This set supplies only vehicles' values; each one listed is of a vehicle in the file.
+  const auto changeLines = Lines(ReadFile(changes));
+  EXPECT_FALSE(changeLines.empty());
+  long vehicleChanges = 0;
+  for (const auto& [column, count] : json["changes"]["vehicle"].items())
+    vehicleChanges += count.get<long>();
+  EXPECT_EQ(vehicleChanges, static_cast<long>(changeLines.size())) << json;
+  sqlite3* connection = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* find = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection, "select count(*) from vehicle where VEHICLE_KEY = ?1",
+                               -1, &find, nullptr),
+            SQLITE_OK);
+  for (const auto& text : changeLines) {
+    const Json line = ParseJson(text);
+    ASSERT_EQ(line.value("table", ""), "vehicle") << text;
+    const std::string key = line["key"].value("VEHICLE_KEY", "");
+    sqlite3_reset(find);
+    sqlite3_bind_text(find, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(find, 0), 1) << text;
+  }
+  sqlite3_finalize(find);
+  sqlite3_close(connection);
 }
 
 TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {
@@ -672,6 +707,170 @@ TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {
   ASSERT_EQ(RunProgram("--db " + Database() + " " + Old()), 0) << err_;
   EXPECT_EQ(err_, "");
   EXPECT_NE(out_.find(kCleanSummary), std::string::npos);
+}
+
+// A small set whose supplied values are known, one of each rule: the vehicle "CAR A" with a
+// date that is none, a number with a thousands separator and a price with a currency sign;
+// its event 1 with a blank number and such costs; its event 2 on a date that is none, with a
+// part priced "$5" that is in the part file twice; and "CAR B", a vehicle in the file twice.
+class ChangesTest : public ConvertCommandTest {
+ protected:
+  // A vehicle whose number and date fields all read whole.
+  static legacy::VehicleBuffer Vehicle(const std::string& key) {
+    legacy::VehicleBuffer v;
+    v.LayOut({});
+    for (const conversion::ColumnMapping& c : conversion::VehicleColumns()) {
+      if (c.rule == conversion::Rule::kLeadingNumber) v.SetField(c.field, "7");
+      if (c.rule == conversion::Rule::kDateOrToday) v.SetField(c.field, "01/02/1990");
+    }
+    v.SetField(legacy::VehicleLayout::kVehicleKey, key);
+    return v;
+  }
+  static legacy::MaintenanceBuffer Event(const std::string& date, const std::string& number,
+                                         const std::string& cost) {
+    legacy::MaintenanceBuffer m;
+    m.LayOut({"CAR A", date, "", "Oil change", "Shop", number, "1000", cost, "Notes"});
+    return m;
+  }
+
+  void WriteKnownSet() {
+    legacy::VehicleBuffer a = Vehicle("CAR A");
+    a.SetField(47, "13/45/1998");  // PURCHASE_DATE
+    a.SetField(33, "1,250.00");    // PURCHASE_ODOMETER
+    a.SetField(56, "$5");          // LOAN_AMOUNT
+    const legacy::VehicleBuffer b = Vehicle("CAR B");
+    legacy::VehicleBuffer duplicate = Vehicle("CAR B");
+    duplicate.SetField(47, "no date");  // would be listed if the refused row were
+    legacy::PartBuffer part;
+    part.LayOut({"CAR A", "13/45/1998", "", "2", "Filter", "PN1", "$5", "Vendor"});
+    legacy::ImageBuffer image;
+    image.LayOut({"CAR A", "13/45/1998", "E2", "pic.jpg", "Picture"});
+    const auto bytes = [](const auto& record) {
+      return std::string(record.Image().data(), record.Image().size());
+    };
+    set_.vehicles = {bytes(a), bytes(b), bytes(duplicate)};
+    set_.maintenance = {bytes(Event("03/15/1998", "", "1,250.00")),
+                        bytes(Event("13/45/1998", "E2", "12.5"))};
+    set_.parts = {bytes(part), bytes(part)};
+    set_.images = {bytes(image)};
+    std::filesystem::create_directory(dir_ / "old");
+    ASSERT_TRUE(sample::WriteSampleSet(dir_ / "old", set_).ok);
+  }
+
+  static std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return fmt::format("{:02}/{:02}/{:04}", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  }
+};
+
+TEST_F(ChangesTest, EverySuppliedValueOfAStoredRowIsOneLineAndTheReportCountsThem) {
+  WriteKnownSet();
+  CreateDatabase();
+  const std::string changes = dir_ / "changes.jsonl";
+  const std::string before = Today();
+  ASSERT_EQ(Run({"--db", Database(), "--changes", changes, "--rejects", dir_ / "rejects.jsonl",
+                 "--report", dir_ / "r.json", Old()}),
+            1)
+      << err_;
+  const std::string after = Today();
+  ASSERT_EQ(RowCount(Database(), "vehicle"), 2);
+  ASSERT_EQ(RowCount(Database(), "parts"), 1);
+
+  const Json carA = {{"VEHICLE_KEY", "CAR A"}};
+  const Json event1 = {{"VEHICLE_KEY", "CAR A"}, {"EVENT_NUMBER", "0000001"}};
+  const Json event2 = {{"VEHICLE_KEY", "CAR A"}, {"EVENT_NUMBER", "E2"}};
+  const Json part = {{"VEHICLE_KEY", "CAR A"}, {"EVENT_NUMBER", "E2"}, {"PART_NUMBER", "PN1"}};
+  const std::string today = "<today>";
+  struct Expected {
+    std::string table, column;
+    Json key;
+    std::string rule, old;
+    Json value;
+  };
+  // In the order the rows are written and their columns set.
+  const std::vector<Expected> expected = {
+      {"vehicle", "PURCHASE_ODOMETER", carA, "number", "1,250.00", 1},
+      {"vehicle", "PURCHASE_DATE", carA, "date", "13/45/1998", today},
+      {"vehicle", "LOAN_AMOUNT", carA, "number", "$5", 0},
+      {"maintenance", "EVENT_NUMBER", event1, "event-number", "", "0000001"},
+      {"maintenance", "PARTS_COST", event1, "number", "1,250.00", 1},
+      {"maintenance", "TOTAL_COST", event1, "number", "1,250.00", 1},
+      {"maintenance", "SERVICE_DATE", event2, "date", "13/45/1998", today},
+      {"parts", "UNIT_PRICE", part, "number", "$5", 0},
+      {"parts", "MONTH_KEY", part, "month", "13/45/1998", ""},
+      {"parts", "MONTH_NAME", part, "month", "13/45/1998", ""},
+  };
+  const auto lines = Lines(ReadFile(changes));
+  ASSERT_EQ(lines.size(), expected.size()) << ReadFile(changes);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const Json line = ParseJson(lines[i]);
+    ASSERT_TRUE(line.is_object());
+    const Expected& e = expected[i];
+    std::vector<std::string> keys;
+    for (const auto& item : line.items())
+      keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"table", "column", "key", "rule", "old", "new"}));
+    EXPECT_EQ(line["table"], e.table);
+    EXPECT_EQ(line["column"], e.column);
+    EXPECT_EQ(line["key"], e.key);
+    EXPECT_EQ(line["rule"], e.rule);
+    EXPECT_EQ(line["old"], e.old);
+    if (e.value == today) {
+      EXPECT_TRUE(line["new"] == before || line["new"] == after);
+    } else {
+      EXPECT_EQ(line["new"], e.value);
+    }
+  }
+
+  // The report's counts add up to the lines, by table and column.
+  const Json report = ParseJson(ReadFile(dir_ / "r.json"));
+  ASSERT_TRUE(report.contains("changes")) << report;
+  long total = 0;
+  for (const auto& [table, columns] : report["changes"].items()) {
+    for (const auto& [column, count] : columns.items()) {
+      total += count.get<long>();
+      long listed = 0;
+      for (const Expected& e : expected)
+        listed += e.table == table && e.column == column;
+      EXPECT_EQ(count.get<long>(), listed) << table << " " << column;
+    }
+  }
+  EXPECT_EQ(total, static_cast<long>(lines.size()));
+  EXPECT_NE(out_.find("values supplied by the rules\n"), std::string::npos) << out_;
+}
+
+// A refused row is in the rejects, by the fields of its old record, and not in the changes.
+TEST_F(ChangesTest, RejectLinesNameTheStatementTheColumnAndTheOldFields) {
+  WriteKnownSet();
+  CreateDatabase();
+  const std::string rejects = dir_ / "rejects.jsonl";
+  ASSERT_EQ(Run({"--db", Database(), "--rejects", rejects, Old()}), 1) << err_;
+  const auto lines = Lines(ReadFile(rejects));
+  ASSERT_EQ(lines.size(), 2u) << ReadFile(rejects);
+
+  // The part of CAR A's event is written before CAR B's duplicate.
+  const Json vehicle = ParseJson(lines[1]);
+  EXPECT_EQ(vehicle["table"], "vehicle");
+  EXPECT_EQ(vehicle["statement"], "Update");
+  EXPECT_FALSE(vehicle.contains("event")) << vehicle;
+  ASSERT_TRUE(vehicle.contains("record")) << vehicle;
+  EXPECT_EQ(vehicle["record"].size(), legacy::VehicleBuffer::kFieldCount);
+  EXPECT_EQ(vehicle["record"]["VehicleKey"], "CAR B");
+  EXPECT_EQ(vehicle["record"]["field 47"], "no date");
+  EXPECT_EQ(vehicle["record"]["field 0"], "");
+
+  const Json part = ParseJson(lines[0]);
+  EXPECT_EQ(part["table"], "parts");
+  EXPECT_EQ(part["statement"], "Update");
+  const Json record = {{"VehicleKey", "CAR A"}, {"EventDate", "13/45/1998"}, {"field 2", ""},
+                       {"field 3", "2"},        {"field 4", "Filter"},       {"field 5", "PN1"},
+                       {"field 6", "$5"},       {"field 7", "Vendor"}};
+  EXPECT_EQ(part["record"], record);
+  const Json event = {{"VehicleKey", "CAR A"}, {"EventDate", "13/45/1998"}, {"EventNumber", "E2"}};
+  EXPECT_EQ(part["event"], event);
 }
 
 }  // namespace

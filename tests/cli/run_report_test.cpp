@@ -119,6 +119,31 @@ TEST(RunReportTest, JsonReportOfAFailedRunSaysWhyAndHasNoTables) {
 }
 
 // Old texts may carry any byte: the line still parses, with what is not UTF-8 replaced.
+TEST(RunReportTest, SuppliedValuesGetATableOfTheirOwnAndCountsByTableAndColumn) {
+  RunReport r = SampleReport();
+  const std::string plain = FormatTextReport(r);
+  EXPECT_EQ(FormatJsonReport(r).find("\"changes\""), std::string::npos) << "not asked for";
+  r.supplied = {{"vehicle", "SALE_DATE", "date", 2},
+                {"maintenance", "EVENT_NUMBER", "event-number", 1},
+                {"parts", "UNIT_PRICE", "number", 3}};
+  EXPECT_EQ(FormatTextReport(r),
+            plain +
+                "\n"
+                "values supplied by the rules\n"
+                "table             column                    rule                count\n"
+                "----------------  ------------------------  ------------  -----------\n"
+                "vehicle           SALE_DATE                 date                    2\n"
+                "maintenance       EVENT_NUMBER              event-number            1\n"
+                "parts             UNIT_PRICE                number                  3\n"
+                "----------------  ------------------------  ------------  -----------\n"
+                "Total                                                               6\n");
+  const nlohmann::ordered_json expected = {{"vehicle", {{"SALE_DATE", 2}}},
+                                           {"maintenance", {{"EVENT_NUMBER", 1}}},
+                                           {"parts", {{"UNIT_PRICE", 3}}},
+                                           {"images", nlohmann::ordered_json::object()}};
+  EXPECT_EQ(ParseLine(FormatJsonReport(r))["changes"], expected);
+}
+
 TEST(JsonLineTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {
   struct Case {
     std::string in;
@@ -147,7 +172,7 @@ TEST(JsonLineTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {
   }
 }
 
-TEST(RejectLineTest, VehicleLineHasOnlyTheKeyAndAColumnStatementItsOrdinal) {
+TEST(RejectLineTest, StatementIsAlwaysATextAndAColumnStepNamesItsColumn) {
   Reject vehicle{"vehicle", "Ford F-150 #00007", {}, {}, {}, "Update", "3022: duplicate"};
   const nlohmann::ordered_json expectedVehicle = {{"table", "vehicle"},
                                                   {"vehicle_key", "Ford F-150 #00007"},
@@ -155,11 +180,22 @@ TEST(RejectLineTest, VehicleLineHasOnlyTheKeyAndAColumnStatementItsOrdinal) {
                                                   {"message", "3022: duplicate"}};
   EXPECT_EQ(ParseLine(FormatRejectLine(vehicle)), expectedVehicle);
 
-  Reject part{"parts", "K1",        std::string("03/15/1998"), std::string("0000003"), 7,
-              "Value", "3421: type"};
+  Reject part{
+      "parts",      "K1",       std::string("03/15/1998"), std::string("0000003"), 7, "Value",
+      "3421: type", "MONTH_KEY"};
+  part.record = {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"field 2", "x"}};
+  part.event = {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"EventNumber", "0000003"}};
   const nlohmann::ordered_json expectedPart = {
-      {"table", "parts"},          {"vehicle_key", "K1"}, {"event_date", "03/15/1998"},
-      {"event_number", "0000003"}, {"statement", 7},      {"message", "3421: type"}};
+      {"table", "parts"},
+      {"vehicle_key", "K1"},
+      {"event_date", "03/15/1998"},
+      {"event_number", "0000003"},
+      {"statement", "Value"},
+      {"ordinal", 7},
+      {"column", "MONTH_KEY"},
+      {"message", "3421: type"},
+      {"record", {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"field 2", "x"}}},
+      {"event", {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"EventNumber", "0000003"}}}};
   EXPECT_EQ(ParseLine(FormatRejectLine(part)), expectedPart);
 
   // A statement of the run as a whole has no table.

@@ -46,49 +46,53 @@ TEST(ValueRulesTest, LeadingNumberReadsLikeVal) {
   struct Case {
     std::string field;
     double value;
+    bool readWhole;  // the field is the number and nothing else (blanks aside)
   };
   const Case cases[] = {
-      {"12.50", 12.5},
-      {"  -3", -3},
-      {"1,250.00", 1},
-      {"$5", 0},
-      {"9.", 9},
-      {"1 250", 1250},
-      {"1\t2\n3", 123},
-      {"        ", 0},
-      {"", 0},
-      {"2  ", 2},
-      {"125.5   ", 125.5},
-      {"+7", 7},
-      {"- 7", -7},
-      {"-", 0},
-      {".5", 0.5},
-      {"1.2.3", 1.2},
-      {"1e3", 1000},
-      {"1E+3", 1000},
-      {"25E-1", 2.5},
-      {"1.5D2", 150},
-      {"1d2", 100},
-      {"12E", 12},
-      {"12E+", 12},
-      {"12Ex", 12},
-      {"3abc", 3},
-      {"abc3", 0},
-      {"--3", 0},
-      {"&H1F", 31},
-      {"&hff", 255},
-      {" &H 10", 16},
-      {"&O17", 15},
-      {"&o8", 0},
-      {"&HG", 0},
-      {"&X12", 0},
-      {"007", 7},
-      {"1E400", std::numeric_limits<double>::max()},
-      {"-1E400", -std::numeric_limits<double>::max()},
-      {"1E-400", 0},
+      {"12.50", 12.5, true},
+      {"  -3", -3, true},
+      {"1,250.00", 1, false},
+      {"$5", 0, false},
+      {"9.", 9, true},
+      {"1 250", 1250, true},
+      {"1\t2\n3", 123, true},
+      {"        ", 0, false},
+      {"", 0, false},
+      {"2  ", 2, true},
+      {"125.5   ", 125.5, true},
+      {"+7", 7, true},
+      {"- 7", -7, true},
+      {"-", 0, false},
+      {".5", 0.5, true},
+      {"1.2.3", 1.2, false},
+      {"1e3", 1000, true},
+      {"1E+3", 1000, true},
+      {"25E-1", 2.5, true},
+      {"1.5D2", 150, true},
+      {"1d2", 100, true},
+      {"12E", 12, false},
+      {"12E+", 12, false},
+      {"12Ex", 12, false},
+      {"3abc", 3, false},
+      {"abc3", 0, false},
+      {"--3", 0, false},
+      {"&H1F", 31, true},
+      {"&hff", 255, true},
+      {" &H 10", 16, true},
+      {"&O17", 15, true},
+      {"&o8", 0, false},
+      {"&HG", 0, false},
+      {"&X12", 0, false},
+      {"007", 7, true},
+      {"1E400", std::numeric_limits<double>::max(), true},
+      {"-1E400", -std::numeric_limits<double>::max(), true},
+      {"1E-400", 0, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LeadingNumber(c.field), c.value) << '"' << c.field << '"';
+    bool readWhole = !c.readWhole;
+    EXPECT_EQ(LeadingNumber(c.field, readWhole), c.value) << '"' << c.field << '"';
+    EXPECT_EQ(readWhole, c.readWhole) << '"' << c.field << '"';
   }
   EXPECT_FALSE(std::signbit(LeadingNumber("-0")));
 }
@@ -109,8 +113,13 @@ TEST(ValueRulesTest, DateOrTodayKeepsADateAndFallsBackToToday) {
       {"02/30/1998", "12/16/2026"},
       {"unknown", "12/16/2026"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(DateOrToday(c.field, host), c.value) << c.field;
+    bool today = false;
+    EXPECT_EQ(DateOrToday(c.field, host, today), c.value) << c.field;
+    // A field that holds today's date itself would not be a fallback; none here does.
+    EXPECT_EQ(today, c.value == "12/16/2026") << c.field;
+  }
 }
 
 TEST(ValueRulesTest, TodayDateReadsTheClockEveryTime) {

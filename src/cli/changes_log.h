@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "cli/output_file.h"
+#include "cli/run_report.h"
+#include "conversion/supplied_values.h"
+
+namespace wl::cli {
+
+// The lines of one stored row: `{"table", "column", "key", "rule", "old", "new"}` for each of
+// its supplied values, each followed by a line break. `key` names the columns of the table's
+// unique key with the values the row holds there.
+std::string FormatChangeLines(const conversion::SuppliedRow& row);
+
+// The --changes file: one JSON line per value the rules supplied to a row that is in the
+// database. A row's lines are held until a commit reaches the row, so a row lost with a
+// failed commit (named in the rejects) leaves no line: every line is a value in the file.
+// Put in place complete by Close (see OutputFile); a failed write is remembered and Close
+// answers it.
+class ChangesLog : public conversion::SuppliedValueObserver {
+ public:
+  // On failure answers false and `error` says why.
+  bool Open(const std::string& path, std::string& error);
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  void OnRowStored(const conversion::SuppliedRow& row) override;
+  void OnCommitted(std::uint64_t committed) override;
+  void OnLost(std::uint64_t committed) override;
+
+  // Puts the file in place; answers false when any part of it could not be written. Rows
+  // still held are not known to be in the database and are left out.
+  bool Close(std::string& error);
+  // Leaves no file: for a run that never started converting.
+  void Discard() { file_.Discard(); }
+
+  // The lines written, by table (in the order of the tables), column and rule.
+  std::vector<SuppliedCount> Counts() const;
+  std::int64_t LinesWritten() const { return linesWritten_; }
+
+ private:
+  struct HeldRow {
+    std::uint64_t number;
+    conversion::Table table;
+    std::string lines;
+    std::vector<std::pair<std::int16_t, conversion::Supply>> values;
+  };
+
+  OutputFile file_;
+  std::deque<HeldRow> held_;
+  // (table, ordinal, rule) -> lines written.
+  std::map<std::tuple<conversion::Table, std::int16_t, conversion::Supply>, std::int64_t> counts_;
+  std::int64_t linesWritten_ = 0;
+};
+
+}  // namespace wl::cli

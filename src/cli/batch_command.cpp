@@ -41,6 +41,7 @@ struct Installation {
   std::string database;
   std::string report;
   std::string rejects;
+  std::string changes;  // empty: the values the rules supplied are not listed
   pid_t pid = -1;
   bool started = false;
   bool finished = false;
@@ -89,8 +90,7 @@ std::vector<std::string> ChildArguments(const Options& o, const Installation& on
   }
   args.insert(args.end(), {"--report", one.report, "--rejects", one.rejects, "--encoding",
                            o.encoding, "--quiet"});
-  // Options each installation takes over from the batch (a changes log, say, named after the
-  // installation in DIR) are added here.
+  if (!one.changes.empty()) args.insert(args.end(), {"--changes", one.changes});
   args.push_back(one.source);
   return args;
 }
@@ -203,6 +203,10 @@ Json BatchJson(const std::vector<Installation>& all, const std::string& outDir, 
     entry["database"] = database ? Json(one.database) : Json();
     entry["report"] = report ? Json(one.report) : Json();
     entry["rejects"] = rejects ? Json(one.rejects) : Json();
+    if (!one.changes.empty()) {
+      const bool changes = std::filesystem::exists(one.changes, ec);
+      entry["changes"] = changes ? Json(one.changes) : Json();
+    }
     entry["started"] = one.started;
     entry["exit_status"] = one.exitStatus;
     entry["error"] = TextOrNull(one.error);
@@ -239,15 +243,18 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
     one.database = (dir / (one.name + ".DB")).string();
     one.report = (dir / (one.name + ".report.json")).string();
     one.rejects = (dir / (one.name + ".rejects.jsonl")).string();
+    if (o.changesPerInstallation) one.changes = (dir / (one.name + ".changes.jsonl")).string();
     all.push_back(std::move(one));
   }
   // batch.json must be none of the files an installation keeps or writes; each installation
   // checks its own report and rejects against its database and old files.
   const std::string batchPath = (dir / kBatchFileName).string();
   for (const auto& one : all) {
-    if (const auto clash = FindOutputClash(
-            {"--out-dir", one.database, one.source},
-            {{"--out-dir", batchPath}, {"--report", one.report}, {"--rejects", one.rejects}})) {
+    if (const auto clash = FindOutputClash({"--out-dir", one.database, one.source},
+                                           {{"--out-dir", batchPath},
+                                            {"--report", one.report},
+                                            {"--rejects", one.rejects},
+                                            {"--changes", one.changes}})) {
       Error(io, *clash);
       return ToInt(ExitStatus::kUsage);
     }

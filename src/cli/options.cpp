@@ -99,9 +99,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "Also write the end report as JSON to this file, for a run that fails or tests only too");
   app.add_option("--rejects", o.rejectsPath,
                  "Write one JSON line per failed statement of the conversion to this file");
-  app.add_option("--changes", o.changesPath,
-                 "Write one JSON line per value the rules supplied to a stored row (a date, "
-                 "event number, month or number not taken from the old text) to this file");
+  auto* changes =
+      app.add_option("--changes", o.changesPath,
+                     "Write one JSON line per value the rules supplied to a stored row (a date, "
+                     "event number, month or number not taken from the old text) to this file; "
+                     "with --out-dir, given without a file: to DIR/<name>.changes.jsonl")
+          ->expected(0, 1);
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.footer(
       "Exit status:\n"
@@ -127,12 +130,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       for (const auto* option : {"--report", "--rejects", "--test-only"}) {
         if (app.count(option) > 0) throw CLI::ExcludesError("--out-dir", option);
       }
+      if (changes->count() > 0) {
+        // Each installation's list goes beside its database, named after it.
+        if (!o.changesPath.empty())
+          throw CLI::ValidationError("--changes", "takes no file with --out-dir");
+        o.changesPerInstallation = true;
+      }
       if (const auto twice = RepeatedInstallationName(sources))
         throw CLI::ValidationError("SOURCE_DIR", *twice);
       o.batchSources = sources;
     } else {
       if (sources.size() > 1)
         throw CLI::ValidationError("SOURCE_DIR", "one SOURCE_DIR only, unless --out-dir is given");
+      if (changes->count() > 0 && o.changesPath.empty())
+        throw CLI::ValidationError("--changes", "needs a file, unless --out-dir is given");
       if (!sources.empty()) o.sourceDir = sources.front();
       if (o.sourceDir.empty() && o.newDatabasePath.empty()) throw CLI::RequiredError("SOURCE_DIR");
     }

@@ -15,6 +15,8 @@ struct Options {
   std::string reportPath;
   std::string rejectsPath;
   std::string changesPath;  // --changes: the values the rules supplied
+  // --changes without a file, with --out-dir: each installation lists them beside its database.
+  bool changesPerInstallation = false;
   bool testOnly = false;
   bool salvage = false;  // read a file whose index is damaged from its data pages
   bool quiet = false;

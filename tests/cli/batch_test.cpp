@@ -72,7 +72,7 @@ TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
   const std::string a = Sample("shop-a", 3, 1), b = Sample("shop-b", 4, 2);
   const std::string missing = dir_ / "shop-gone";
   std::filesystem::create_directory(missing);  // no old files in it
-  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--jobs", "2", a, missing, b}), 3) << err_;
+  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--changes", "--jobs", "2", a, missing, b}), 3) << err_;
 
   const auto lines = Lines(out_);
   ASSERT_EQ(lines.size(), 3u + 1u + 3u) << out_;  // one per installation, then the table
@@ -98,11 +98,23 @@ TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
       EXPECT_EQ(RowCount(database, table["table"]), table["stored"].get<long>());
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".report.json")));
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".rejects.jsonl")));
+    // --changes without a file: each installation lists what the rules supplied beside it.
+    EXPECT_EQ(one["changes"], dir_ / ("out/" + name + ".changes.jsonl"));
+    const Json report = Json::parse(ReadFile(dir_ / ("out/" + name + ".report.json")));
+    EXPECT_TRUE(report.contains("changes")) << report.dump();
   }
 
   // A second batch finds the databases there: those installations fail, the others go on.
   ASSERT_EQ(Run({"--out-dir", dir_ / "out", a}), 4) << out_;
   EXPECT_EQ(Batch()["installations"][0]["exit_status"], 4);
+}
+
+TEST_F(BatchTest, ChangesTakeAFileAloneAndNoneInABatch) {
+  const std::string a = Sample("shop", 1, 1);
+  EXPECT_EQ(Run({"--out-dir", dir_ / "out", "--changes", dir_ / "c.jsonl", a}), 2);
+  EXPECT_EQ(Run({"--new-db", dir_ / "x.DB", a, "--changes"}), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out/batch.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.DB"));
 }
 
 TEST_F(BatchTest, SourcesOfOneNameAreAUsageError) {

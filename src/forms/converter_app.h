@@ -31,9 +31,9 @@ struct ConverterApp {
       return OpenChosenDatabase(database, connection, h);
     });
     step.SetOutputNotOpened([this, &host] {
-      host.ShowMessage(OpenFailureNote(ChosenPath(database, host),
-                                       output::ModuleOutputConnection().lastFailure),
-                       "Wrenlog Database Converter", host::Icon::kExclamation);
+      host.ShowMessage(
+          OpenFailureNote(ChosenPath(database, host), output::ModuleOutputConnection().lastFailure),
+          "Wrenlog Database Converter", host::Icon::kExclamation);
     });
     host.SetParentWindow(&window);
     window.show();

@@ -131,7 +131,8 @@ void MainWindow::OfferSalvage() {
   for (legacy::FileReach& reach : findings_) {
     const auto index = static_cast<std::size_t>(reach.fileIndex);
     if (!reach.Damaged() || index >= salvaged_.size() || salvaged_[index]) continue;
-    if (!host_.AskYesNo(legacy::SalvageQuestion(reach), legacy::kDamageTitle, host::Icon::kQuestion))
+    if (!host_.AskYesNo(legacy::SalvageQuestion(reach), legacy::kDamageTitle,
+                        host::Icon::kQuestion))
       continue;
     // Reading a large file from its pages takes a while.
     host_.SetPointer(host::Pointer::kHourglass);

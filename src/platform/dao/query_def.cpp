@@ -17,21 +17,6 @@
 namespace wl::dao {
 namespace {
 
-std::string QuotedIdentifier(std::string_view name) {
-  std::string quoted = "\"";
-  for (const char c : name) {
-    quoted.push_back(c);
-    if (c == '"') quoted.push_back('"');
-  }
-  quoted.push_back('"');
-  return quoted;
-}
-
-std::string Text(sqlite3_stmt* stmt, int column) {
-  const unsigned char* text = sqlite3_column_text(stmt, column);
-  return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
-
 // The failure of preparing the query, worded as Jet words it.
 Status QueryFailure(sqlite3* db, int rc, std::string_view sql) {
   const std::string_view message = sqlite3_errmsg(db);
@@ -67,7 +52,7 @@ Status ReadDefault(sqlite3* db, const std::string& expression, Column& column) {
     case SQLITE_NULL:
       return Status::Ok();
     default:
-      raw.SetText(Text(stmt.get(), 0));
+      raw.SetText(ColumnText(stmt.get(), 0));
       value = raw.text;
       break;
   }
@@ -129,13 +114,14 @@ Result<std::shared_ptr<Recordset>> QueryDef::OpenRecordset(int type) {
   std::vector<bool> found(names.size(), false);
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
-    const std::string name = Text(info.get(), 0);
+    const std::string name = ColumnText(info.get(), 0);
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] != name) continue;
       if (sqlite3_column_int(info.get(), 3) != 0) return errors::ReadOnly();
       columns[i].name = name;
-      columns[i].type = TypeOfDeclaration(Text(info.get(), 1), columns[i].size);
-      if (sqlite3_column_type(info.get(), 2) != SQLITE_NULL) defaults[i] = Text(info.get(), 2);
+      columns[i].type = TypeOfDeclaration(ColumnText(info.get(), 1), columns[i].size);
+      if (sqlite3_column_type(info.get(), 2) != SQLITE_NULL)
+        defaults[i] = ColumnText(info.get(), 2);
       found[i] = true;
     }
   }

@@ -35,4 +35,11 @@ int OpenDatabase(const std::string& name, int flags, DatabaseHandle& db);
 int PrepareStatement(sqlite3* db, std::string_view sql, unsigned flags, StatementHandle& statement,
                      const char** tail = nullptr);
 
+// `name` as an SQL identifier in double quotes, its own double quotes doubled: any table or
+// column name, whatever it holds, stays one identifier.
+std::string QuotedIdentifier(std::string_view name);
+
+// The text of a result column, or empty for Null.
+std::string ColumnText(sqlite3_stmt* statement, int column);
+
 }  // namespace wl::dao

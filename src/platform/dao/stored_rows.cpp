@@ -10,24 +10,10 @@
 #include "platform/dao/connection.h"
 #include "platform/dao/errors.h"
 #include "platform/dao/recordset.h"
+#include "platform/dao/sqlite_handles.h"
 
 namespace wl::dao {
 namespace {
-
-std::string Quoted(std::string_view name) {
-  std::string quoted = "\"";
-  for (const char c : name) {
-    quoted.push_back(c);
-    if (c == '"') quoted.push_back('"');
-  }
-  quoted.push_back('"');
-  return quoted;
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
 
 // Binds a pending cell as the record set's INSERT binds it, so that the comparison sees the
 // value the INSERT would have stored.
@@ -103,7 +89,7 @@ Status StoredRows::Mark() {
   auto lock = connection_->Lock();
   sqlite3* db = connection_->Handle();
   StatementHandle highest;
-  const std::string sql = "SELECT coalesce(max(rowid), 0) FROM " + Quoted(rows_.table_);
+  const std::string sql = "SELECT coalesce(max(rowid), 0) FROM " + QuotedIdentifier(rows_.table_);
   if (int rc = PrepareStatement(db, sql, 0, highest); rc != SQLITE_OK) {
     return errors::FromSqlite(db, rc);
   }
@@ -121,16 +107,17 @@ Status StoredRows::PrepareLookup() {
 
   // The key's own comparison (its collation) lets the lookup go through its index; the exact
   // comparison of every column then picks the rows that hold the very same values.
-  std::string sql = "SELECT rowid FROM " + Quoted(rows_.table_) + " WHERE rowid <= ?1";
+  std::string sql = "SELECT rowid FROM " + QuotedIdentifier(rows_.table_) + " WHERE rowid <= ?1";
   for (const std::string& name : *key) {
     for (std::size_t i = 0; i < rows_.columns_.size(); ++i) {
       if (rows_.columns_[i].name != name) continue;
-      sql += " AND " + Quoted(name) + " = ?" + std::to_string(ValueParameter(i));
+      sql += " AND " + QuotedIdentifier(name) + " = ?" + std::to_string(ValueParameter(i));
     }
   }
   for (std::size_t i = 0; i < rows_.columns_.size(); ++i) {
-    sql += " AND (" + Quoted(rows_.columns_[i].name) + " IS ?" + std::to_string(ValueParameter(i)) +
-           " COLLATE BINARY OR ?" + std::to_string(SkipParameter(i)) + ")";
+    sql += " AND (" + QuotedIdentifier(rows_.columns_[i].name) + " IS ?" +
+           std::to_string(ValueParameter(i)) + " COLLATE BINARY OR ?" +
+           std::to_string(SkipParameter(i)) + ")";
   }
   sql += " ORDER BY rowid";
   if (int rc = PrepareStatement(db, sql, SQLITE_PREPARE_PERSISTENT, lookup_); rc != SQLITE_OK) {

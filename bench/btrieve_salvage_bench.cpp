@@ -27,23 +27,23 @@ using namespace wl::btrieve;
 
 constexpr std::int16_t kPartLength = 158;
 
-std::string g_generated;  // the folder this run wrote, if any
+std::string gGenerated;  // the folder this run wrote, if any
 
 const std::string& PartFile() {
-  static const std::string path = [] {
+  static const std::string kPath = [] {
     if (const char* given = std::getenv("WL_BENCH_PART")) return std::string(given);
     const char* vehicles = std::getenv("WL_BENCH_VEHICLES");
-    g_generated = "/tmp/wl-salvage-bench-" + std::to_string(::getpid());
+    gGenerated = "/tmp/wl-salvage-bench-" + std::to_string(::getpid());
     const std::string command = std::string(WL_SAMPLE_PROGRAM) + " --vehicles " +
-                                (vehicles != nullptr ? vehicles : "10000") + " " + g_generated +
+                                (vehicles != nullptr ? vehicles : "10000") + " " + gGenerated +
                                 " >/dev/null";
     const int status = std::system(command.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "btrieve_salvage_bench: the sample generator failed\n");
     }
-    return g_generated + "/WL03.TBL";
+    return gGenerated + "/WL03.TBL";
   }();
-  return path;
+  return kPath;
 }
 
 // Open in `mode`, then the whole file in key-0 order with the address of every record.
@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!g_generated.empty()) {
+  if (!gGenerated.empty()) {
     std::error_code ignored;
-    std::filesystem::remove_all(g_generated, ignored);
+    std::filesystem::remove_all(gGenerated, ignored);
   }
   return 0;
 }

@@ -47,32 +47,32 @@ TEST(DatabaseLocationTest, TheChoiceFollowsTheOptionTheProgramFolderAndTheEnviro
 class DatabaseOpenTest : public ::testing::Test {
  protected:
   DatabaseOpenTest() {
-    root = std::filesystem::temp_directory_path() / ("wl-dbloc-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
+    root_ = std::filesystem::temp_directory_path() / ("wl-dbloc-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
   }
-  ~DatabaseOpenTest() override { std::filesystem::remove_all(root); }
-  std::filesystem::path root;
-  host::RecordingHost host;
-  output::OutputConnection connection;
+  ~DatabaseOpenTest() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+  host::RecordingHost host_;
+  output::OutputConnection connection_;
 };
 
 TEST_F(DatabaseOpenTest, TheUsersDefaultIsMadeEmptyWithItsFolderWhenMissing) {
-  const std::string path = (root / "share" / "wrenlog" / "Wrenlog.DB").string();
-  ASSERT_TRUE(OpenChosenDatabase({path, true}, connection, host))
-      << connection.lastFailure.ToString();
+  const std::string path = (root_ / "share" / "wrenlog" / "Wrenlog.DB").string();
+  ASSERT_TRUE(OpenChosenDatabase({path, true}, connection_, host_))
+      << connection_.lastFailure.ToString();
   EXPECT_TRUE(std::filesystem::exists(path));
-  output::ReleaseOutputDatabase(connection);
+  output::ReleaseOutputDatabase(connection_);
   // The second start opens what the first made.
-  ASSERT_TRUE(OpenChosenDatabase({path, true}, connection, host));
-  output::ReleaseOutputDatabase(connection);
+  ASSERT_TRUE(OpenChosenDatabase({path, true}, connection_, host_));
+  output::ReleaseOutputDatabase(connection_);
 }
 
 TEST_F(DatabaseOpenTest, ANamedDatabaseIsNeverMadeAndAFailureNamesTheFileAndDb) {
-  const std::string path = (root / "missing.db").string();
-  EXPECT_FALSE(OpenChosenDatabase({path, false}, connection, host));
+  const std::string path = (root_ / "missing.db").string();
+  EXPECT_FALSE(OpenChosenDatabase({path, false}, connection_, host_));
   EXPECT_FALSE(std::filesystem::exists(path));
-  const std::string note = OpenFailureNote(path, connection.lastFailure);
+  const std::string note = OpenFailureNote(path, connection_.lastFailure);
   EXPECT_NE(note.find(path), std::string::npos) << note;
   EXPECT_NE(note.find("opened for writing"), std::string::npos) << note;
   EXPECT_NE(note.find("--db"), std::string::npos) << note;
@@ -80,12 +80,12 @@ TEST_F(DatabaseOpenTest, ANamedDatabaseIsNeverMadeAndAFailureNamesTheFileAndDb) 
 
 TEST_F(DatabaseOpenTest, AFolderThatCannotBeMadeIsAFailureNotACrash) {
   // A file where the folder should be stops even root.
-  std::FILE* blocker = std::fopen((root / "share").c_str(), "w");
+  std::FILE* blocker = std::fopen((root_ / "share").c_str(), "w");
   ASSERT_NE(blocker, nullptr);
   std::fclose(blocker);
-  const std::string path = (root / "share" / "wrenlog" / "Wrenlog.DB").string();
-  EXPECT_FALSE(OpenChosenDatabase({path, true}, connection, host));
-  EXPECT_FALSE(connection.lastFailure.ok());
+  const std::string path = (root_ / "share" / "wrenlog" / "Wrenlog.DB").string();
+  EXPECT_FALSE(OpenChosenDatabase({path, true}, connection_, host_));
+  EXPECT_FALSE(connection_.lastFailure.ok());
 }
 
 }  // namespace

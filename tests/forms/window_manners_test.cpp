@@ -65,18 +65,18 @@ Inks InksOf(const QImage& image, int margin) {
 
 class WindowMannersTest : public ::testing::Test {
  protected:
-  WindowMannersTest() : window(host, files, conversion) {
-    window.show();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  WindowMannersTest() : window_(host_, files_, conversion_) {
+    window_.show();
+    window_.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window_));
   }
 
-  FakeEngine engine;
-  host::RecordingHost host;
-  legacy::Gateway gateway{&FakeEngine::Entry};
-  legacy::LegacyFileSet files{gateway, host};
-  FakeConversion conversion;
-  MainWindow window;
+  FakeEngine engine_;
+  host::RecordingHost host_;
+  legacy::Gateway gateway_{&FakeEngine::Entry};
+  legacy::LegacyFileSet files_{gateway_, host_};
+  FakeConversion conversion_;
+  MainWindow window_;
 };
 
 // Enter (and the keypad's Enter) on a focused button clicks it once; the button's own handler
@@ -94,11 +94,11 @@ int ClicksFromEnter(QPushButton& button) {
 
 TEST_F(WindowMannersTest, EnterPressesEachFocusedCommandButton) {
   for (QPushButton* button :
-       {window.ui.cmdBrowse, window.ui.cmdTest, window.ui.cmdConvert, window.ui.cmdClose}) {
+       {window_.ui.cmdBrowse, window_.ui.cmdTest, window_.ui.cmdConvert, window_.ui.cmdClose}) {
     EXPECT_EQ(ClicksFromEnter(*button), 2) << button->objectName().toStdString();
   }
   QLineEdit target;
-  PathDialog chooser(host, target, {{"/", ""}});
+  PathDialog chooser(host_, target, {{"/", ""}});
   chooser.show();
   chooser.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
@@ -108,26 +108,26 @@ TEST_F(WindowMannersTest, EnterPressesEachFocusedCommandButton) {
 }
 
 TEST_F(WindowMannersTest, EnterOnADisabledButtonDoesNothing) {
-  ASSERT_FALSE(window.ui.cmdTest->isEnabled());
+  ASSERT_FALSE(window_.ui.cmdTest->isEnabled());
   int clicks = 0;
-  QObject::disconnect(window.ui.cmdTest, &QPushButton::clicked, nullptr, nullptr);
-  QObject::connect(window.ui.cmdTest, &QPushButton::clicked, [&clicks] { ++clicks; });
-  QTest::keyClick(window.ui.cmdTest, Qt::Key_Return);
+  QObject::disconnect(window_.ui.cmdTest, &QPushButton::clicked, nullptr, nullptr);
+  QObject::connect(window_.ui.cmdTest, &QPushButton::clicked, [&clicks] { ++clicks; });
+  QTest::keyClick(window_.ui.cmdTest, Qt::Key_Return);
   EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(WindowMannersTest, TheFocusedButtonIsMarkedFromTheStart) {
-  ASSERT_EQ(QApplication::focusWidget(), window.ui.cmdBrowse);
-  const QImage focused = window.ui.cmdBrowse->grab().toImage();
-  window.ui.cmdClose->setFocus(Qt::MouseFocusReason);
-  const QImage unfocused = window.ui.cmdBrowse->grab().toImage();
+  ASSERT_EQ(QApplication::focusWidget(), window_.ui.cmdBrowse);
+  const QImage focused = window_.ui.cmdBrowse->grab().toImage();
+  window_.ui.cmdClose->setFocus(Qt::MouseFocusReason);
+  const QImage unfocused = window_.ui.cmdBrowse->grab().toImage();
   EXPECT_NE(focused, unfocused);
 }
 
 TEST_F(WindowMannersTest, DisabledDisplayBoxesAreWhiteWithReadableText) {
   QLineEdit target;
-  PathDialog chooser(host, target, {{"/", ""}});
-  for (QLineEdit* box : {window.ui.txtSourceDir, chooser.ui.cstCurrentDir}) {
+  PathDialog chooser(host_, target, {{"/", ""}});
+  for (QLineEdit* box : {window_.ui.txtSourceDir, chooser.ui.cstCurrentDir}) {
     SCOPED_TRACE(box->objectName().toStdString());
     ASSERT_FALSE(box->isEnabled());
     box->setText(QStringLiteral("/HOME/MECHANIC/WRENLOG"));
@@ -138,7 +138,7 @@ TEST_F(WindowMannersTest, DisabledDisplayBoxesAreWhiteWithReadableText) {
 }
 
 TEST_F(WindowMannersTest, ADisabledCaptionIsGreyWithALightEmboss) {
-  QPushButton& button = *window.ui.cmdConvert;
+  QPushButton& button = *window_.ui.cmdConvert;
   ASSERT_FALSE(button.isEnabled());
   const QImage image = button.grab().toImage();
   const QRect caption = button.rect().adjusted(8, 6, -8, -6);

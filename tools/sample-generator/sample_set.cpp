@@ -104,7 +104,8 @@ constexpr std::size_t kLenderName = 50;
 constexpr std::size_t kLenderAddress1 = 51;
 constexpr std::size_t kLenderAddress2 = 52;
 constexpr std::size_t kLenderAddress3 = 53;
-constexpr std::size_t kLenderAddress4 = 54;
+// Left blank: a fourth address line is rare, and the old program kept it empty.
+[[maybe_unused]] constexpr std::size_t kLenderAddress4 = 54;
 constexpr std::size_t kLenderPhone = 55;
 constexpr std::size_t kLoanAmount = 56;
 constexpr std::size_t kLoanDate = 57;

@@ -159,11 +159,13 @@ TEST_F(BatchTest, InterruptStopsAllAndResumeFinishesThem) {
 
   args.push_back("--resume");
   ASSERT_EQ(Run(args), 0) << out_ << err_;
-  for (const Json& one : Batch()["installations"]) {
+  const Json resumed = Batch();  // kept: a loop over a part of a temporary would dangle
+  for (const Json& one : resumed["installations"]) {
     SCOPED_TRACE(one.dump());
     EXPECT_EQ(one["exit_status"], 0);
     for (const Json& table : one["tables"]) {
-      EXPECT_EQ(table["stored"].get<long>() + table["already_there"].get<long>(),
+      // An installation the interrupt kept from starting is converted afresh: no already_there.
+      EXPECT_EQ(table["stored"].get<long>() + table.value("already_there", 0L),
                 table["old_records"].get<long>());
       EXPECT_EQ(RowCount(one["database"], table["table"]), table["old_records"].get<long>());
     }

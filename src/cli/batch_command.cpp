@@ -52,7 +52,7 @@ struct Installation {
 };
 
 void Error(const CommandIo& io, std::string_view text) {
-  WriteText(io.err, fmt::format("wrenlog-convert: {}\n", text));
+  WriteError(io.err, text);
 }
 
 std::string StatusWord(int status) {

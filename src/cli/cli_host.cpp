@@ -1,10 +1,16 @@
 #include "cli/cli_host.h"
 
+#include <fmt/format.h>
+
 namespace wl::cli {
 
 void WriteText(std::FILE* file, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);
+}
+
+void WriteError(std::FILE* err, std::string_view text) {
+  WriteText(err, fmt::format("wrenlog-convert: {}\n", text));
 }
 
 void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon icon) {

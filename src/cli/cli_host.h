@@ -12,6 +12,9 @@ namespace wl::cli {
 // Writes `text` and flushes it, so that it reaches the terminal before whatever follows.
 void WriteText(std::FILE* file, std::string_view text);
 
+// One line of wrenlog-convert's own on `err`: "wrenlog-convert: " and the text.
+void WriteError(std::FILE* err, std::string_view text);
+
 // The terminal host as wrenlog-convert uses it: reports and errors go to stderr as
 // "title: text", but an information box (the conversion's closing summary) is the result of
 // the run, so its text goes to stdout, alone on one line, exactly as the window shows it.

@@ -34,9 +34,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "wrenlog-convert: " and the text, on stderr.
 void Error(const CommandIo& io, std::string_view text) {
-  WriteText(io.err, fmt::format("wrenlog-convert: {}\n", text));
+  WriteError(io.err, text);
 }
 
 class Command {

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <string_view>
 
+#include "legacy/file_reach.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/btrieve/path_lookup.h"
 #include "platform/btrieve/status.h"
@@ -55,8 +55,6 @@ struct OldFiles {
   std::string folderPath;
 };
 
-constexpr std::array<const char*, 4> kOldNames = {"WL01.TBL", "WL02.TBL", "WL03.TBL", "WL04.TBL"};
-
 OldFiles FindOldFiles(const std::string& sourceDir) {
   OldFiles old;
   if (sourceDir.empty()) return old;
@@ -66,8 +64,8 @@ OldFiles FindOldFiles(const std::string& sourceDir) {
     old.folder = StatIdentity(resolved, "");
     old.folderPath = resolved;
   }
-  for (const char* name : kOldNames) {
-    const std::string path = dir + "/" + name;
+  for (int index = 0; index < legacy::kFileCount; ++index) {
+    const std::string path = dir + "/" + std::string(legacy::LegacyFileName(index));
     if (btrieve::ResolvePath(path, &resolved) != btrieve::kStatusOk) continue;
     if (auto identity = StatIdentity(resolved, ""))
       old.files.push_back({*identity, fmt::format("the old file {}", resolved)});
@@ -87,8 +85,8 @@ std::string OldFileClash(const OldFiles& old, const std::string& path,
   if (!old.folder) return {};
   const auto place = FolderAndName(FollowLinks(path).path);
   if (!place || place->device != old.folder->device || place->inode != old.folder->inode) return {};
-  for (const char* name : kOldNames) {
-    if (::strcasecmp(place->name.c_str(), name) == 0)
+  for (int index = 0; index < legacy::kFileCount; ++index) {
+    if (::strcasecmp(place->name.c_str(), std::string(legacy::LegacyFileName(index)).c_str()) == 0)
       return fmt::format("the old file {}/{}", old.folderPath, place->name);
   }
   return {};

@@ -13,13 +13,13 @@ std::vector<SalvagedFile> SalvageDamagedFiles(legacy::LegacyFileSet& files,
     if (!found.Damaged()) continue;
     const auto salvage = files.SalvageFile(found);
     if (!salvage) {
-      WriteText(err, fmt::format("wrenlog-convert: {}: could not be opened for salvage; its "
-                                 "damage stays as reported\n",
-                                 legacy::LegacyFileName(found.fileIndex)));
+      WriteError(err, fmt::format("{}: could not be opened for salvage; its damage stays as "
+                                  "reported",
+                                  legacy::LegacyFileName(found.fileIndex)));
       continue;
     }
     found = salvage->reach;
-    WriteText(err, fmt::format("wrenlog-convert: {}\n", legacy::SalvageSummary(*salvage)));
+    WriteError(err, legacy::SalvageSummary(*salvage));
     const btrieve::SalvageCounts& counts = salvage->counts;
     salvaged.push_back({std::string(legacy::LegacyFileName(found.fileIndex)), counts.claimedRecords,
                         counts.salvagedRecords, counts.damagedRecords, counts.damagedPages,
@@ -31,9 +31,9 @@ std::vector<SalvagedFile> SalvageDamagedFiles(legacy::LegacyFileSet& files,
 void SuggestSalvage(const legacy::FileSetReach& reach, std::FILE* err) {
   for (const legacy::FileReach& found : reach) {
     if (!found.Damaged()) continue;
-    WriteText(err, fmt::format("wrenlog-convert: {}: --salvage reads this file's records from its "
-                               "data pages instead of its damaged index\n",
-                               legacy::LegacyFileName(found.fileIndex)));
+    WriteError(err, fmt::format("{}: --salvage reads this file's records from its data pages "
+                                "instead of its damaged index",
+                                legacy::LegacyFileName(found.fileIndex)));
   }
 }
 

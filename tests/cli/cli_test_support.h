@@ -105,13 +105,16 @@ inline long RowCount(const std::string& database, const std::string& table) {
 }
 
 // Every row of a table in rowid order, each as its values (type number, colon, bytes; a NULL
-// as "<null>") parted by "|"; empty when the database or the table cannot be read.
-inline std::vector<std::string> TableRows(const std::string& database, const std::string& table) {
+// as "<null>") parted by "|", led by the rowid itself when `withRowid`; empty when the database
+// or the table cannot be read.
+inline std::vector<std::string> TableRows(const std::string& database, const std::string& table,
+                                          bool withRowid = false) {
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    const std::string sql = "select * from " + table + " order by rowid";
+    const std::string sql = std::string(withRowid ? "select rowid, *" : "select *") + " from " +
+                            table + " order by rowid";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW) {
         std::string row;

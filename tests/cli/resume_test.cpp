@@ -17,37 +17,11 @@ namespace {
 
 using testing::Capture;
 using testing::ReadFile;
+using testing::TableRows;
 using testing::TempDir;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kTables[] = {"vehicle", "maintenance", "parts", "images"};
-
-// Every row of a table with its rowid, in rowid order, each value as SQLite quotes it (so a
-// text "5" and a number 5 differ), one text per row.
-std::vector<std::string> Rows(const std::string& database, const std::string& table) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = "select rowid, * from " + table + " order by rowid";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::string row;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-          sqlite3_value* value = sqlite3_column_value(statement, i);
-          row += std::to_string(sqlite3_value_type(value)) + ":";
-          const unsigned char* text = sqlite3_value_text(value);
-          row += text != nullptr ? reinterpret_cast<const char*>(text) : "";
-          row += '|';
-        }
-        rows.push_back(row);
-      }
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return rows;
-}
 
 long Figure(const Json& report, const std::string& table, const std::string& figure) {
   if (!report.is_object() || !report.contains("tables")) return -1;
@@ -105,7 +79,7 @@ TEST_F(ResumeTest, InterruptedRunAndResumeGiveTheDatabaseOfOneRun) {
     const Json stopped = Json::parse(ReadFile(first)), resumed = Json::parse(ReadFile(second));
     for (const char* table : kTables) {
       SCOPED_TRACE(table);
-      EXPECT_EQ(Rows(db, table), Rows(whole, table));
+      EXPECT_EQ(TableRows(db, table, true), TableRows(whole, table, true));
       // Every row of the stopped run is found once; the rest are stored as in one run, and
       // the rows one run refuses are refused again.
       EXPECT_EQ(Figure(resumed, table, "already_there"), Figure(stopped, table, "stored"));
@@ -121,7 +95,7 @@ TEST_F(ResumeTest, InterruptedRunAndResumeGiveTheDatabaseOfOneRun) {
 TEST_F(ResumeTest, ResumingAFinishedRunStoresNothingAndRefusesWhatOneRunRefuses) {
   const std::string db = dir_ / "W.DB", old = dir_ / "old";
   ASSERT_EQ(Run({"--new-db", db, "--report", dir_ / "1.json", old}), 1) << err_;
-  const auto before = Rows(db, "maintenance");
+  const auto before = TableRows(db, "maintenance", true);
   ASSERT_EQ(Run({"--db", db, "--resume", "--report", dir_ / "2.json", old}), 1) << err_;
   const Json once = Json::parse(ReadFile(dir_ / "1.json"));
   const Json again = Json::parse(ReadFile(dir_ / "2.json"));
@@ -131,7 +105,7 @@ TEST_F(ResumeTest, ResumingAFinishedRunStoresNothingAndRefusesWhatOneRunRefuses)
     EXPECT_EQ(Figure(again, table, "failed_statements"), Figure(once, table, "failed_statements"))
         << table;
   }
-  EXPECT_EQ(Rows(db, "maintenance"), before);
+  EXPECT_EQ(TableRows(db, "maintenance", true), before);
   // Without --resume the same rows are refused as duplicates, and the report says nothing
   // of rows already there.
   ASSERT_EQ(Run({"--db", db, "--report", dir_ / "3.json", old}), 1) << err_;

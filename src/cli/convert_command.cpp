@@ -270,6 +270,7 @@ class Command {
       NoteFailure(WriteFailureText(database, report_, result.run, written, rejects_.IsOpen()));
     }
     WriteText(io_.out, FormatTextReport(report_));
+    WriteText(io_.out, RefusedRowsText(report_.Total(), rejects_.IsOpen()));
     return status;
   }
 

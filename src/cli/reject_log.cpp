@@ -38,6 +38,10 @@ std::string FormatRejectLine(const Reject& reject) {
     line["column"] = TextOrNull(reject.column);
   }
   line["message"] = reject.message;
+  if (reject.sameAsStored) {
+    line["same_as_stored"] = *reject.sameAsStored;
+    if (!*reject.sameAsStored) line["differs"] = reject.differs;
+  }
   if (!reject.record.empty()) line["record"] = Fields(reject.record);
   if (!reject.event.empty()) line["event"] = Fields(reject.event);
   return JsonLine(line);
@@ -73,6 +77,8 @@ void RejectWriter::OnFailure(const conversion::Failure& failure) {
   reject.message = failure.status.ToString();
   reject.record = Fields(failure.record);
   reject.event = Fields(failure.event);
+  reject.sameAsStored = failure.sameAsStored;
+  reject.differs.assign(failure.differs.begin(), failure.differs.end());
   log_.Write(reject);
 }
 

@@ -27,6 +27,10 @@ struct Reject {
   // maintenance record's linking fields it took (name, text).
   std::vector<std::pair<std::string, std::string>> record = {};
   std::vector<std::pair<std::string, std::string>> event = {};
+  // For a row refused as a duplicate key whose stored row was found: whether it is a copy of
+  // that row, and when not, the columns that differ.
+  std::optional<bool> sameAsStored = {};
+  std::vector<std::string> differs = {};
 };
 
 // The JSON object of one reject, followed by a line break.

@@ -38,6 +38,9 @@ void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
     line.failed = rows.tally.failed;
     line.notReached = rows.tally.notReached;
     line.alreadyThere = rows.tally.alreadyThere;
+    line.refusedCopies = rows.tally.refused.copies;
+    line.refusedConflicts = rows.tally.refused.conflicts;
+    line.refusedOther = rows.tally.refused.other;
     line.seconds = seconds[table];
   }
   NoteDamage(report, run.damage);

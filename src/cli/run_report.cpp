@@ -18,6 +18,9 @@ TableTally RunReport::Total() const {
     total.seconds += t.seconds;
     total.notReached += t.notReached;
     total.alreadyThere += t.alreadyThere;
+    total.refusedCopies += t.refusedCopies;
+    total.refusedConflicts += t.refusedConflicts;
+    total.refusedOther += t.refusedOther;
   }
   return total;
 }
@@ -60,6 +63,8 @@ nlohmann::ordered_json JsonTally(const TableTally& t, bool resume) {
                                   {"stored", t.stored}};
   if (resume) tally["already_there"] = t.alreadyThere;
   tally["failed_statements"] = t.failed;
+  tally["refused_rows"] = {
+      {"copies", t.refusedCopies}, {"conflicts", t.refusedConflicts}, {"other", t.refusedOther}};
   tally["not_reached"] = t.notReached;
   tally["seconds"] = Milliseconds(t.seconds);
   return tally;
@@ -157,6 +162,23 @@ std::string FormatJsonReport(const RunReport& report) {
   json["total"] = JsonTally(total, report.resume);
   if (report.supplied) json["changes"] = JsonSupplied(*report.supplied);
   return JsonLine(json);
+}
+
+}  // namespace wl::cli
+
+namespace wl::cli {
+
+std::string RefusedRowsText(const TableTally& total, bool rejectsListed) {
+  const std::int64_t refused = total.refusedCopies + total.refusedConflicts + total.refusedOther;
+  if (refused == 0) return {};
+  const std::int64_t copies = total.refusedCopies, conflicts = total.refusedConflicts;
+  return fmt::format(
+      "{} {} refused: {} {} (nothing of {} is missing), {} {} from the stored row, {} for other "
+      "reasons; {}\n",
+      refused, refused == 1 ? "row" : "rows", copies,
+      copies == 1 ? "copy of a row already stored" : "copies of rows already stored",
+      copies == 1 ? "it" : "theirs", conflicts, conflicts == 1 ? "differs" : "differ",
+      total.refusedOther, rejectsListed ? "see the rejects" : "--rejects FILE lists them");
 }
 
 }  // namespace wl::cli

@@ -19,6 +19,11 @@ struct TableTally {
   std::int64_t notReached = 0;
   // Rows a resumed run found stored by an earlier run, with the same values.
   std::int64_t alreadyThere = 0;
+  // Rows whose Update was refused: duplicates that hold the stored row's values, duplicates
+  // that differ from it, and rows refused for any other reason.
+  std::int64_t refusedCopies = 0;
+  std::int64_t refusedConflicts = 0;
+  std::int64_t refusedOther = 0;
 };
 
 // An old file whose walk in key order ended on damage before its end.
@@ -85,5 +90,9 @@ std::string FormatTextReport(const RunReport& report);
 
 // The same report as one JSON object (followed by a line break).
 std::string FormatJsonReport(const RunReport& report);
+
+// The rows refused, in words, as a line of its own, or nothing when no row was refused.
+// `rejectsListed`: the rejects file holds each of them (--rejects was given).
+std::string RefusedRowsText(const TableTally& total, bool rejectsListed);
 
 }  // namespace wl::cli

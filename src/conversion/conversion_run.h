@@ -26,6 +26,17 @@ inline constexpr std::string_view TableName(Table table) {
   return kNames[static_cast<std::size_t>(table)];
 }
 
+// Rows whose Update the database refused, by what the refusal means to the user.
+struct RefusedRows {
+  // A duplicate key whose stored row holds the same values (columns made from today's date
+  // aside): nothing of the refused row is missing from the database.
+  std::int32_t copies = 0;
+  std::int32_t conflicts = 0;  // a duplicate key whose stored row holds other values
+  std::int32_t other = 0;      // any other refusal, or a duplicate whose stored row was not read
+
+  friend bool operator==(const RefusedRows&, const RefusedRows&) = default;
+};
+
 // What happened to one table's rows in a run, beyond the counter the window shows.
 struct TableTally {
   std::int32_t stored = 0;  // rows in the database: stored by Update and not lost since
@@ -36,6 +47,7 @@ struct TableTally {
   // Rows refused as duplicates that a resumed run found stored, with the same values, by an
   // earlier run into the same database: neither stored again nor failed.
   std::int32_t alreadyThere = 0;
+  RefusedRows refused;
 
   friend bool operator==(const TableTally&, const TableTally&) = default;
 };

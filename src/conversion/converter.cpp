@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "conversion/resumed_rows.h"
+#include "conversion/duplicate_check.h"
 #include "conversion/row_writers.h"
 #include "conversion/summary.h"
 #include "conversion/trap.h"
@@ -71,19 +71,18 @@ Converter::Result Converter::RunConversion() {
   }
 
   gateway_.keyNumber = 0;
-  ResumedRows resumed;
+  DuplicateCheck duplicates;
+  duplicates.Open(output_);
   RowWriters writers(
       gateway_, output_, host_, codePage_, run, trap, progress_,
       [this] { return stopCheck_ && stopCheck_(); }, knownDamage_);
   if (resume_) {
     // Marked before the first row, so that no row of this run is taken for an earlier one's.
     // Without the marks every row is treated as in a first run, and the failure is counted.
-    if (const dao::Status marked = resumed.Mark(output_); marked.ok()) {
-      writers.SetResumedRows(&resumed);
-    } else {
+    if (const dao::Status marked = duplicates.Mark(); !marked.ok())
       trap.Count(std::nullopt, "Resume", std::nullopt, marked);
-    }
   }
+  writers.SetDuplicateCheck(&duplicates);
   writers.SetSuppliedValueObserver(suppliedObserver_);
   const bool walked = walk_(gateway_, run, writers);
 

@@ -55,7 +55,7 @@ class Converter {
   // Asked after every row; true ends the run after that row, without its summary.
   void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
   // Finish an earlier run into the same database: rows it stored are found, not refused
-  // (see ResumedRows). Off until set.
+  // (see DuplicateCheck::Mark). Off until set.
   void SetResume(bool resume) { resume_ = resume; }
   // How the output database is opened; OpenOutputDatabase (Wrenlog.DB in the host's program
   // directory) until set.

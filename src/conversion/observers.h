@@ -47,6 +47,11 @@ struct Failure {
   // EventNumber as filled). Empty for any other statement.
   std::span<const NamedText> record = {};
   std::span<const NamedText> event = {};
+  // For an Update refused as a duplicate key whose stored row was found: whether the refused
+  // row holds the stored row's values (columns made from today's date are not compared), and
+  // when it does not, the names of the columns that differ. None for any other failure.
+  std::optional<bool> sameAsStored = {};
+  std::span<const std::string_view> differs = {};
 };
 
 // Told of every failure the run's trap counts, in order; the command line writes them to its

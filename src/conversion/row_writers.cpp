@@ -219,30 +219,46 @@ void RowWriters::SetColumns(Table table, dao::Recordset* rows,
 }
 
 void RowWriters::Update(Table table, dao::Recordset* rows) {
-  bool alreadyThere = false;
-  if (trap_.Attempt(table, kUpdate, std::nullopt, [&] {
-        dao::Status status = rows != nullptr ? rows->Update() : NoRecordset();
-        if (resumed_ != nullptr && status.number() == dao::kDuplicateKey)
-          alreadyThere = AlreadyThere(table);
-        return alreadyThere ? dao::Status::Ok() : status;
-      })) {
-    if (alreadyThere) {
-      rows->CancelUpdate();
-      Bump(run_.At(table).tally.alreadyThere);
-      return;
-    }
-    Bump(run_.At(table).tally.stored);
+  const dao::Status status = rows != nullptr ? rows->Update() : NoRecordset();
+  TableTally& tally = run_.At(table).tally;
+  if (status.ok()) {
+    Bump(tally.stored);
     ++rowsStored_;
     if (suppliedObserver_ != nullptr) TellStored(table);
     KeepPending(table);
-  } else {
-    // A refused row (a duplicate key) loses nothing else; a database that can no longer be
-    // written has lost the rows not yet committed.
-    NoteWriteFailure();
+    return;
   }
+  // Only a refused row pays for the comparison: tens of thousands of duplicates from a second
+  // conversion are told apart from the few that really clash with what is stored.
+  const Duplicate duplicate = status.number() == dao::kDuplicateKey && duplicates_ != nullptr
+                                  ? CheckDuplicate(table)
+                                  : Duplicate::kUnknown;
+  switch (duplicate) {
+    case Duplicate::kAlreadyThere:
+      rows->CancelUpdate();
+      Bump(tally.alreadyThere);
+      return;
+    case Duplicate::kCopy:
+      Bump(tally.refused.copies);
+      trap_.Count(table, kUpdate, std::nullopt, status, /*onRow=*/true, /*sameAsStored=*/true);
+      break;
+    case Duplicate::kConflict:
+      Bump(tally.refused.conflicts);
+      NameDiffering(*rows);
+      trap_.Count(table, kUpdate, std::nullopt, status, /*onRow=*/true, /*sameAsStored=*/false,
+                  differs_);
+      break;
+    case Duplicate::kUnknown:
+      Bump(tally.refused.other);
+      trap_.Count(table, kUpdate, std::nullopt, status, /*onRow=*/true);
+      break;
+  }
+  // A refused row (a duplicate key) loses nothing else; a database that can no longer be
+  // written has lost the rows not yet committed.
+  NoteWriteFailure();
 }
 
-bool RowWriters::AlreadyThere(Table table) {
+Duplicate RowWriters::CheckDuplicate(Table table) {
   notCompared_.clear();
   const auto left = [&](int ordinal) {
     return std::find(notCompared_.begin(), notCompared_.end(), ordinal) != notCompared_.end();
@@ -266,7 +282,15 @@ bool RowWriters::AlreadyThere(Table table) {
     }
     if (fromToday) notCompared_.push_back(column.ordinal);
   }
-  return resumed_->AlreadyThere(table, notCompared_);
+  return duplicates_->Check(table, notCompared_);
+}
+
+void RowWriters::NameDiffering(dao::Recordset& rows) {
+  differs_.clear();
+  for (const int ordinal : duplicates_->Differing()) {
+    auto field = rows.Fields().Item(ordinal);
+    differs_.emplace_back(field.ok() ? std::string_view(field->Name()) : std::string_view());
+  }
 }
 
 dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& column) {

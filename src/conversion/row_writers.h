@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/duplicate_check.h"
 #include "conversion/mappings.h"
 #include "conversion/observers.h"
 #include "conversion/pending_rows.h"
-#include "conversion/resumed_rows.h"
 #include "conversion/supplied_values.h"
 #include "conversion/trap.h"
 #include "conversion/walk.h"
@@ -56,9 +56,10 @@ class RowWriters final : public RowSink {
   // answers true, as it does from then on. Rows reported stored are then rows in the file.
   bool NoteWriteFailure();
 
-  // A run that finishes an earlier one: a row refused as a duplicate is looked for among
-  // the rows stored before the run began (see ResumedRows). Null, the default: a first run.
-  void SetResumedRows(ResumedRows* resumed) { resumed_ = resumed; }
+  // How a row refused as a duplicate is compared with the stored row of its key, and, for a
+  // run that finishes an earlier one, found among the rows stored before the run began (see
+  // DuplicateCheck). Null, the default: such a row is refused without a comparison.
+  void SetDuplicateCheck(DuplicateCheck* duplicates) { duplicates_ = duplicates; }
   // Who is told of the values the rules supply; none until set, and then the rules do no
   // more than they must.
   void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
@@ -66,10 +67,12 @@ class RowWriters final : public RowSink {
   void ReportCommitted();
 
  private:
-  // After a duplicate refusal of a resumed run: whether the pending row is one stored before.
+  // After a duplicate refusal: how the pending row stands to the stored row of its key.
   // Columns made from today's date (TodayDate, a DateOrToday whose field is no date, and the
   // months read back from such a column) are not compared: the stored value stands.
-  bool AlreadyThere(Table table);
+  Duplicate CheckDuplicate(Table table);
+  // The names of the columns DuplicateCheck found different, in differs_.
+  void NameDiffering(dao::Recordset& rows);
   // After every stored row: a full ring of pending rows drops those committed meanwhile, and
   // makes the database commit when none were; a commit that fails loses rows.
   void KeepPending(Table table);
@@ -113,8 +116,9 @@ class RowWriters final : public RowSink {
   std::string dateField_;
   std::optional<host::Date> date_;
   bool dateKnown_ = false;
-  ResumedRows* resumed_ = nullptr;
-  std::vector<int> notCompared_;  // reused from duplicate to duplicate
+  DuplicateCheck* duplicates_ = nullptr;
+  std::vector<int> notCompared_;           // reused from duplicate to duplicate
+  std::vector<std::string_view> differs_;  // as well: names owned by the record set
 
   SuppliedValueObserver* suppliedObserver_ = nullptr;
   std::vector<SuppliedValue> supplied_;  // the current row's, until its Update

@@ -43,15 +43,18 @@ class NamedFields {
 }  // namespace
 
 void Trap::Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
-                 const dao::Status& status, bool onRow) {
+                 const dao::Status& status, bool onRow, std::optional<bool> sameAsStored,
+                 std::span<const std::string_view> differs) {
   Bump(run_.errorCount);
   if (table) Bump(run_.At(*table).tally.failed);
   if (observer_ == nullptr) return;
   if (table.has_value() && *table != Table::kVehicle) {
     const auto& m = gateway_.MaintenanceRecord;
-    Tell(table, m.VehicleKey(), m.EventDate(), m.EventNumber(), name, ordinal, status, onRow);
+    Tell(table, m.VehicleKey(), m.EventDate(), m.EventNumber(), name, ordinal, status, onRow,
+         sameAsStored, differs);
   } else {
-    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status, onRow);
+    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status, onRow,
+         sameAsStored, differs);
   }
 }
 
@@ -68,7 +71,8 @@ void Trap::CountLost(Table table, std::string_view vehicleKey, std::string_view 
 
 void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
                 std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
-                const dao::Status& status, bool onRow) {
+                const dao::Status& status, bool onRow, std::optional<bool> sameAsStored,
+                std::span<const std::string_view> differs) {
   // Built only when there is someone to tell: failures are rare, rows are many.
   std::string key;
   std::string date;
@@ -114,7 +118,9 @@ void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::st
                         name,
                         status,
                         record.Views(),
-                        link.Views()};
+                        link.Views(),
+                        sameAsStored,
+                        differs};
   observer_->OnFailure(failure);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -39,9 +40,12 @@ class Trap {
 
   // Counts a statement known to have failed. No table: a statement of the run as a whole.
   // The observer is told the linking fields of the record buffers as they stand, and for a
-  // statement on a row of `table` (`onRow`) the fields of the records the row came from.
+  // statement on a row of `table` (`onRow`) the fields of the records the row came from, and
+  // for a duplicate whose stored row was found, how the two compare (see Failure).
   void Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
-             const dao::Status& status, bool onRow = false);
+             const dao::Status& status, bool onRow = false,
+             std::optional<bool> sameAsStored = std::nullopt,
+             std::span<const std::string_view> differs = {});
 
   // Counts a row of `table` that was stored and then lost with a failed commit, as one failed
   // statement "Commit" named by the linking fields kept for it (raw bytes of the old record:
@@ -53,7 +57,8 @@ class Trap {
  private:
   void Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
             std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
-            const dao::Status& status, bool onRow);
+            const dao::Status& status, bool onRow, std::optional<bool> sameAsStored = std::nullopt,
+            std::span<const std::string_view> differs = {});
 
   ConversionRun& run_;
   const legacy::Gateway& gateway_;

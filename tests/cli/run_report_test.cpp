@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "cli/reject_log.h"
@@ -47,6 +48,43 @@ TEST(RunReportTest, TextReportHasAHeaderALinePerTableAndATotal) {
       "1.500\n");
 }
 
+TEST(RunReportTest, RefusedRowsAreSaidInWordsOnlyWhenThereAreAny) {
+  struct Case {
+    std::array<std::int64_t, 3> refused;  // copies, conflicts, other
+    bool rejectsListed;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, true, ""},
+      {{372, 18, 0},
+       true,
+       "390 rows refused: 372 copies of rows already stored (nothing of theirs is missing), 18 "
+       "differ from the stored row, 0 for other reasons; see the rejects\n"},
+      {{1, 0, 0},
+       false,
+       "1 row refused: 1 copy of a row already stored (nothing of it is missing), 0 differ from "
+       "the stored row, 0 for other reasons; --rejects FILE lists them\n"},
+      {{0, 1, 2},
+       false,
+       "3 rows refused: 0 copies of rows already stored (nothing of theirs is missing), 1 "
+       "differs from the stored row, 2 for other reasons; --rejects FILE lists them\n"},
+  };
+  for (const Case& c : cases) {
+    TableTally total{"Total"};
+    total.refusedCopies = c.refused[0];
+    total.refusedConflicts = c.refused[1];
+    total.refusedOther = c.refused[2];
+    EXPECT_EQ(RefusedRowsText(total, c.rejectsListed), c.text);
+  }
+  // The total adds up the tables'.
+  RunReport r = SampleReport();
+  r.tables[0].refusedCopies = 2;
+  r.tables[2].refusedCopies = 3;
+  r.tables[3].refusedOther = 1;
+  EXPECT_EQ(r.Total().refusedCopies, 5);
+  EXPECT_EQ(r.Total().refusedOther, 1);
+}
+
 // The value of one line of JSON, or a discarded value when the text is not one line that
 // parses.
 nlohmann::ordered_json ParseLine(const std::string& text) {
@@ -56,10 +94,17 @@ nlohmann::ordered_json ParseLine(const std::string& text) {
 }
 
 nlohmann::ordered_json Tally(const char* table, int oldRecords, int attempted, int stored,
-                             int failed, int notReached, double seconds) {
-  return {{"table", table},    {"old_records", oldRecords},   {"attempted", attempted},
-          {"stored", stored},  {"failed_statements", failed}, {"not_reached", notReached},
-          {"seconds", seconds}};
+                             int failed, int notReached, double seconds,
+                             std::array<int, 3> refused = {}) {
+  return {
+      {"table", table},
+      {"old_records", oldRecords},
+      {"attempted", attempted},
+      {"stored", stored},
+      {"failed_statements", failed},
+      {"refused_rows", {{"copies", refused[0]}, {"conflicts", refused[1]}, {"other", refused[2]}}},
+      {"not_reached", notReached},
+      {"seconds", seconds}};
 }
 
 // The objects compare key by key in order, so these also fix the order of the keys.
@@ -68,6 +113,7 @@ TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {
   r.tables.resize(1);
   r.tables[0].notReached = 2;
   r.tables[0].seconds = 0.2504;  // kept to the millisecond
+  r.tables[0].refusedConflicts = 1;
   r.damagedFiles = {{"WL01.TBL", 2, 6, true, 1, 2}, {"WL03.TBL", 2, 9, false}};
   const nlohmann::ordered_json expected = {
       {"source", "/data/old"},
@@ -79,7 +125,7 @@ TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {
       {"exit_status", 1},
       {"error", nullptr},
       {"messages", nlohmann::ordered_json::array()},
-      {"tables", {Tally("vehicle", 3, 3, 2, 1, 2, 0.25)}},
+      {"tables", {Tally("vehicle", 3, 3, 2, 1, 2, 0.25, {0, 1, 0})}},
       {"damaged_files",
        {{{"file", "WL01.TBL"}, {"status", 2}, {"operation", 6}, {"reached", 1}, {"not_reached", 2}},
         {{"file", "WL03.TBL"},
@@ -87,7 +133,7 @@ TEST(RunReportTest, JsonReportCarriesTheSameFiguresAndTheDamage) {
          {"operation", 9},
          {"reached", nullptr},
          {"not_reached", nullptr}}}},
-      {"total", Tally("Total", 3, 3, 2, 1, 2, 1.5)}};
+      {"total", Tally("Total", 3, 3, 2, 1, 2, 1.5, {0, 1, 0})}};
   const std::string text = FormatJsonReport(r);
   EXPECT_EQ(ParseLine(text), expected) << text;
 }
@@ -197,6 +243,21 @@ TEST(RejectLineTest, StatementIsAlwaysATextAndAColumnStepNamesItsColumn) {
       {"record", {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"field 2", "x"}}},
       {"event", {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"EventNumber", "0000003"}}}};
   EXPECT_EQ(ParseLine(FormatRejectLine(part)), expectedPart);
+
+  // A duplicate compared with the stored row says whether it is a copy, and if not, where it
+  // differs; other refusals say neither.
+  Reject copy = vehicle;
+  copy.sameAsStored = true;
+  nlohmann::ordered_json expectedCopy = expectedVehicle;
+  expectedCopy["same_as_stored"] = true;
+  EXPECT_EQ(ParseLine(FormatRejectLine(copy)), expectedCopy);
+  Reject conflict = vehicle;
+  conflict.sameAsStored = false;
+  conflict.differs = {"COLOR", "DOORS"};
+  nlohmann::ordered_json expectedConflict = expectedVehicle;
+  expectedConflict["same_as_stored"] = false;
+  expectedConflict["differs"] = {"COLOR", "DOORS"};
+  EXPECT_EQ(ParseLine(FormatRejectLine(conflict)), expectedConflict);
 
   // A statement of the run as a whole has no table.
   Reject commit{"", "", {}, {}, {}, "Commit", "3026: full"};

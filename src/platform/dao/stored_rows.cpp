@@ -67,13 +67,9 @@ Result<std::vector<std::string>> UniqueKeyColumns(sqlite3* db, const std::string
   return names;
 }
 
-// Parameters of the lookup: ?1 the mark; for the column at ordinal i, its value and whether
-// it is left out of the comparison.
+// The lookup's parameter of the pending value of the column at `ordinal`.
 int ValueParameter(std::size_t ordinal) {
-  return static_cast<int>(2 + 2 * ordinal);
-}
-int SkipParameter(std::size_t ordinal) {
-  return static_cast<int>(3 + 2 * ordinal);
+  return static_cast<int>(1 + ordinal);
 }
 
 }  // namespace
@@ -105,55 +101,85 @@ Status StoredRows::PrepareLookup() {
   auto key = UniqueKeyColumns(db, rows_.table_);
   if (!key.ok()) return key.status();
 
-  // The key's own comparison (its collation) lets the lookup go through its index; the exact
-  // comparison of every column then picks the rows that hold the very same values.
-  std::string sql = "SELECT rowid FROM " + QuotedIdentifier(rows_.table_) + " WHERE rowid <= ?1";
+  // The key's own comparison (its collation) finds the one row through its index, as the
+  // index found it when it refused the row; each column's exact comparison then says whether
+  // that row holds the very same value. Result column 0 is the rowid, column 1 + i the
+  // comparison of the column at ordinal i.
+  std::string where;
   for (const std::string& name : *key) {
     for (std::size_t i = 0; i < rows_.columns_.size(); ++i) {
       if (rows_.columns_[i].name != name) continue;
-      sql += " AND " + QuotedIdentifier(name) + " = ?" + std::to_string(ValueParameter(i));
+      where += (where.empty() ? " WHERE " : " AND ") + QuotedIdentifier(name) + " = ?" +
+               std::to_string(ValueParameter(i));
     }
   }
+  keyed_ = !where.empty();
+  if (!keyed_) return Status::Ok();
+  std::string sql = "SELECT rowid";
   for (std::size_t i = 0; i < rows_.columns_.size(); ++i) {
-    sql += " AND (" + QuotedIdentifier(rows_.columns_[i].name) + " IS ?" +
-           std::to_string(ValueParameter(i)) + " COLLATE BINARY OR ?" +
-           std::to_string(SkipParameter(i)) + ")";
+    sql += ", " + QuotedIdentifier(rows_.columns_[i].name) + " IS ?" +
+           std::to_string(ValueParameter(i)) + " COLLATE BINARY";
   }
-  sql += " ORDER BY rowid";
+  sql += " FROM " + QuotedIdentifier(rows_.table_) + where + " ORDER BY rowid";
   if (int rc = PrepareStatement(db, sql, SQLITE_PREPARE_PERSISTENT, lookup_); rc != SQLITE_OK) {
     return errors::FromSqlite(db, rc);
   }
   return Status::Ok();
 }
 
-Result<bool> StoredRows::ClaimPendingRow(std::span<const int> notCompared) {
-  if (!marked_ || !rows_.editing_) return false;
+Status StoredRows::MatchPendingRow(std::span<const int> notCompared, bool claim, Match& match) {
+  match.found = false;
+  match.claimed = false;
+  match.differing.clear();
+  if (!rows_.editing_) return Status::Ok();
   auto lock = connection_->Lock();
-  if (lookup_ == nullptr) {
+  if (!prepared_) {
     if (Status prepared = PrepareLookup(); !prepared.ok()) return prepared;
+    prepared_ = true;
   }
+  if (!keyed_) return Status::Ok();
   sqlite3_stmt* lookup = lookup_.get();
-  sqlite3_bind_int64(lookup, 1, highest_);
-  for (std::size_t i = 0; i < rows_.pending_.size(); ++i) {
+  const std::size_t columns = rows_.pending_.size();
+  for (std::size_t i = 0; i < columns; ++i)
     BindCell(lookup, ValueParameter(i), rows_.pending_[i]);
-    sqlite3_bind_int(lookup, SkipParameter(i), 0);
-  }
-  for (const int ordinal : notCompared) {
-    if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < rows_.pending_.size())
-      sqlite3_bind_int(lookup, SkipParameter(static_cast<std::size_t>(ordinal)), 1);
-  }
-  bool claimed = false;
+  const auto compared = [&](std::size_t ordinal) {
+    for (const int left : notCompared) {
+      if (left >= 0 && static_cast<std::size_t>(left) == ordinal) return false;
+    }
+    return true;
+  };
+  // A unique key finds one row; should it find more (a key that lets several through), the
+  // first in rowid order is the one compared, and any equal one up to the mark may be claimed.
   int rc = SQLITE_OK;
-  while (!claimed && (rc = sqlite3_step(lookup)) == SQLITE_ROW) {
-    claimed = claimed_.insert(sqlite3_column_int64(lookup, 0)).second;
+  std::vector<int>& differing = match.differing;
+  while (!match.claimed && (rc = sqlite3_step(lookup)) == SQLITE_ROW) {
+    const std::int64_t rowid = sqlite3_column_int64(lookup, 0);
+    const std::size_t firstOfRow = differing.size();
+    for (std::size_t i = 0; i < columns; ++i) {
+      if (sqlite3_column_int(lookup, static_cast<int>(1 + i)) == 0 && compared(i))
+        differing.push_back(static_cast<int>(i));
+    }
+    const bool same = differing.size() == firstOfRow;
+    if (claim && marked_ && same && rowid <= highest_ && claimed_.insert(rowid).second) {
+      match.claimed = true;
+    }
+    // Only the first row's differences are kept.
+    if (match.found) differing.resize(firstOfRow);
+    match.found = true;
   }
   const int reset = sqlite3_reset(lookup);
   // The texts were bound where they lie in the pending row; nothing may read them later.
   sqlite3_clear_bindings(lookup);
-  if (!claimed && rc != SQLITE_DONE) {
+  if (match.claimed) {
+    differing.clear();
+    return Status::Ok();
+  }
+  if (rc != SQLITE_DONE) {
+    match.found = false;
+    differing.clear();
     return errors::FromSqlite(connection_->Handle(), reset != SQLITE_OK ? reset : rc);
   }
-  return claimed;
+  return Status::Ok();
 }
 
 }  // namespace wl::dao

@@ -7,9 +7,6 @@
 # names qt6-qpa-plugins itself. The programs are stripped into the packages, whatever the
 # build type; make them from a Release build.
 
-set(WL_PACKAGE_CONTACT "Wrenlog Converter developers <wrenlog-converter@localhost>"
-    CACHE STRING "Maintainer field of the Debian packages")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wrenlog-converter)
 set(CPACK_PACKAGE_VENDOR "Wrenlog")
@@ -36,12 +33,12 @@ set(CPACK_DEBIAN_CLI_PACKAGE_NAME wrenlog-converter-cli)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_CLI_DESCRIPTION
     "Wrenlog database converter, command-line programs
-Moves the data of the four Btrieve files of earlier Wrenlog versions (WL01.TBL to
-WL04.TBL) into a Wrenlog database, reading the old files only. For servers and
-scripts: no display and no Qt needed. wrenlog-convert does the conversion and
-reports it (also as JSON, with a file of the rows it had to skip); btrieve-dump
-shows the facts and records of a Btrieve 5.x/6.x data file; wrenlog-sample writes
-a believable set of old files to try it on.")
+Moves the data of the four Btrieve files of earlier Wrenlog versions
+(WL01.TBL to WL04.TBL) into a Wrenlog database, reading the old files only.
+For servers and scripts: no display and no Qt needed. wrenlog-convert does
+the conversion and reports it (also as JSON, with a file of the rows it had
+to skip); btrieve-dump shows the facts and records of a Btrieve 5.x/6.x data
+file; wrenlog-sample writes a believable set of old files to try it on.")
 
 set(CPACK_COMPONENT_GUI_DISPLAY_NAME "Desktop window")
 set(CPACK_COMPONENT_GUI_DEPENDS cli)
@@ -50,8 +47,9 @@ set(CPACK_DEBIAN_GUI_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS qt6-qpa-plugins)
 set(CPACK_DEBIAN_GUI_DESCRIPTION
     "Wrenlog database converter, desktop window
-Moves the data of the four Btrieve files of earlier Wrenlog versions (WL01.TBL to
-WL04.TBL) into a Wrenlog database, reading the old files only, in a window of three
-steps: Browse, Test Database, Convert. The command-line programs come with it.")
+Moves the data of the four Btrieve files of earlier Wrenlog versions
+(WL01.TBL to WL04.TBL) into a Wrenlog database, reading the old files only,
+in a window of three steps: Browse, Test Database, Convert. The command-line
+programs come with it.")
 
 include(CPack)

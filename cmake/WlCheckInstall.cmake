@@ -15,7 +15,8 @@ if(NOT result EQUAL 0)
 endif()
 
 set(cli_programs wrenlog-convert btrieve-dump wrenlog-sample)
-set(expected "")
+set(expected "${DATADIR}/doc/wrenlog-converter-cli/copyright"
+             "${DATADIR}/doc/wrenlog-converter-cli/changelog.gz")
 foreach(program IN LISTS cli_programs)
   list(APPEND expected "${BINDIR}/${program}" "${DATADIR}/bash-completion/completions/${program}")
   if(WL_MAN_PAGES)
@@ -25,7 +26,9 @@ endforeach()
 if(WL_GUI)
   list(APPEND expected "${BINDIR}/wrenlog-converter"
        "${DATADIR}/applications/wrenlog-converter.desktop"
-       "${DATADIR}/icons/hicolor/scalable/apps/wrenlog-converter.svg")
+       "${DATADIR}/icons/hicolor/scalable/apps/wrenlog-converter.svg"
+       "${DATADIR}/doc/wrenlog-converter/copyright"
+       "${DATADIR}/doc/wrenlog-converter/changelog.gz")
   if(WL_MAN_PAGES)
     list(APPEND expected "${MANDIR}/man1/wrenlog-converter.1.gz")
   endif()

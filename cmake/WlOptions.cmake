@@ -9,6 +9,15 @@ if(WL_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# Hardened as Debian builds its own programs: the C library's checked string and memory calls
+# where sizes are known (this needs an optimised build), a guard on stacks holding arrays, and
+# relocations made read-only at start. The sanitizer build has checks of its own.
+if(NOT WL_SANITIZE)
+  add_compile_options(-fstack-protector-strong -Wformat -Wformat-security
+                      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 if(WL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)

@@ -67,7 +67,8 @@ ParsedWindowCommandLine ParseWindowCommandLine(int argc, const char* const* argv
       "accepted as well.\n\n"
       "Exit status:\n"
       "  0    the window was closed\n"
-      "  2    the command line could not be understood");
+      "  2    the command line could not be understood, or there is no display to show the "
+      "window on");
 
   std::ostringstream outStream, errStream;
   ParsedWindowCommandLine result;

@@ -93,4 +93,50 @@ TEST(ProgramConventions, SampleReadsNumbersInDecimal) {
   }
 }
 
+TEST(ProgramConventions, SampleNeverOverwritesAnInstallationUnasked) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("wl-sample-again-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(RunProgram(WL_SAMPLE_PROGRAM, "--vehicles 2 " + dir.string()).exitCode, 0);
+  // An installation's files may carry any letter case.
+  std::filesystem::rename(dir / "WL03.TBL", dir / "wl03.tbl");
+  const auto bytesOf = [&dir] {
+    std::string all;
+    for (const char* name : {"WL01.TBL", "WL02.TBL", "wl03.tbl", "WL04.TBL"}) {
+      std::FILE* f = std::fopen((dir / name).c_str(), "rb");
+      if (f == nullptr) return std::string("missing ") + name;
+      char buffer[4096];
+      std::size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        all.append(buffer, got);
+      std::fclose(f);
+    }
+    return all;
+  };
+  const std::string before = bytesOf();
+
+  const ProgramRun refused = RunProgram(WL_SAMPLE_PROGRAM, "--vehicles 3 " + dir.string());
+  EXPECT_EQ(refused.exitCode, 2) << refused.output;
+  EXPECT_NE(refused.output.find("wl03.tbl"), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("--force"), std::string::npos) << refused.output;
+  EXPECT_EQ(bytesOf(), before);
+
+  const ProgramRun forced = RunProgram(WL_SAMPLE_PROGRAM, "--force --vehicles 3 " + dir.string());
+  EXPECT_EQ(forced.exitCode, 0) << forced.output;
+  EXPECT_NE(forced.output.find("WL01.TBL: 3 vehicle records"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "wl03.tbl"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "WL03.TBL"));
+  std::filesystem::remove_all(dir);
+}
+
+#ifdef WL_WINDOW_PROGRAM
+TEST(ProgramConventions, WindowWithoutADisplayNamesTheCommandLine) {
+  const ProgramRun run = RunProgram(WL_WINDOW_PROGRAM, "");
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_EQ(run.output,
+            "wrenlog-converter: no display to show the window on; on a machine without one, "
+            "convert with wrenlog-convert (see wrenlog-convert --help)\n");
+}
+#endif
+
 }  // namespace

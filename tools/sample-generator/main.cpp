@@ -1,14 +1,17 @@
 // wrenlog-sample: writes a believable set of the four old Wrenlog files for demonstrations,
 // tests and benchmarks.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "sample_set.h"
@@ -43,6 +46,24 @@ CLI::Option* AddDecimalOption(CLI::App& app, const std::string& name, T& target,
   return option;
 }
 
+// The old files already in `dir`, by their names there. The record manager finds its files
+// whatever their letter case, so "wl01.tbl" is the vehicle file of an installation too.
+std::vector<std::string> OldFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::string upper = name;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (upper == "WL01.TBL" || upper == "WL02.TBL" || upper == "WL03.TBL" || upper == "WL04.TBL")
+      found.push_back(std::move(name));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,14 +85,39 @@ int main(int argc, char** argv) {
                    std::uint64_t{0}, UINT64_MAX);
   app.add_flag("--edge-cases", options.edgeCases,
                "Mix in blank and invalid values, odd keys, duplicates and accented letters");
+  bool force = false;
+  app.add_flag("--force", force,
+               "Write into DIR even when it already holds old files (they are replaced)");
   app.add_option("DIR", dir, "Directory to write into (created when missing)")->required();
+  app.footer(
+      "Exit status:\n"
+      "  0  the four files were written\n"
+      "  1  they could not be written (the reason is on stderr)\n"
+      "  2  a usage error, or DIR already holds old files and --force was not given; nothing "
+      "was written");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
+  // A folder with old files in it is most likely an installation someone means to convert:
+  // replacing its files would destroy the data the converter exists to save.
+  if (const std::vector<std::string> existing = OldFilesIn(dir); !existing.empty() && !force) {
+    fmt::print(stderr,
+               "wrenlog-sample: {}: already holds {}; nothing was written. Choose an empty "
+               "folder, or give --force to replace them.\n",
+               dir, fmt::join(existing, ", "));
+    return 2;
+  }
+
   std::error_code ec;
+  // Replaced means gone: an old file under another letter case would otherwise stay beside the
+  // new one, and the record manager might open either.
+  for (const std::string& name : OldFilesIn(dir)) {
+    if (name != "WL01.TBL" && name != "WL02.TBL" && name != "WL03.TBL" && name != "WL04.TBL")
+      std::filesystem::remove(std::filesystem::path(dir) / name, ec);
+  }
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     fmt::print(stderr, "wrenlog-sample: {}: cannot create the directory: {}\n", dir, ec.message());

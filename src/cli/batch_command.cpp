@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "cli/json_line.h"
 #include "cli/output_file.h"
 #include "cli/output_paths.h"
+#include "output/new_database.h"
 
 extern char** environ;
 
@@ -55,6 +57,23 @@ void Error(const CommandIo& io, std::string_view text) {
   WriteError(io.err, text);
 }
 
+// A file there under that name itself, not through a link.
+bool IsFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Why an installation may not convert into its database, or empty. A link in the output folder
+// is never followed: it could lead the installation's rows into any database at all.
+std::string DatabaseRefusal(const Installation& one) {
+  struct stat info {};
+  if (::lstat(one.database.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+  return fmt::format(
+      "{} is a symbolic link; a database in the output folder must be a file of its own, and "
+      "nothing is written through a link",
+      one.database);
+}
+
 std::string StatusWord(int status) {
   switch (status) {
     case 0:
@@ -81,8 +100,7 @@ std::string StatusWord(int status) {
 std::vector<std::string> ChildArguments(const Options& o, const Installation& one,
                                         const std::string& program) {
   std::vector<std::string> args{program};
-  std::error_code ec;
-  if (o.resume && std::filesystem::exists(one.database, ec)) {
+  if (o.resume && IsFile(one.database)) {
     args.insert(args.end(), {"--db", one.database, "--resume"});
   } else {
     // Made only once the old files have opened, and never over a file that is there.
@@ -164,8 +182,7 @@ std::string FinishedLine(const Installation& one, std::size_t done, std::size_t 
     if (resume) line += fmt::format(", {} already there", Figure(one.total, "already_there"));
     line += fmt::format(", {} failed", Figure(one.total, "failed_statements"));
   }
-  std::error_code ec;
-  if (std::filesystem::exists(one.database, ec)) line += " -> " + one.database;
+  if (IsFile(one.database)) line += " -> " + one.database;
   if (one.exitStatus > 1 && !one.error.empty()) {
     // The first line of why, enough to know where to look.
     line += ": " + one.error.substr(0, one.error.find('\n'));
@@ -196,7 +213,7 @@ Json BatchJson(const std::vector<Installation>& all, const std::string& outDir, 
   batch["installations"] = Json::array();
   for (const auto& one : all) {
     std::error_code ec;
-    const bool database = std::filesystem::exists(one.database, ec);
+    const bool database = IsFile(one.database);
     const bool report = std::filesystem::exists(one.report, ec);
     const bool rejects = std::filesystem::exists(one.rejects, ec);
     Json entry = {{"source", one.source}, {"name", one.name}};
@@ -246,19 +263,23 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
     if (o.changesPerInstallation) one.changes = (dir / (one.name + ".changes.jsonl")).string();
     all.push_back(std::move(one));
   }
-  // batch.json must be none of the files an installation keeps or writes; each installation
-  // checks its own report and rejects against its database and old files.
+  // Every name the batch writes in the folder must be none of the files any installation reads
+  // or writes, whatever links lie there: a report planted as a link to another installation's
+  // old file would otherwise be a way to write over it. Checked for all before any starts.
   const std::string batchPath = (dir / kBatchFileName).string();
+  std::vector<ProtectedFiles> kept;
+  std::vector<OutputRequest> written{{"--out-dir", batchPath}};
   for (const auto& one : all) {
-    if (const auto clash = FindOutputClash({"--out-dir", one.database, one.source},
-                                           {{"--out-dir", batchPath},
-                                            {"--report", one.report},
-                                            {"--rejects", one.rejects},
-                                            {"--changes", one.changes}})) {
-      Error(io, *clash);
-      return ToInt(ExitStatus::kUsage);
-    }
+    kept.push_back({"--out-dir", one.database, one.source});
+    for (const std::string* path : {&one.report, &one.rejects, &one.changes})
+      written.push_back({"--out-dir", *path});
   }
+  if (const auto clash = FindOutputClash(kept, written)) {
+    Error(io, *clash);
+    return ToInt(ExitStatus::kUsage);
+  }
+  // Left by installations killed while their database was being made.
+  output::RemoveAbandonedDatabases(o.outDir);
   OutputFile batchFile;
   if (std::string why; !batchFile.Open(batchPath, why)) {
     Error(io, fmt::format("{}: cannot write the batch report: {}; nothing was converted", batchPath,
@@ -281,7 +302,14 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
     }
     while (!stopping && running < jobs && next < all.size()) {
       Installation& one = all[next++];
-      std::string why;
+      std::string why = DatabaseRefusal(one);
+      if (!why.empty()) {
+        one.finished = true;
+        one.exitStatus = ToInt(ExitStatus::kOutputNotOpened);
+        one.error = why;
+        WriteText(io.out, FinishedLine(one, ++done, all.size(), o.resume));
+        continue;
+      }
       if (Start(one, ChildArguments(o, one, program), why)) {
         ++running;
         continue;

@@ -150,9 +150,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   std::ostringstream outStream, errStream;
   ParsedCommandLine result;
   try {
-    app.parse(argc, argv);
+    // Before CLI11 parses, which refuses some spellings ("--db=") with a message of its own.
     if (const auto empty = EmptyPathOption(argc, argv))
       throw CLI::ValidationError(std::string(*empty), "an empty path names no file");
+    app.parse(argc, argv);
     if (!o.outDir.empty()) {
       if (sources.empty()) throw CLI::RequiredError("SOURCE_DIR");
       // Each installation writes its own files, named after it, in one folder.

@@ -225,7 +225,7 @@ TEST_F(WriteSafetyTest, AnEmptyPathIsAUsageError) {
     SCOPED_TRACE(fmt::format("'{}'", fmt::join(args, "' '")));
     EXPECT_EQ(Run(args), 2);
     EXPECT_EQ(out_, "");
-    const std::string option = args[args.size() > 3 ? 2 : 0];
+    const std::string& option = args[args.size() > 3 ? 2 : 0];
     EXPECT_NE(err_.find(option.substr(0, option.find('=')) + ": an empty path names no file"),
               std::string::npos)
         << err_;

@@ -150,8 +150,11 @@ bool Start(Installation& one, const std::vector<std::string>& args, std::string&
 
 // What the installation's report says of it; its exit status stands whatever the report.
 void ReadReport(Installation& one) {
-  std::ifstream in(one.report, std::ios::binary);
-  if (!in) {
+  // A link left at the name (the installation stopped before writing its report) is not read:
+  // what it points to is no report of this batch.
+  std::ifstream in;
+  if (IsFile(one.report)) in.open(one.report, std::ios::binary);
+  if (!in.is_open()) {
     if (one.error.empty()) one.error = "no report was written";
     return;
   }
@@ -212,16 +215,15 @@ Json BatchJson(const std::vector<Installation>& all, const std::string& outDir, 
   Json batch = {{"out_dir", outDir}, {"exit_status", status}};
   batch["installations"] = Json::array();
   for (const auto& one : all) {
-    std::error_code ec;
     const bool database = IsFile(one.database);
-    const bool report = std::filesystem::exists(one.report, ec);
-    const bool rejects = std::filesystem::exists(one.rejects, ec);
+    const bool report = IsFile(one.report);
+    const bool rejects = IsFile(one.rejects);
     Json entry = {{"source", one.source}, {"name", one.name}};
     entry["database"] = database ? Json(one.database) : Json();
     entry["report"] = report ? Json(one.report) : Json();
     entry["rejects"] = rejects ? Json(one.rejects) : Json();
     if (!one.changes.empty()) {
-      const bool changes = std::filesystem::exists(one.changes, ec);
+      const bool changes = IsFile(one.changes);
       entry["changes"] = changes ? Json(one.changes) : Json();
     }
     entry["started"] = one.started;

@@ -74,7 +74,7 @@ OldFiles FindOldFiles(const std::string& sourceDir) {
 }
 
 // The clash of one output with the old files, or empty. `place` is the folder and name a
-// write to the output lands on (see OutputPlace).
+// write to the output would make, its links followed.
 std::string OldFileClash(const OldFiles& old, const std::optional<FileIdentity>& identity,
                          const std::optional<FileIdentity>& place) {
   if (identity) {

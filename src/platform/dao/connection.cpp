@@ -151,7 +151,7 @@ Status Connection::PrepareForWritingLocked() {
   sqlite3* const db = db_.get();
   auto fail = [&](int code) { return OpenFailure(db, code, path_); };
   int rc = SQLITE_OK;
-  // Everything above only read the file; from here on it is written.
+  // Up to here the file was only read; from here on it is written.
   if (exclusive_ && (rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return fail(rc);
   if ((rc = Exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
   // The log is kept at most 64 MB on disk between transactions.

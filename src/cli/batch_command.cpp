@@ -64,14 +64,19 @@ bool IsFile(const std::string& path) {
 }
 
 // Why an installation may not convert into its database, or empty. A link in the output folder
-// is never followed: it could lead the installation's rows into any database at all.
+// is never followed: at the database's name it could lead the installation's rows into any
+// database at all, and at the names SQLite keeps beside it, its log into any file.
 std::string DatabaseRefusal(const Installation& one) {
-  struct stat info {};
-  if (::lstat(one.database.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
-  return fmt::format(
-      "{} is a symbolic link; a database in the output folder must be a file of its own, and "
-      "nothing is written through a link",
-      one.database);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string path = one.database + suffix;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+    return fmt::format(
+        "{} is a symbolic link; a database in the output folder and the files beside it must be "
+        "files of their own, and nothing is written through a link",
+        path);
+  }
+  return {};
 }
 
 std::string StatusWord(int status) {

@@ -171,6 +171,14 @@ std::optional<std::string> FindOutputClash(const std::vector<ProtectedFiles>& pr
       if (!clash.empty())
         return fmt::format("{} {} is {}; the old files are never written{}", files.databaseOption,
                            db, clash, nothing);
+      // SQLite opens its log and journal by name, following a link planted there.
+      for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string beside = db + suffix;
+        const std::string besideClash = oldFileClash(beside, IdentifyFile(beside));
+        if (!besideClash.empty())
+          return fmt::format("{} {}: {} is {}; the old files are never written{}",
+                             files.databaseOption, db, beside, besideClash, nothing);
+      }
       for (const auto& other : databases) {
         if (identity && other.identity == *identity)
           return fmt::format("{} {} is {}{}", files.databaseOption, db, other.what, nothing);

@@ -122,6 +122,9 @@ TEST_F(WriteSafetyTest, ABatchNameLeadingToAnotherInstallationsFileStopsTheBatch
       {"b.report.json", out + "/a.DB"},
       {"a.changes.jsonl", out + "/b.DB-wal"},
       {"a.DB", out + "/b.DB"},
+      {"a.DB-wal", b + "/WL02.TBL"},
+      {"b.DB-journal", a + "/WL03.TBL"},
+      {"b.DB-shm", out + "/a.report.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link + " -> " + c.target);
@@ -139,15 +142,15 @@ TEST_F(WriteSafetyTest, ABatchNameLeadingToAnotherInstallationsFileStopsTheBatch
 }
 
 // A link in the output folder that leads to no installation's file is not followed: a report,
-// rejects or changes name is replaced by the file, and an installation whose database is a
-// link is refused (exit 4) while the others convert. A temporary database a killed run left
-// there is removed.
+// rejects or changes name is replaced by the file, and an installation whose database (or a
+// file SQLite keeps beside it) is a link is refused (exit 4) while the others convert. A temporary
+// database a killed run left there is removed.
 TEST_F(WriteSafetyTest, ALinkInTheOutputFolderIsReplacedOrRefusedNeverWrittenThrough) {
-  const std::string a = Sample("a"), b = Sample("b", 3, 2);
+  const std::string a = Sample("a"), b = Sample("b", 3, 2), c = Sample("c", 1, 3);
   fs::create_directory(dir_ / "elsewhere");
   const std::string victims = dir_ / "elsewhere";
   ASSERT_EQ(Run({"--new-db", victims + "/other.DB"}), 0) << err_;
-  for (const char* name : {"report", "rejects", "changes"})
+  for (const char* name : {"report", "rejects", "changes", "log"})
     std::ofstream(victims + "/" + name) << "someone else's " << name;
   const pid_t ended = [] {
     const pid_t child = ::fork();
@@ -163,11 +166,12 @@ TEST_F(WriteSafetyTest, ALinkInTheOutputFolderIsReplacedOrRefusedNeverWrittenThr
     fs::create_symlink(victims + "/rejects", out + "/a.rejects.jsonl");
     fs::create_symlink(victims + "/changes", out + "/a.changes.jsonl");
     fs::create_symlink(victims + "/other.DB", out + "/b.DB");
+    fs::create_symlink(victims + "/log", out + "/c.DB-wal");
     const std::string abandoned = fmt::format("{}/.a.DB.{}.new-db.tmp", out, ended);
     std::ofstream(abandoned) << "half a database";
     const auto before = Snapshot(victims);
 
-    std::vector<std::string> args{"--out-dir", out, "--changes", "--jobs", "1", a, b};
+    std::vector<std::string> args{"--out-dir", out, "--changes", "--jobs", "1", a, b, c};
     if (resume) args.push_back("--resume");
     EXPECT_EQ(Run(args), 4) << out_ << err_;
     EXPECT_EQ(Snapshot(victims), before);
@@ -181,12 +185,15 @@ TEST_F(WriteSafetyTest, ALinkInTheOutputFolderIsReplacedOrRefusedNeverWrittenThr
 
     const Json batch = Json::parse(ReadFile(out + "/batch.json"), nullptr, false);
     ASSERT_TRUE(batch.is_object());
-    const Json& refused = batch["installations"][1];
-    EXPECT_EQ(refused["exit_status"], 4);
-    EXPECT_TRUE(refused["database"].is_null()) << refused;
-    EXPECT_NE(refused["error"].get<std::string>().find("is a symbolic link"), std::string::npos)
-        << refused;
+    for (const int index : {1, 2}) {
+      const Json& refused = batch["installations"][index];
+      EXPECT_EQ(refused["exit_status"], 4);
+      EXPECT_TRUE(refused["database"].is_null()) << refused;
+      EXPECT_NE(refused["error"].get<std::string>().find("is a symbolic link"), std::string::npos)
+          << refused;
+    }
     EXPECT_NE(out_.find("b: database not opened (exit 4)"), std::string::npos) << out_;
+    EXPECT_FALSE(fs::exists(out + "/c.DB"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "cli/json_line.h"
 #include "cli/output_file.h"
 #include "cli/output_paths.h"
+#include "output/new_database.h"
 
 extern char** environ;
 
@@ -55,6 +57,28 @@ void Error(const CommandIo& io, std::string_view text) {
   WriteError(io.err, text);
 }
 
+// A file there under that name itself, not through a link.
+bool IsFile(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Why an installation may not convert into its database, or empty. A link in the output folder
+// is never followed: at the database's name it could lead the installation's rows into any
+// database at all, and at the names SQLite keeps beside it, its log into any file.
+std::string DatabaseRefusal(const Installation& one) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string path = one.database + suffix;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) continue;
+    return fmt::format(
+        "{} is a symbolic link; a database in the output folder and the files beside it must be "
+        "files of their own, and nothing is written through a link",
+        path);
+  }
+  return {};
+}
+
 std::string StatusWord(int status) {
   switch (status) {
     case 0:
@@ -81,8 +105,7 @@ std::string StatusWord(int status) {
 std::vector<std::string> ChildArguments(const Options& o, const Installation& one,
                                         const std::string& program) {
   std::vector<std::string> args{program};
-  std::error_code ec;
-  if (o.resume && std::filesystem::exists(one.database, ec)) {
+  if (o.resume && IsFile(one.database)) {
     args.insert(args.end(), {"--db", one.database, "--resume"});
   } else {
     // Made only once the old files have opened, and never over a file that is there.
@@ -132,8 +155,11 @@ bool Start(Installation& one, const std::vector<std::string>& args, std::string&
 
 // What the installation's report says of it; its exit status stands whatever the report.
 void ReadReport(Installation& one) {
-  std::ifstream in(one.report, std::ios::binary);
-  if (!in) {
+  // A link left at the name (the installation stopped before writing its report) is not read:
+  // what it points to is no report of this batch.
+  std::ifstream in;
+  if (IsFile(one.report)) in.open(one.report, std::ios::binary);
+  if (!in.is_open()) {
     if (one.error.empty()) one.error = "no report was written";
     return;
   }
@@ -164,8 +190,7 @@ std::string FinishedLine(const Installation& one, std::size_t done, std::size_t 
     if (resume) line += fmt::format(", {} already there", Figure(one.total, "already_there"));
     line += fmt::format(", {} failed", Figure(one.total, "failed_statements"));
   }
-  std::error_code ec;
-  if (std::filesystem::exists(one.database, ec)) line += " -> " + one.database;
+  if (IsFile(one.database)) line += " -> " + one.database;
   if (one.exitStatus > 1 && !one.error.empty()) {
     // The first line of why, enough to know where to look.
     line += ": " + one.error.substr(0, one.error.find('\n'));
@@ -195,16 +220,15 @@ Json BatchJson(const std::vector<Installation>& all, const std::string& outDir, 
   Json batch = {{"out_dir", outDir}, {"exit_status", status}};
   batch["installations"] = Json::array();
   for (const auto& one : all) {
-    std::error_code ec;
-    const bool database = std::filesystem::exists(one.database, ec);
-    const bool report = std::filesystem::exists(one.report, ec);
-    const bool rejects = std::filesystem::exists(one.rejects, ec);
+    const bool database = IsFile(one.database);
+    const bool report = IsFile(one.report);
+    const bool rejects = IsFile(one.rejects);
     Json entry = {{"source", one.source}, {"name", one.name}};
     entry["database"] = database ? Json(one.database) : Json();
     entry["report"] = report ? Json(one.report) : Json();
     entry["rejects"] = rejects ? Json(one.rejects) : Json();
     if (!one.changes.empty()) {
-      const bool changes = std::filesystem::exists(one.changes, ec);
+      const bool changes = IsFile(one.changes);
       entry["changes"] = changes ? Json(one.changes) : Json();
     }
     entry["started"] = one.started;
@@ -246,19 +270,23 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
     if (o.changesPerInstallation) one.changes = (dir / (one.name + ".changes.jsonl")).string();
     all.push_back(std::move(one));
   }
-  // batch.json must be none of the files an installation keeps or writes; each installation
-  // checks its own report and rejects against its database and old files.
+  // Every name the batch writes in the folder must be none of the files any installation reads
+  // or writes, whatever links lie there: a report planted as a link to another installation's
+  // old file would otherwise be a way to write over it. Checked for all before any starts.
   const std::string batchPath = (dir / kBatchFileName).string();
+  std::vector<ProtectedFiles> kept;
+  std::vector<OutputRequest> written{{"--out-dir", batchPath}};
   for (const auto& one : all) {
-    if (const auto clash = FindOutputClash({"--out-dir", one.database, one.source},
-                                           {{"--out-dir", batchPath},
-                                            {"--report", one.report},
-                                            {"--rejects", one.rejects},
-                                            {"--changes", one.changes}})) {
-      Error(io, *clash);
-      return ToInt(ExitStatus::kUsage);
-    }
+    kept.push_back({"--out-dir", one.database, one.source});
+    for (const std::string* path : {&one.report, &one.rejects, &one.changes})
+      written.push_back({"--out-dir", *path});
   }
+  if (const auto clash = FindOutputClash(kept, written)) {
+    Error(io, *clash);
+    return ToInt(ExitStatus::kUsage);
+  }
+  // Left by installations killed while their database was being made.
+  output::RemoveAbandonedDatabases(o.outDir);
   OutputFile batchFile;
   if (std::string why; !batchFile.Open(batchPath, why)) {
     Error(io, fmt::format("{}: cannot write the batch report: {}; nothing was converted", batchPath,
@@ -281,7 +309,14 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
     }
     while (!stopping && running < jobs && next < all.size()) {
       Installation& one = all[next++];
-      std::string why;
+      std::string why = DatabaseRefusal(one);
+      if (!why.empty()) {
+        one.finished = true;
+        one.exitStatus = ToInt(ExitStatus::kOutputNotOpened);
+        one.error = why;
+        WriteText(io.out, FinishedLine(one, ++done, all.size(), o.resume));
+        continue;
+      }
       if (Start(one, ChildArguments(o, one, program), why)) {
         ++running;
         continue;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "cli/exit_status.h"
 #include "platform/host/codepage.h"
@@ -42,6 +43,32 @@ std::optional<std::string> RepeatedInstallationName(const std::vector<std::strin
   }
   return std::nullopt;
 }
+
+namespace {
+
+// The options that name a file or folder to write or open.
+constexpr std::string_view kPathOptions[] = {"--db",     "--new-db",  "--out-dir",
+                                             "--report", "--rejects", "--changes"};
+
+// The first path option given an empty value ("--db ''" or "--db="), or none. An empty path
+// would not be refused by the file system but read as the current folder or no option at all
+// (--new-db '' made the program folder's database). Read from argv itself, since CLI11 gives
+// --changes '' and --changes without a file the same value.
+std::optional<std::string_view> EmptyPathOption(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;  // only operands follow
+    for (std::string_view option : kPathOptions) {
+      const bool spaced = arg == option && i + 1 < argc && argv[i + 1][0] == '\0';
+      const bool joined = arg.size() == option.size() + 1 &&
+                          arg.substr(0, option.size()) == option && arg.back() == '=';
+      if (spaced || joined) return option;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string& out,
                                    std::string& err) {
@@ -123,6 +150,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   std::ostringstream outStream, errStream;
   ParsedCommandLine result;
   try {
+    // Before CLI11 parses, which refuses some spellings ("--db=") with a message of its own.
+    if (const auto empty = EmptyPathOption(argc, argv))
+      throw CLI::ValidationError(std::string(*empty), "an empty path names no file");
     app.parse(argc, argv);
     if (!o.outDir.empty()) {
       if (sources.empty()) throw CLI::RequiredError("SOURCE_DIR");

@@ -76,29 +76,40 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   Discard();
   writeErrno_ = 0;
   const LinkTarget target = FollowLinks(path);
+  // The name itself is looked at, not what a link there points to.
   struct stat info {};
-  const bool exists = ::stat(target.path.c_str(), &info) == 0;
+  const bool named = ::lstat(path.c_str(), &info) == 0;
+  const bool link = named && S_ISLNK(info.st_mode);
   util::UniqueFd fd;
-  if (target.descriptor || (exists && !S_ISREG(info.st_mode))) {
-    if (exists && S_ISDIR(info.st_mode)) {
-      error = std::strerror(EISDIR);
-      return false;
-    }
+  std::string place = path;
+  if (target.descriptor && target.number >= 0) {
+    // /dev/stdout, /dev/fd/N: where the caller of this process sent its output.
     fd = OpenInPlace(target);
+    place = target.path;
     temporary_.clear();
-  } else if (!exists && errno != ENOENT) {
+  } else if (named && !link && S_ISDIR(info.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  } else if (named && !link && !S_ISREG(info.st_mode)) {
+    fd = OpenInPlace(target);  // a device or a pipe named as itself
+    temporary_.clear();
+  } else if (!named && errno != ENOENT) {
     error = std::strerror(errno);
     return false;
   } else {
-    const std::filesystem::path p(target.path);
+    // A regular file, no file yet, or a link: a new file takes the name, so that whatever a
+    // link there points to (another program's file, one planted to be written over) is never
+    // written. The file takes the mode of the file it replaces, but not that of a link's target.
+    const std::filesystem::path p(path);
     const std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
-    fd = CreateTemporary(folder, p.filename().string(), exists ? &info : nullptr, temporary_);
+    fd = CreateTemporary(folder, p.filename().string(), named && !link ? &info : nullptr,
+                         temporary_);
     if (!fd) temporary_.clear();
   }
   if (!fd) {
     // A pipe that no program reads yet: not waiting for one keeps the run from hanging.
-    error = errno == ENXIO && exists && S_ISFIFO(info.st_mode) ? "no program is reading this pipe"
-                                                               : std::strerror(errno);
+    error = errno == ENXIO && named && S_ISFIFO(info.st_mode) ? "no program is reading this pipe"
+                                                              : std::strerror(errno);
     return false;
   }
   file_.reset(::fdopen(fd.Get(), "w"));
@@ -108,7 +119,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     return false;
   }
   fd.Release();  // the stream owns it now
-  target_ = target.path;
+  target_ = place;
   return true;
 }
 

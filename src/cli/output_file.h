@@ -11,8 +11,10 @@ namespace wl::cli {
 // shows half a file. A regular file, or a name not yet taken, is written under a temporary
 // name in the same folder and renamed into place by Commit once complete and synced; until
 // then an existing file keeps its old contents, and a run that ends without Commit leaves
-// nothing behind. Anything else (a device such as /dev/full, a pipe, /dev/stdout) is written
-// in place. The first failed write is remembered; Commit then answers it.
+// nothing behind. A symbolic link is never written through: it is replaced the same way, as a
+// name, and what it points to stays as it was. Only a link to one of this process's own
+// descriptors (/dev/stdout, /dev/fd/N) and a device or a pipe named as itself (/dev/full) are
+// written in place. The first failed write is remembered; Commit then answers it.
 class OutputFile {
  public:
   OutputFile() = default;

@@ -73,18 +73,19 @@ OldFiles FindOldFiles(const std::string& sourceDir) {
   return old;
 }
 
-// The clash of one output with the old files, or empty.
-std::string OldFileClash(const OldFiles& old, const std::string& path,
-                         const std::optional<FileIdentity>& identity) {
+// The clash of one output with the old files, or empty. `place` is the folder and name a
+// write to the output would make, its links followed.
+std::string OldFileClash(const OldFiles& old, const std::optional<FileIdentity>& identity,
+                         const std::optional<FileIdentity>& place) {
   if (identity) {
     for (const auto& file : old.files)
       if (file.identity == *identity) return file.what;
   }
   // A file of that name in the source folder, in any letter case, is one the record manager
   // would open as an old file, even when it is not there yet.
-  if (!old.folder) return {};
-  const auto place = FolderAndName(FollowLinks(path).path);
-  if (!place || place->device != old.folder->device || place->inode != old.folder->inode) return {};
+  if (!old.folder || !place || place->device != old.folder->device ||
+      place->inode != old.folder->inode)
+    return {};
   for (int index = 0; index < legacy::kFileCount; ++index) {
     if (::strcasecmp(place->name.c_str(), std::string(legacy::LegacyFileName(index)).c_str()) == 0)
       return fmt::format("the old file {}/{}", old.folderPath, place->name);
@@ -138,33 +139,62 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
 
 std::optional<std::string> FindOutputClash(const ProtectedFiles& protectedFiles,
                                            const std::vector<OutputRequest>& outputs) {
-  const OldFiles old = FindOldFiles(protectedFiles.sourceDir);
-  const std::string nothing = "; nothing was opened or changed";
+  return FindOutputClash(std::vector<ProtectedFiles>{protectedFiles}, outputs);
+}
 
-  if (!protectedFiles.database.empty() && !protectedFiles.databaseOption.empty()) {
-    const std::string& db = protectedFiles.database;
-    const std::string clash = OldFileClash(old, db, IdentifyFile(db));
-    if (!clash.empty())
-      return fmt::format("{} {} is {}; the old files are never written{}",
-                         protectedFiles.databaseOption, db, clash, nothing);
+std::optional<std::string> FindOutputClash(const std::vector<ProtectedFiles>& protectedFiles,
+                                           const std::vector<OutputRequest>& outputs) {
+  std::vector<OldFiles> old;
+  for (const auto& files : protectedFiles) {
+    if (!files.sourceDir.empty()) old.push_back(FindOldFiles(files.sourceDir));
   }
+  // Where each path lands: the file itself, and the folder and name a write would make.
+  const auto oldFileClash = [&old](const std::string& path,
+                                   const std::optional<FileIdentity>& identity) {
+    const auto place = FolderAndName(FollowLinks(path).path);
+    for (const auto& set : old) {
+      if (std::string clash = OldFileClash(set, identity, place); !clash.empty()) return clash;
+    }
+    return std::string();
+  };
+  const std::string nothing = "; nothing was opened or changed";
 
   // SQLite keeps its journal and log beside the database as it names it, and beside the file
   // a link points to: both spellings are guarded.
-  std::vector<Guarded> database;
-  if (!protectedFiles.database.empty()) {
-    std::vector<std::string> bases = {protectedFiles.database};
+  std::vector<Guarded> databases;
+  for (const auto& files : protectedFiles) {
+    if (files.database.empty()) continue;
+    const std::string& db = files.database;
+    const auto identity = IdentifyFile(db);
+    if (!files.databaseOption.empty()) {
+      const std::string clash = oldFileClash(db, identity);
+      if (!clash.empty())
+        return fmt::format("{} {} is {}; the old files are never written{}", files.databaseOption,
+                           db, clash, nothing);
+      // SQLite opens its log and journal by name, following a link planted there.
+      for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string beside = db + suffix;
+        const std::string besideClash = oldFileClash(beside, IdentifyFile(beside));
+        if (!besideClash.empty())
+          return fmt::format("{} {}: {} is {}; the old files are never written{}",
+                             files.databaseOption, db, beside, besideClash, nothing);
+      }
+      for (const auto& other : databases) {
+        if (identity && other.identity == *identity)
+          return fmt::format("{} {} is {}{}", files.databaseOption, db, other.what, nothing);
+      }
+    }
+    std::vector<std::string> bases = {db};
     std::error_code ec;
-    const fs::path real = fs::canonical(protectedFiles.database, ec);
-    if (!ec && real.string() != protectedFiles.database) bases.push_back(real.string());
+    const fs::path real = fs::canonical(db, ec);
+    if (!ec && real.string() != db) bases.push_back(real.string());
     for (const auto& base : bases) {
       for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
         const std::string path = base + suffix;
-        if (auto identity = IdentifyFile(path)) {
-          database.push_back(
-              {*identity, *suffix == '\0'
-                              ? fmt::format("the output database {}", path)
-                              : fmt::format("{}, a file of the output database", path)});
+        if (auto file = IdentifyFile(path)) {
+          databases.push_back(
+              {*file, *suffix == '\0' ? fmt::format("the output database {}", path)
+                                      : fmt::format("{}, a file of the output database", path)});
         }
       }
     }
@@ -175,7 +205,7 @@ std::optional<std::string> FindOutputClash(const ProtectedFiles& protectedFiles,
     if (output.path.empty()) continue;
     const auto identity = IdentifyFile(output.path);
     if (identity) {
-      for (const auto& file : database) {
+      for (const auto& file : databases) {
         if (file.identity == *identity)
           return fmt::format("{} {} is {}{}", output.option, output.path, file.what, nothing);
       }
@@ -185,7 +215,7 @@ std::optional<std::string> FindOutputClash(const ProtectedFiles& protectedFiles,
                              output.option, output.path, nothing);
       }
     }
-    const std::string clash = OldFileClash(old, output.path, identity);
+    const std::string clash = oldFileClash(output.path, identity);
     if (!clash.empty())
       return fmt::format("{} {} is {}; the old files are never written{}", output.option,
                          output.path, clash, nothing);

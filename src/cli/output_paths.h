@@ -54,5 +54,10 @@ struct ProtectedFiles {
 // user, or none. The database is also checked against the old files. Opens nothing.
 std::optional<std::string> FindOutputClash(const ProtectedFiles& protectedFiles,
                                            const std::vector<OutputRequest>& outputs);
+// The same for many runs at once (a batch): every output is checked against every run's
+// database and old files and against every other output, and every database named by an option
+// against every run's old files and the databases before it.
+std::optional<std::string> FindOutputClash(const std::vector<ProtectedFiles>& protectedFiles,
+                                           const std::vector<OutputRequest>& outputs);
 
 }  // namespace wl::cli

@@ -76,7 +76,8 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
 
   connection.outputPath = std::string(path);
 
-  auto database = connection.workspace->OpenDatabase(connection.outputPath, false, false, "");
+  // Only read until every check has passed: a database refused here is left as it was.
+  auto database = connection.workspace->OpenDatabaseToInspect(connection.outputPath);
   if (!Step(connection, database.status())) return false;
   connection.database = std::move(database).value();
 
@@ -98,7 +99,8 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
   return Step(connection, CheckTableColumns(*connection.vehicle, "vehicle")) &&
          Step(connection, CheckTableColumns(*connection.maintenance, "maintenance")) &&
          Step(connection, CheckTableColumns(*connection.parts, "parts")) &&
-         Step(connection, CheckTableColumns(*connection.images, "images"));
+         Step(connection, CheckTableColumns(*connection.images, "images")) &&
+         Step(connection, connection.database->PrepareForWriting());
 }
 
 std::span<const std::string_view> WrittenColumns(std::string_view table) {

@@ -44,9 +44,12 @@ inline constexpr std::string_view kOutputFileName = "Wrenlog.DB";
 // the database, and opens the dynasets of vehicle (ordered by DT_YEAR), maintenance, parts and
 // images; last, it checks that each of the four tables has the columns the row writers
 // address (CheckTableColumns), since a row written into a table that lacks one would land in
-// the wrong columns. Members are replaced one by one as their step succeeds; when a step fails
-// the later steps are not attempted, nothing is rolled back, `lastFailure` says why and the
-// result is false. Shows no message and writes nothing.
+// the wrong columns. Until all of that has passed the file is only read, so a database refused
+// by any step is left byte for byte as it was; last, the database is readied for writing
+// (dao::Database::PrepareForWriting), which finds another writer holding it. Members are replaced
+// one by one as their step succeeds; when a step fails the later steps are not attempted, nothing
+// is rolled back, `lastFailure` says why and the result is false. Shows no message and writes
+// nothing.
 bool OpenOutputDatabase(OutputConnection& connection, host::Host& host);
 
 // The same open sequence on a database file named by the caller (the command line's --db).

@@ -3,8 +3,15 @@
 #include "output/new_database.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "output/output_connection.h"
 #include "platform/host/recording_host.h"
@@ -24,6 +31,86 @@ TEST(NewDatabaseTest, RefusesToOverwriteAnExistingFile) {
   WriteBytes(path, "someone's data");
   EXPECT_EQ(CreateEmptyOutputDatabase(path).number(), dao::kDatabaseExists);
   EXPECT_EQ(ReadBytes(path), "someone's data");
+}
+
+// The names in a folder.
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The number of a process that has ended (and been reaped), so names no running one.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(NewDatabaseTest, ALinkAtThePathIsAFileThereAndIsNotFollowed) {
+  TempDir dir;
+  const std::string path = dir.File("Wrenlog.DB");
+  std::filesystem::create_symlink(dir.File("elsewhere.DB"), path);
+  EXPECT_EQ(CreateEmptyOutputDatabase(path).number(), dao::kDatabaseExists);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Wrenlog.DB"});
+}
+
+TEST(NewDatabaseTest, TemporariesOfEndedProcessesGoAndOnlyThose) {
+  TempDir dir;
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(::getppid());
+  const std::set<std::string> abandoned = {
+      ".Wrenlog.DB." + dead + ".new-db.tmp", ".Wrenlog.DB." + dead + ".new-db.tmp-wal",
+      ".Wrenlog.DB." + dead + ".new-db.tmp-shm", ".shop-2.DB." + dead + ".new-db.tmp"};
+  const std::set<std::string> kept = {
+      ".shop-3.DB." + live + ".new-db.tmp",  // being made by a running process
+      "shop-4.DB." + dead + ".new-db.tmp",   // not hidden: not one of ours
+      ".shop-5.DB." + dead + "x.new-db.tmp",    ".shop-6.DB.new-db.tmp",
+      ".shop-7.DB." + dead + ".new-db.tmp.bak", "notes.txt"};
+  for (const auto& names : {abandoned, kept}) {
+    for (const auto& name : names)
+      WriteBytes(dir.File(name), "x");
+  }
+  ASSERT_TRUE(CreateEmptyOutputDatabase(dir.File("Wrenlog.DB")).ok());
+  std::set<std::string> expected = kept;
+  expected.insert("Wrenlog.DB");
+  EXPECT_EQ(Names(dir.Path()), expected);
+}
+
+// A process killed at any moment of the making leaves either no database or an empty one that
+// opens; the next making into the folder removes what it left and succeeds (or finds the
+// database there). The kill comes a little later each time round, until the making was over
+// before it.
+TEST(NewDatabaseTest, AKillWhileMakingLeavesNoDatabaseOrAWholeOne) {
+  TempDir dir;
+  const std::string path = dir.File("Wrenlog.DB");
+  bool finishedFirst = false;
+  for (int step = 0; step < 200 && !finishedFirst; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    std::filesystem::remove(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(CreateEmptyOutputDatabase(path).ok() ? 0 : 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * step));
+    ::kill(child, SIGKILL);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(child, &raw, 0), child);
+    finishedFirst = WIFEXITED(raw);
+    if (finishedFirst) {
+      EXPECT_EQ(WEXITSTATUS(raw), 0);
+    }
+    if (std::filesystem::exists(path)) {
+      OutputConnection connection;
+      EXPECT_TRUE(OpenOutputDatabaseAt(connection, path)) << connection.lastFailure.ToString();
+      EXPECT_EQ(CreateEmptyOutputDatabase(path).number(), dao::kDatabaseExists);
+    } else {
+      EXPECT_FALSE(finishedFirst);
+      EXPECT_TRUE(CreateEmptyOutputDatabase(path).ok());
+      EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Wrenlog.DB"});
+    }
+  }
 }
 
 TEST(NewDatabaseTest, HoldsTheFiveTablesEmpty) {

@@ -110,6 +110,46 @@ TEST_F(OutputConnectionTest, AFailedReopenKeepsTheObjectsOfTheEarlierOpen) {
   EXPECT_EQ(connection_.vehicle, vehicle);
 }
 
+// Whatever refuses a database at the open (a table without a column the rows need, a table
+// missing, a database of another program) refuses it before the first write: the file is left
+// byte for byte, in either journal mode, with no file of SQLite's beside it.
+TEST_F(OutputConnectionTest, ADatabaseRefusedAtTheOpenIsLeftAsItWas) {
+  struct Case {
+    const char* name;
+    const char* change;  // made to an empty output database
+    int failure;
+  };
+  const Case cases[] = {
+      {"a column dropped", "ALTER TABLE parts DROP COLUMN VENDOR", dao::kItemNotFound},
+      {"a column renamed", "ALTER TABLE vehicle RENAME COLUMN MAKE TO BRAND", dao::kItemNotFound},
+      {"a table missing", "DROP TABLE images", dao::kTableNotFound},
+      {"another program's database",
+       "DROP TABLE vehicle; DROP TABLE maintenance; DROP TABLE parts; DROP TABLE images; "
+       "DROP TABLE fuel; CREATE TABLE notes (text TEXT)",
+       dao::kTableNotFound},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"delete", "wal"}) {
+      SCOPED_TRACE(std::string(c.name) + ", journal mode " + mode);
+      std::filesystem::remove(path_);
+      MakeOutputDatabase();
+      {
+        Peek peek(path_);
+        ASSERT_EQ(peek.Exec(c.change), 0);
+        ASSERT_EQ(peek.Text(std::string("PRAGMA journal_mode=") + mode), mode);
+      }
+      const std::string before = dao::testing::ReadBytes(path_);
+      OutputConnection connection;
+      EXPECT_FALSE(OpenOutputDatabaseAt(connection, path_));
+      EXPECT_EQ(connection.lastFailure.number(), c.failure) << connection.lastFailure.ToString();
+      connection = OutputConnection();  // every object of the open let go
+      EXPECT_EQ(dao::testing::ReadBytes(path_), before);
+      for (const char* suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(std::filesystem::exists(path_ + suffix)) << suffix;
+    }
+  }
+}
+
 TEST_F(OutputConnectionTest, RecordSetsAreFiledByTheExactTableName) {
   MakeOutputDatabase();
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));

@@ -78,6 +78,11 @@ int CheckpointAndSync(sqlite3* db) {
   return rc;
 }
 
+// SQLite reads a name that starts with "file:" as a URI; a plain file must stay a file.
+std::string SqliteName(const std::string& path) {
+  return path.rfind("file:", 0) == 0 ? "./" + path : path;
+}
+
 // A second connection to the same file that only ever checkpoints; null when it cannot be had.
 DatabaseHandle OpenCheckpointer(const std::string& sqliteName) {
   DatabaseHandle db;
@@ -113,14 +118,10 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   }
 
   ConfigureSqliteOnce();
-  // SQLite reads a name that starts with "file:" as a URI; a plain file must stay a file.
-  std::string sqliteName = path;
-  if (sqliteName.rfind("file:", 0) == 0) sqliteName = "./" + sqliteName;
   const int flags =
       (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   DatabaseHandle handle;
-  DatabaseHandle checkpointDb;  // declared second: on a failure it closes first
-  int rc = OpenDatabase(sqliteName, flags, handle);
+  int rc = OpenDatabase(SqliteName(path), flags, handle);
   sqlite3* const db = handle.get();
   auto fail = [&](int code) { return OpenFailure(db, code, path); };
   if (rc != SQLITE_OK) return fail(rc);
@@ -129,42 +130,55 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
 
   // Reading the schema proves the file is a database and that no one keeps it locked.
   if ((rc = Exec(db, "PRAGMA schema_version")) != SQLITE_OK) return fail(rc);
-  if (!options.readOnly) {
-    if (sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY);
-    if (options.exclusive && (rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) {
-      return fail(rc);
-    }
-    if ((rc = Exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
-    // The log is kept at most 64 MB on disk between transactions.
-    if ((rc = Exec(db, "PRAGMA journal_size_limit=67108864")) != SQLITE_OK) return fail(rc);
-    // Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
-    // one are pushed out by the others' and read back for nearly every row.
-    if ((rc = Exec(db, "PRAGMA cache_size=-65536")) != SQLITE_OK) return fail(rc);
-    // A database open for writing must be writable now: another writer holding the file
-    // fails the open after the lock timeout rather than every row later.
-    if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(rc);
-    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(rc);
-    checkpointDb = options.exclusive ? nullptr : OpenCheckpointer(sqliteName);
-    // Without a checkpointing connection every commit syncs the log itself.
-    if ((rc = Exec(db, checkpointDb != nullptr
-                           ? "PRAGMA synchronous=NORMAL"
-                           : "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000")) !=
-        SQLITE_OK) {
-      return fail(rc);
-    }
+  if (!options.readOnly && sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY);
+  std::shared_ptr<Connection> connection(
+      new Connection(std::move(handle), path, options.readOnly, options.exclusive));
+  if (!options.readOnly && !options.inspectFirst) {
+    auto lock = connection->Lock();
+    if (Status status = connection->PrepareForWritingLocked(); !status.ok()) return status;
   }
-  return std::shared_ptr<Connection>(
-      new Connection(std::move(handle), std::move(checkpointDb), path, options.readOnly));
+  return connection;
 }
 
-Connection::Connection(DatabaseHandle db, DatabaseHandle checkpointDb, std::string path,
-                       bool readOnly)
-    : path_(std::move(path)),
-      readOnly_(readOnly),
-      db_(std::move(db)),
-      checkpointDb_(std::move(checkpointDb)) {
-  if (checkpointDb_ != nullptr) sqlite3_wal_hook(db_.get(), &Connection::OnLogWritten, this);
+Status Connection::PrepareForWriting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return PrepareForWritingLocked();
 }
+
+Status Connection::PrepareForWritingLocked() {
+  if (readOnly_) return errors::ReadOnly();
+  if (prepared_) return Status::Ok();
+  sqlite3* const db = db_.get();
+  auto fail = [&](int code) { return OpenFailure(db, code, path_); };
+  int rc = SQLITE_OK;
+  // Up to here the file was only read; from here on it is written.
+  if (exclusive_ && (rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return fail(rc);
+  if ((rc = Exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
+  // The log is kept at most 64 MB on disk between transactions.
+  if ((rc = Exec(db, "PRAGMA journal_size_limit=67108864")) != SQLITE_OK) return fail(rc);
+  // Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
+  // one are pushed out by the others' and read back for nearly every row.
+  if ((rc = Exec(db, "PRAGMA cache_size=-65536")) != SQLITE_OK) return fail(rc);
+  // A database open for writing must be writable now: another writer holding the file
+  // fails the open after the lock timeout rather than every row later.
+  if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(rc);
+  if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(rc);
+  DatabaseHandle checkpointDb = exclusive_ ? nullptr : OpenCheckpointer(SqliteName(path_));
+  // Without a checkpointing connection every commit syncs the log itself.
+  if ((rc = Exec(db, checkpointDb != nullptr
+                         ? "PRAGMA synchronous=NORMAL"
+                         : "PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000")) !=
+      SQLITE_OK) {
+    return fail(rc);
+  }
+  checkpointDb_ = std::move(checkpointDb);
+  if (checkpointDb_ != nullptr) sqlite3_wal_hook(db, &Connection::OnLogWritten, this);
+  prepared_ = true;
+  return Status::Ok();
+}
+
+Connection::Connection(DatabaseHandle db, std::string path, bool readOnly, bool exclusive)
+    : path_(std::move(path)), readOnly_(readOnly), exclusive_(exclusive), db_(std::move(db)) {}
 
 Connection::~Connection() {
   {
@@ -188,6 +202,7 @@ Connection::~Connection() {
 
 Status Connection::BeginRowLocked() {
   if (!writeFailure_.ok()) return writeFailure_;
+  if (Status status = PrepareForWritingLocked(); !status.ok()) return status;
   if (inTransaction_) {
     // The committing thread may be slow to get a core while rows keep coming: commit here
     // then, before the row, so that a failed commit is the answer of a row not yet stored.

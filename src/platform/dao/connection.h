@@ -53,6 +53,9 @@ class Connection {
     bool readOnly = false;
     bool exclusive = false;
     bool fresh = false;  // the file was just made empty by the caller: skip the format check
+    // Open for writing, but only read the file until PrepareForWriting: a caller may look at
+    // the tables first and refuse the database without having changed a byte of it.
+    bool inspectFirst = false;
     std::chrono::milliseconds lockTimeout{5000};
   };
 
@@ -63,6 +66,14 @@ class Connection {
 
   const std::string& Path() const { return path_; }
   bool ReadOnly() const { return readOnly_; }
+
+  // Readies a connection opened with inspectFirst for writing: the journal mode, and a write
+  // lock taken and given back at once, so that another writer holding the file fails here
+  // rather than at the first row. Nothing more happens once it succeeded; a connection not
+  // readied by its owner is readied by its first write.
+  Status PrepareForWriting();
+  // REQUIRES: Lock() held.
+  Status PrepareForWritingLocked();
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
   // REQUIRES: Lock() held.
@@ -92,7 +103,7 @@ class Connection {
   WriteProgress Progress();
 
  private:
-  Connection(DatabaseHandle db, DatabaseHandle checkpointDb, std::string path, bool readOnly);
+  Connection(DatabaseHandle db, std::string path, bool readOnly, bool exclusive);
   // Commits the open transaction; when that fails, its rows are lost (LoseTransactionLocked).
   Status CommitNowLocked();
   // Rolls back the open transaction, unless SQLite already ended it, and records `failure`
@@ -109,6 +120,8 @@ class Connection {
 
   std::string path_;
   bool readOnly_;
+  bool exclusive_;
+  bool prepared_ = false;  // PrepareForWriting succeeded
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -35,6 +35,7 @@ Result<std::shared_ptr<QueryDef>> Database::CreateQueryDef(std::string_view name
 Status Database::Execute(std::string_view sql) {
   if (connection_->ReadOnly()) return errors::ReadOnly();
   auto lock = connection_->Lock();
+  if (Status status = connection_->PrepareForWritingLocked(); !status.ok()) return status;
   if (Status status = connection_->CommitLocked(); !status.ok()) return status;
   sqlite3* db = connection_->Handle();
   if (const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -53,6 +54,10 @@ Status Database::Execute(std::string_view sql) {
     return failure;
   }
   return Status::Ok();
+}
+
+Status Database::PrepareForWriting() {
+  return connection_->PrepareForWriting();
 }
 
 Status Database::Flush() {

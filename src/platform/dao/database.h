@@ -31,6 +31,10 @@ class Database {
   // The text is checked when a record set is opened from it.
   Result<std::shared_ptr<QueryDef>> CreateQueryDef(std::string_view name, std::string_view sql);
 
+  // The first write to a database opened by Workspace::OpenDatabaseToInspect (see there);
+  // nothing for any other. Fails as the end of OpenDatabase does: kFileInUse, kReadOnly.
+  Status PrepareForWriting();
+
   // Runs one or more SQL statements at once (used to lay down a schema). Rows stored before
   // are committed first; the statements run in their own transaction and leave nothing
   // behind when one of them fails. Answers the write failure, once there is one.

@@ -29,6 +29,16 @@ Result<std::shared_ptr<Database>> Workspace::OpenDatabase(std::string_view path,
   return std::make_shared<Database>(std::move(connection).value());
 }
 
+Result<std::shared_ptr<Database>> Workspace::OpenDatabaseToInspect(std::string_view path) {
+  Connection::Options options;
+  options.path = path;
+  options.inspectFirst = true;
+  options.lockTimeout = lockTimeout_;
+  auto connection = Connection::Open(options);
+  if (!connection.ok()) return connection.status();
+  return std::make_shared<Database>(std::move(connection).value());
+}
+
 Result<std::shared_ptr<Database>> Workspace::CreateDatabase(std::string_view path) {
   const std::string name(path);
   if (name.empty()) return errors::InvalidPath(name);

@@ -31,6 +31,14 @@ class Workspace {
                                                  bool readOnly = false,
                                                  std::string_view connect = {});
 
+  // Opens an existing database for reading and writing as OpenDatabase does, but only reads it
+  // until Database::PrepareForWriting (or the first row stored): record sets may be opened to
+  // look at its tables, and a database the caller then refuses is left as it was, byte for
+  // byte (a database already in write-ahead-log mode gets its -wal and -shm files only while
+  // it is open). Fails as OpenDatabase does, except that a lock another connection holds is
+  // found by PrepareForWriting.
+  Result<std::shared_ptr<Database>> OpenDatabaseToInspect(std::string_view path);
+
   // Creates a new, empty database file and opens it. Fails with kDatabaseExists when a file
   // of that name exists; it is never overwritten.
   Result<std::shared_ptr<Database>> CreateDatabase(std::string_view path);

@@ -1,12 +1,15 @@
 // Opening and creating databases, and the engine's workspaces and account.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dao/query_def.h"
 #include "platform/dao/recordset.h"
@@ -172,6 +175,87 @@ TEST(OpenDatabaseTest, AConnectStringIsRefused) {
   MakeDatabase(path, kSchema);
   EXPECT_EQ(testing::AdminWorkspace()->OpenDatabase(path, false, false, ";pwd=x").status().number(),
             kInvalidArgument);
+}
+
+// A database as another program leaves it: a rollback journal, not a write-ahead log.
+void MakePlainDatabase(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    std::abort();
+  sqlite3_close(db);
+}
+
+// What SQLite may have left beside a database.
+std::vector<std::string> FilesBeside(const std::string& path) {
+  std::vector<std::string> found;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    if (std::filesystem::exists(path + suffix)) found.push_back(path + suffix);
+  }
+  return found;
+}
+
+// A caller that looks at the tables and then refuses the database must leave it as it was, in
+// either journal mode; the first write is PrepareForWriting's.
+TEST(OpenToInspectTest, ADatabaseLookedAtAndLetGoIsLeftByteForByte) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+    TempDir dir;
+    const std::string path = dir.File("t.db");
+    if (wal) {
+      MakeDatabase(path, kSchema);
+    } else {
+      MakePlainDatabase(path, kSchema);
+    }
+    const std::string before = ReadBytes(path);
+    {
+      auto database = testing::AdminWorkspace()->OpenDatabaseToInspect(path);
+      ASSERT_TRUE(database.ok()) << database.status().ToString();
+      auto rows = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+      ASSERT_TRUE(rows.ok()) << rows.status().ToString();
+      EXPECT_EQ(rows.value()->Fields().Item(0)->Name(), "k");
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(FilesBeside(path), std::vector<std::string>{});
+
+    auto database = testing::AdminWorkspace()->OpenDatabaseToInspect(path).value();
+    ASSERT_TRUE(database->PrepareForWriting().ok());
+    EXPECT_EQ(Peek(path).Text("PRAGMA journal_mode"), "wal");
+  }
+}
+
+TEST(OpenToInspectTest, AnotherWriterIsFoundWhenWritingIsPrepared) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakePlainDatabase(path, kSchema);
+  Peek other(path);
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE; INSERT INTO t VALUES ('x')"), 0);
+  const std::string before = ReadBytes(path);
+  auto database =
+      testing::AdminWorkspace(std::chrono::milliseconds(100))->OpenDatabaseToInspect(path);
+  ASSERT_TRUE(database.ok()) << "a writer does not keep readers out";
+  EXPECT_EQ(database.value()->PrepareForWriting().number(), kFileInUse);
+  EXPECT_EQ(ReadBytes(path), before);
+  ASSERT_EQ(other.Exec("COMMIT"), 0);
+  EXPECT_TRUE(database.value()->PrepareForWriting().ok());
+}
+
+// A row stored through a database whose owner never prepared it still goes through the
+// write-ahead log, with everything a prepared database does.
+TEST(OpenToInspectTest, TheFirstRowPreparesWritingItself) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakePlainDatabase(path, kSchema);
+  {
+    auto database = testing::AdminWorkspace()->OpenDatabaseToInspect(path).value();
+    auto rows = database->CreateQueryDef("", "select * from t").value()->OpenRecordset().value();
+    ASSERT_TRUE(rows->AddNew().ok());
+    ASSERT_TRUE(rows->Fields().Item(0)->SetValue("a").ok());
+    ASSERT_TRUE(rows->Update().ok());
+    EXPECT_EQ(Peek(path).Text("PRAGMA journal_mode"), "wal");
+  }
+  EXPECT_EQ(Peek(path).Text("SELECT group_concat(k) FROM t"), "a");
 }
 
 TEST(CreateDatabaseTest, AnExistingFileIsNeverOverwritten) {

@@ -58,6 +58,7 @@ struct OpenFile {
   std::unique_ptr<Cursor> cursor;
   std::unique_ptr<SalvageCursor> salvageCursor;
   std::vector<std::uint8_t> record;  // scratch, reused between reads
+  DamageNote note;                   // where and why the last read answered 2
   DamageLog damage;
 };
 
@@ -91,10 +92,9 @@ class Engine {
     if (data == nullptr || dataLength == nullptr) return kStatusDataBufferLength;
     if (operation == kOpStat) return Stat(*open, data, dataLength);
     if (operation == kOpGetPosition) return GetPosition(*open, data, dataLength);
-    DamageNote note;
     const std::int16_t status =
-        Get(*open, operation, data, dataLength, key, keyLength, keyNumber, &note);
-    if (status == kStatusIoError) open->damage.Note(note);
+        Get(*open, operation, data, dataLength, key, keyLength, keyNumber, &open->note);
+    if (status == kStatusIoError) open->damage.Note(open->note);
     return status;
   }
 

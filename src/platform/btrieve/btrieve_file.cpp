@@ -679,25 +679,6 @@ const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
   return Slot(address, &page, &index);
 }
 
-const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_t* page,
-                                      std::uint32_t* index) const {
-  const std::uint32_t ps = facts_.pageSize;
-  // Common page sizes are powers of two; the walk asks this once per record.
-  std::uint32_t pageNumber = pageShift_ ? address >> pageShift_ : address / ps;
-  std::uint32_t offset = pageShift_ ? address & (ps - 1) : address % ps;
-  *page = pageNumber;
-  const std::uint16_t slotNumber = slotAt_[offset];
-  if (slotNumber == 0 || pageNumber >= isDataPage_.size() || !isDataPage_[pageNumber]) {
-    return nullptr;
-  }
-  *index = slotNumber - 1u;
-  const std::uint32_t physical =
-      facts_.version == FormatVersion::kV6 ? physicalOfLogical_[pageNumber] : pageNumber;
-  const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
-  if (facts_.version == FormatVersion::kV6 && ReadU16(slot) == 0) return nullptr;  // a free slot
-  return slot;
-}
-
 std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out,
                                      DamageNote* note) const {
   const std::uint8_t* fixed = slot + facts_.slotPrefix;

@@ -200,4 +200,24 @@ class BtrieveFile {
   std::string cutReason_;
 };
 
+// Inline: a walk asks this once per record.
+inline const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_t* page,
+                                             std::uint32_t* index) const {
+  const std::uint32_t ps = facts_.pageSize;
+  // Common page sizes are powers of two.
+  const std::uint32_t pageNumber = pageShift_ ? address >> pageShift_ : address / ps;
+  const std::uint32_t offset = pageShift_ ? address & (ps - 1) : address % ps;
+  *page = pageNumber;
+  const std::uint16_t slotNumber = slotAt_[offset];
+  if (slotNumber == 0 || pageNumber >= isDataPage_.size() || !isDataPage_[pageNumber]) {
+    return nullptr;
+  }
+  *index = slotNumber - 1u;
+  const bool v6 = facts_.version == FormatVersion::kV6;
+  const std::uint32_t physical = v6 ? physicalOfLogical_[pageNumber] : pageNumber;
+  const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
+  if (v6 && slot[0] == 0 && slot[1] == 0) return nullptr;  // a free slot: no usage count
+  return slot;
+}
+
 }  // namespace wl::btrieve

@@ -95,6 +95,38 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   return kStatusOk;
 }
 
+// Inlined into its callers: a walk lands once per record.
+[[gnu::always_inline]] inline std::int16_t Cursor::Land(std::uint32_t address, std::uint32_t from) {
+  std::uint32_t page = 0;
+  std::uint32_t index = 0;
+  const std::uint8_t* slot = file_.Slot(address, &page, &index);
+  // A walk passes each record once; coming back means an index or a chain loops.
+  if (slot == nullptr || !marks_->PassSlot(page, index)) {
+    return MissedRecord(address, page, from, slot != nullptr);
+  }
+  slot_ = slot;
+  slotPage_ = page;
+  address_ = address;
+  state_ = State::kOnRecord;
+  return kStatusOk;
+}
+
+// Out of line: the walk's every step goes through Land, and the words are for the rare end.
+[[gnu::noinline, gnu::cold]] std::int16_t Cursor::MissedRecord(std::uint32_t address,
+                                                               std::uint32_t page,
+                                                               std::uint32_t from, bool passed) {
+  if (passed) {
+    return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
+                             " leads back to the record at " + HexAddress(address) +
+                             ", which this walk has already passed (the index or a duplicate "
+                             "chain loops)");
+  }
+  if (file_.CutOff(page)) return Damaged(page, file_.CutReason());
+  return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
+                           " names record address " + HexAddress(address) +
+                           ", which is not a record slot in use");
+}
+
 std::int16_t Cursor::DescendLeft(std::uint32_t reference) {
   while (reference != kNoPointer) {
     Frame frame{};
@@ -126,30 +158,6 @@ std::int16_t Cursor::AdvanceEntry() {
   state_ = State::kPastEnd;
   slot_ = nullptr;
   return kStatusEndOfFile;
-}
-
-std::int16_t Cursor::Land(std::uint32_t address, std::uint32_t from) {
-  std::uint32_t page = 0;
-  std::uint32_t index = 0;
-  const std::uint8_t* slot = file_.Slot(address, &page, &index);
-  if (slot == nullptr) {
-    if (file_.CutOff(page)) return Damaged(page, file_.CutReason());
-    return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
-                             " names record address " + HexAddress(address) +
-                             ", which is not a record slot in use");
-  }
-  // A walk passes each record once; coming back means an index or a chain loops.
-  if (!marks_->PassSlot(page, index)) {
-    return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
-                             " leads back to the record at " + HexAddress(address) +
-                             ", which this walk has already passed (the index or a duplicate "
-                             "chain loops)");
-  }
-  slot_ = slot;
-  slotPage_ = page;
-  address_ = address;
-  state_ = State::kOnRecord;
-  return kStatusOk;
 }
 
 std::int16_t Cursor::First() {

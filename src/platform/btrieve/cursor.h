@@ -60,6 +60,10 @@ class Cursor {
   std::int16_t AdvanceEntry();
   // Lands on the record at `address`, which page `from` names.
   std::int16_t Land(std::uint32_t address, std::uint32_t from);
+  // Notes why the record at `address` (on page `page`) could not be landed on: `passed` when
+  // the walk had already passed it, otherwise because it is no record slot in use.
+  std::int16_t MissedRecord(std::uint32_t address, std::uint32_t page, std::uint32_t from,
+                            bool passed);
   // Notes damage at page `page` and answers 2.
   std::int16_t Damaged(std::uint32_t page, std::string reason);
   // The page the stack's top stands on; the control record (0), which names the root, when

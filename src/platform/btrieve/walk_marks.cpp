@@ -21,23 +21,9 @@ void WalkMarks::Begin(std::uint32_t pages, std::uint32_t slotsPerPage) {
   }
 }
 
-bool WalkMarks::EnterPage(std::uint32_t page) {
-  if (pageStamp_[page] == generation_) return false;
-  pageStamp_[page] = generation_;
-  return true;
-}
-
-bool WalkMarks::PassSlot(std::uint32_t page, std::uint32_t slot) {
-  std::uint64_t* block = slotBlocks_.data() + std::size_t{page} * (words_ + 1);
-  if (block[0] != generation_) {
-    std::fill(block + 1, block + 1 + words_, 0);
-    block[0] = generation_;
-  }
-  std::uint64_t& word = block[1 + slot / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
-  if (word & bit) return false;
-  word |= bit;
-  return true;
+void WalkMarks::ClearBlock(std::uint64_t* block) const {
+  std::fill(block + 1, block + 1 + words_, 0);
+  block[0] = generation_;
 }
 
 }  // namespace wl::btrieve

@@ -17,10 +17,26 @@ class WalkMarks {
   void Begin(std::uint32_t pages, std::uint32_t slotsPerPage);
   // Each answers true the first time the walk meets the page (or slot), false after.
   // REQUIRES: Begin was called; page < pages, slot < slotsPerPage.
-  bool EnterPage(std::uint32_t page);
-  bool PassSlot(std::uint32_t page, std::uint32_t slot);
+  // Inline: a walk asks PassSlot once per record.
+  bool EnterPage(std::uint32_t page) {
+    if (pageStamp_[page] == generation_) return false;
+    pageStamp_[page] = generation_;
+    return true;
+  }
+  bool PassSlot(std::uint32_t page, std::uint32_t slot) {
+    std::uint64_t* block = slotBlocks_.data() + std::size_t{page} * (words_ + 1);
+    if (block[0] != generation_) ClearBlock(block);
+    std::uint64_t& word = block[1 + slot / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if (word & bit) return false;
+    word |= bit;
+    return true;
+  }
 
  private:
+  // Gives a page's slot bits to the current walk, none of them set.
+  void ClearBlock(std::uint64_t* block) const;
+
   std::uint32_t generation_ = 0;
   std::uint32_t pages_ = 0;
   std::uint32_t words_ = 0;  // 64-bit words of slot bits per page

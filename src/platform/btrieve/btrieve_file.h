@@ -116,8 +116,8 @@ class BtrieveFile {
   const std::string& CutReason() const { return cutReason_; }
 
   // An upper bound on the number of records that can be read from the file (its sound data
-  // pages times the slots of a page): walks that emit more records than this are going round
-  // a cycle.
+  // pages times the slots of a page): a chain through the slots that takes more steps than
+  // this is going round a cycle.
   std::uint64_t SlotCapacity() const { return slotCapacity_; }
 
   // An upper bound on the number of records the file's size allows (every page its header

@@ -690,16 +690,20 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot, std::vector<std::
   const std::uint8_t* pointer = fixed + facts_.recordLength;
   std::uint32_t pageNumber = 0;
   std::uint32_t fragment = 0;
-  auto damage = [&](std::string why) {
+  // The page holding the pointer followed: the record's own page (every checked page carries
+  // its own number or reference first), then each variable page the chain leaves.
+  const std::size_t physical = static_cast<std::size_t>(slot - data_) / ps;
+  std::uint32_t holder = PageNumberOf(ReadSwapped32(data_ + physical * ps + kPageReference));
+  auto damage = [&](std::uint32_t at, std::string why) {
     if (note != nullptr) {
-      note->page = pageNumber;
+      note->page = at;
       note->reason = std::move(why);
     }
     return kStatusIoError;
   };
   auto unsound = [&] {
-    return damage("variable page " + Num(pageNumber) + ": fragment " + Num(fragment) +
-                  " of a record's variable part is not a sound fragment");
+    return damage(pageNumber, "variable page " + Num(pageNumber) + ": fragment " + Num(fragment) +
+                                  " of a record's variable part is not a sound fragment");
   };
   // Every fragment that points on takes at least four bytes of some page, so a chain longer
   // than this goes round in a circle.
@@ -708,14 +712,14 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot, std::vector<std::
     pageNumber = VariablePointerPage(pointer);
     fragment = pointer[kVariablePointerFragment];
     if (stepsLeft-- == 0) {
-      return damage("variable page " + Num(pageNumber) +
-                    ": a record's chain of fragments goes round in a circle");
+      return damage(
+          holder, "page " + Num(holder) + ": a record's chain of fragments goes round in a circle");
     }
     const std::uint8_t* page = PageOf(pageNumber, kPageTypeVariable);
-    if (page == nullptr && CutOff(pageNumber)) return damage(cutReason_);
+    if (page == nullptr && CutOff(pageNumber)) return damage(pageNumber, cutReason_);
     if (page == nullptr || (ReadU16(page + kPageUsage) & kPageDataBit)) {
-      return damage("a record's variable part points to page " + Num(pageNumber) +
-                    ", which is not a variable page");
+      return damage(holder, "page " + Num(holder) + ": a record's variable part points to page " +
+                                Num(pageNumber) + ", which is not a variable page");
     }
     std::uint32_t count = ReadU16(page + kVariableFragmentCount);
     std::uint32_t tableStart = ps - kFragmentEntrySize * (count + 1);
@@ -738,11 +742,12 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot, std::vector<std::
     if (chained) {
       if (end - start < kVariablePointerSize) return unsound();
       pointer = page + start;
+      holder = pageNumber;
       start += kVariablePointerSize;
     }
     if (out->size() + (end - start) > size_ + facts_.recordLength) {
-      return damage("variable page " + Num(pageNumber) +
-                    ": a record's variable part is longer than the file");
+      return damage(pageNumber, "variable page " + Num(pageNumber) +
+                                    ": a record's variable part is longer than the file");
     }
     out->insert(out->end(), page + start, page + end);
     if (!chained) break;

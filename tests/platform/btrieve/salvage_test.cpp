@@ -480,6 +480,21 @@ TEST(SalvageTest, ARecordWhoseVariablePartIsLostKeepsItsFixedPartAndIsCounted) {
     std::int16_t status = 0;
     EXPECT_EQ(testing::WalkKey(caller, 0, &status), salvaged);
     EXPECT_EQ(status, kStatusEndOfFile);
+
+    // The index walk of key 1 stops at the first such record, naming the page whose pointer
+    // leads to the lost variable page.
+    ASSERT_EQ(caller.Open(Write(dir, "DAMAGED.DAT", bytes)), kStatusOk);
+    testing::WalkKey(caller, 1, &status);
+    EXPECT_EQ(status, kStatusIoError);
+    DamageFacts facts;
+    ASSERT_TRUE(DamageFactsOf(caller.position.data(), &facts));
+    ASSERT_EQ(facts.pages.size(), 1u);
+    EXPECT_EQ(facts.lastReason.rfind("page " + std::to_string(facts.pages[0]) +
+                                         ": a record's variable part points to page ",
+                                     0),
+              0u)
+        << facts.lastReason;
+    EXPECT_NE(opened.file->DataPage(facts.pages[0]), nullptr) << "a data page holds the pointer";
   }
 }
 

@@ -61,7 +61,8 @@ int Fail(std::int16_t status, const std::string& detail) {
 }
 
 // Walks one key to its end; answers the walk's closing status and counts the records met.
-std::int16_t CountKey(const BtrieveFile& file, int key, std::uint64_t* reached) {
+// `why` receives the reason of a walk that met damage.
+std::int16_t CountKey(const BtrieveFile& file, int key, std::uint64_t* reached, std::string* why) {
   Cursor cursor(file, key);
   *reached = 0;
   std::int16_t status = cursor.First();
@@ -69,6 +70,7 @@ std::int16_t CountKey(const BtrieveFile& file, int key, std::uint64_t* reached) 
     ++*reached;
     status = cursor.Next();
   }
+  if (status == wl::btrieve::kStatusIoError) *why = cursor.Damage().reason;
   return status == wl::btrieve::kStatusEndOfFile ? wl::btrieve::kStatusOk : status;
 }
 
@@ -84,6 +86,7 @@ int PrintFacts(const BtrieveFile& file) {
   std::printf("Variable length: %s\n", facts.variableLength ? "yes" : "no");
   std::printf("File flags: 0x%04x\n", facts.fileFlags);
   std::printf("Records: %u\n", facts.recordCount);
+  if (!file.CutReason().empty()) std::printf("Damage: %s\n", file.CutReason().c_str());
   if (!facts.defaultAcsName.empty()) {
     std::printf("Default ACS: %s\n", facts.defaultAcsName.c_str());
   }
@@ -106,10 +109,12 @@ int PrintFacts(const BtrieveFile& file) {
           segment.acs >= 0 ? facts.acs[static_cast<std::size_t>(segment.acs)].name.c_str() : "");
     }
     std::uint64_t reached = 0;
-    std::int16_t status = CountKey(file, static_cast<int>(k), &reached);
+    std::string why;
+    std::int16_t status = CountKey(file, static_cast<int>(k), &reached, &why);
     if (status != wl::btrieve::kStatusOk) {
-      std::printf("Key %zu walk: status %d (%s) after %llu records\n", k, status,
-                  wl::btrieve::StatusText(status), static_cast<unsigned long long>(reached));
+      std::printf("Key %zu walk: status %d (%s) after %llu records%s%s\n", k, status,
+                  wl::btrieve::StatusText(status), static_cast<unsigned long long>(reached),
+                  why.empty() ? "" : ": ", why.c_str());
       worst = 1;
       continue;
     }
@@ -136,15 +141,20 @@ int PrintHex(const BtrieveFile& file) {
   Cursor cursor(file, 0);
   std::vector<std::uint8_t> record;
   std::string line;
+  wl::btrieve::DamageNote note;
   std::int16_t status = cursor.First();
   while (status == wl::btrieve::kStatusOk) {
     record.clear();
-    status = file.ReadRecord(cursor.Slot(), &record);
+    status = file.ReadRecord(cursor.Slot(), &record, &note);
     if (status != wl::btrieve::kStatusOk) break;
     PrintHexLine(record, &line);
     status = cursor.Next();
   }
-  if (status != wl::btrieve::kStatusEndOfFile) return Fail(status, "while walking key 0");
+  if (status != wl::btrieve::kStatusEndOfFile) {
+    // A record's own damage is noted by its read; the walk's by the cursor.
+    if (note.reason.empty()) note = cursor.Damage();
+    return Fail(status, "while walking key 0" + (note.reason.empty() ? "" : ": " + note.reason));
+  }
   return 0;
 }
 
@@ -172,6 +182,15 @@ int PrintSalvage(const BtrieveFile& file, bool hex) {
                static_cast<unsigned long long>(c.damagedRecords));
   std::fprintf(counts, "Salvage pages skipped as damaged: %llu\n",
                static_cast<unsigned long long>(c.damagedPages));
+  if (!file.DamagedPageList().empty()) {
+    std::string pages;
+    for (std::uint32_t page : file.DamagedPageList())
+      pages += (pages.empty() ? "" : " ") + std::to_string(page);
+    std::fprintf(counts, "Salvage damaged pages: %s%s\n", pages.c_str(),
+                 c.damagedPages > file.DamagedPageList().size() ? " ..." : "");
+  }
+  std::fprintf(counts, "Salvage free slots left out: %llu\n",
+               static_cast<unsigned long long>(c.freeSlotsSkipped));
   if (file.Facts().version == wl::btrieve::FormatVersion::kV5) {
     std::fprintf(counts, "Salvage free-slot chain: %s\n", c.freeChainBroken ? "broken" : "intact");
   }

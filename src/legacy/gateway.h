@@ -128,6 +128,13 @@ class Gateway {
   // other index, and for an entry point that is not the linked record manager's.
   std::optional<btrieve::SalvageCounts> SalvageCountsOf(int fileIndex) const;
 
+  // What the linked record manager's reads of file 0 to 3 met of damage since it was opened:
+  // the pages (a bounded list and their count), how many reads answered status 2 and the
+  // last one's reason, and for a file opened with btrieve::kOpenSalvage the pages its salvage
+  // skipped. None for a file not open, for any other index, and for an entry point that is not
+  // the linked record manager's.
+  std::optional<btrieve::DamageFacts> DamageOf(int fileIndex) const;
+
   // The byte image of the record buffer of file 0 to 3 (its size is the record length); empty
   // for any other index.
   std::span<std::byte> RecordImage(int fileIndex);

@@ -16,4 +16,12 @@ std::optional<btrieve::SalvageCounts> Gateway::SalvageCountsOf(int fileIndex) co
   return counts;
 }
 
+std::optional<btrieve::DamageFacts> Gateway::DamageOf(int fileIndex) const {
+  if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
+  btrieve::DamageFacts facts;
+  if (!btrieve::DamageFactsOf(positionBlocks[static_cast<std::size_t>(fileIndex)].data(), &facts))
+    return std::nullopt;
+  return facts;
+}
+
 }  // namespace wl::legacy

@@ -126,5 +126,43 @@ TEST_F(EngineFixtureTest, AMissingPartFileIsReportedAsFileThree) {
   EXPECT_EQ(host_.Messages().size(), 1u);
 }
 
+// A part file cut short (an incomplete copy): its header's count stands, the read stops with
+// status 2 where the pages end, and the gateway tells why and where.
+TEST_F(EngineFixtureTest, AFileCutShortKeepsItsCountAndTellsWhereItsReadStopped) {
+  WriteFiles(true);
+  std::vector<std::string> parts;
+  for (int i = 0; i < 300; ++i) {
+    parts.push_back(Record<PartBuffer>({{0, "CAR-" + std::to_string(i % 7)},
+                                        {1, "03/04/1997"},
+                                        {4, "part " + std::to_string(i)}}));
+  }
+  Write("WL03.TBL", KeyedOn(158, 0, true), parts);
+  const fs::path path = dir_ / "WL03.TBL";
+  const auto pages = static_cast<std::uintmax_t>(fs::file_size(path) / 4096);
+  fs::resize_file(path, pages / 2 * 4096);
+  files_.sourceDir = dir_.string();
+
+  ASSERT_TRUE(files_.OpenLegacyFiles());
+  EXPECT_EQ(files_.GetRecordCount(kPartFile), 300);
+  std::int64_t reached = 0;
+  EXPECT_EQ(gateway_.ReadInKeyOrder(kPartFile,
+                                    [&](std::span<const char>) {
+                                      ++reached;
+                                      return true;
+                                    }),
+            kStatusIoError);
+  EXPECT_LT(reached, 300);
+  const std::optional<btrieve::DamageFacts> damage = gateway_.DamageOf(kPartFile);
+  ASSERT_TRUE(damage.has_value());
+  EXPECT_EQ(damage->lastReason, "cut short: the header names " + std::to_string(pages) +
+                                    " pages, the file holds " + std::to_string(pages / 2));
+  EXPECT_EQ(damage->damagedReads, 1u);
+  ASSERT_EQ(damage->pages.size(), 1u);
+  EXPECT_GE(damage->pages[0], pages / 2);
+  EXPECT_EQ(gateway_.DamageOf(kVehicleFile)->damagedReads, 0u);
+  EXPECT_FALSE(gateway_.DamageOf(4).has_value());
+  files_.StopRecordManager();
+}
+
 }  // namespace
 }  // namespace wl::legacy

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/btrieve/btrieve_file.h"
@@ -15,6 +16,7 @@
 #include "platform/btrieve/salvage.h"
 #include "platform/btrieve/stat_block.h"
 #include "platform/btrieve/status.h"
+#include "platform/btrieve/walk_marks.h"
 #include "util/bytes.h"
 
 namespace wl::btrieve {
@@ -31,15 +33,33 @@ constexpr std::uint8_t kBlockTag[4] = {'W', 'L', 'B', 'T'};
 // Enough for any sane program; the table must not grow without bound on a runaway caller.
 constexpr std::size_t kMaxOpenFiles = 1024;
 
+// The damage the reads of one open file met. The set of pages holds no more than the pages
+// the file names (at most one per damaged read), so it stays bounded by the file.
+struct DamageLog {
+  DamageFacts facts;
+  std::unordered_set<std::uint32_t> pages;
+
+  void Note(const DamageNote& note) {
+    ++facts.damagedReads;
+    facts.lastReason = note.reason;
+    if (!pages.insert(note.page).second) return;
+    ++facts.pageTotal;
+    if (facts.pages.size() < DamageFacts::kMaxPages) facts.pages.push_back(note.page);
+  }
+};
+
 struct OpenFile {
   std::uint32_t check = 0;
   std::unique_ptr<BtrieveFile> file;
   // Opened with kOpenSalvage: key 0 reads from here. Declared after `file`, which it reads.
   std::unique_ptr<SalvagedFile> salvaged;
+  WalkMarks marks;  // what the current walk met, for each cursor in turn; outlives them
   // The position: on a key's index, or on key 0 of `salvaged`; never both.
   std::unique_ptr<Cursor> cursor;
   std::unique_ptr<SalvageCursor> salvageCursor;
   std::vector<std::uint8_t> record;  // scratch, reused between reads
+  DamageNote note;                   // where and why the last read answered 2
+  DamageLog damage;
 };
 
 class Engine {
@@ -72,7 +92,20 @@ class Engine {
     if (data == nullptr || dataLength == nullptr) return kStatusDataBufferLength;
     if (operation == kOpStat) return Stat(*open, data, dataLength);
     if (operation == kOpGetPosition) return GetPosition(*open, data, dataLength);
-    return Get(*open, operation, data, dataLength, key, keyLength, keyNumber);
+    const std::int16_t status =
+        Get(*open, operation, data, dataLength, key, keyLength, keyNumber, &open->note);
+    if (status == kStatusIoError) open->damage.Note(open->note);
+    return status;
+  }
+
+  bool DamageOf(const std::uint8_t* block, DamageFacts* facts) {
+    if (block == nullptr) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    OpenFile* open = Find(block);
+    if (open == nullptr) return false;
+    *facts = open->damage.facts;
+    if (open->salvaged) facts->skippedPages = open->file->DamagedPageList();
+    return true;
   }
 
   // What the salvage of the file open in `block` found; false when it was not opened so.
@@ -126,6 +159,7 @@ class Engine {
       existing->salvaged.reset();
       existing->file = std::move(opened.file);
       existing->salvaged = std::move(salvaged);
+      existing->damage = DamageLog{};
       return kStatusOk;
     }
     if (files_.size() >= kMaxOpenFiles) return kStatusFileTableFull;
@@ -142,13 +176,18 @@ class Engine {
     return kStatusOk;
   }
 
-  static std::int16_t Stat(const OpenFile& open, std::uint8_t* data, std::int16_t* dataLength) {
+  static std::int16_t Stat(OpenFile& open, std::uint8_t* data, std::int16_t* dataLength) {
     std::vector<std::uint8_t> stat = BuildStatBlock(open.file->Facts());
     if (open.salvaged) {
       // Below 4 GiB of slots: the count fits its four bytes.
       WriteU32(stat.data() + kStatRecordCount, static_cast<std::uint32_t>(open.salvaged->Size()));
     } else if (open.file->Facts().recordCount > open.file->PageCapacity()) {
       // A count the file's pages cannot hold is a damaged header, not a number to pass on.
+      // (A file cut short is measured by the pages its header names, so it keeps its count.)
+      open.damage.Note({0, "the header counts " + std::to_string(open.file->Facts().recordCount) +
+                               " records; its " +
+                               std::to_string(open.file->Facts().namedPageCount) +
+                               " pages hold at most " + std::to_string(open.file->PageCapacity())});
       return kStatusIoError;
     }
     std::size_t room = static_cast<std::uint16_t>(*dataLength);
@@ -176,9 +215,10 @@ class Engine {
     return kStatusOk;
   }
 
+  // Answers 2 with where and why in `note`.
   static std::int16_t Get(OpenFile& open, std::int16_t operation, std::uint8_t* data,
                           std::int16_t* dataLength, std::uint8_t* key, std::int16_t keyLength,
-                          std::int16_t keyNumber) {
+                          std::int16_t keyNumber, DamageNote* note) {
     const FileFacts& facts = open.file->Facts();
     if (keyNumber < 0 || static_cast<std::size_t>(keyNumber) >= facts.keys.size()) {
       return kStatusInvalidKeyNumber;
@@ -213,7 +253,7 @@ class Engine {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
       open.salvageCursor.reset();
       if (!open.cursor || open.cursor->Key() != keyNumber) {
-        open.cursor = std::make_unique<Cursor>(*open.file, keyNumber);
+        open.cursor = std::make_unique<Cursor>(*open.file, keyNumber, &open.marks);
       }
       if (operation == kOpGetFirst) {
         status = open.cursor->First();
@@ -222,13 +262,16 @@ class Engine {
         status = open.cursor->SeekGreaterOrEqual(wanted.data());
       }
     }
-    if (status != kStatusOk) return status;
+    if (status != kStatusOk) {
+      if (status == kStatusIoError) *note = open.cursor->Damage();
+      return status;
+    }
 
     const std::uint8_t* record = open.cursor->Slot() + facts.slotPrefix;
     std::size_t size = facts.recordLength;
     if (facts.variableLength) {
       open.record.clear();
-      status = open.file->ReadRecord(open.cursor->Slot(), &open.record);
+      status = open.file->ReadRecord(open.cursor->Slot(), &open.record, note);
       if (status != kStatusOk) return status;
       record = open.record.data();
       size = open.record.size();
@@ -278,6 +321,10 @@ Engine& TheEngine() {
 }
 
 }  // namespace
+
+bool DamageFactsOf(const void* positionBlock, DamageFacts* facts) {
+  return TheEngine().DamageOf(static_cast<const std::uint8_t*>(positionBlock), facts);
+}
 
 bool SalvageCountsOf(const void* positionBlock, SalvageCounts* counts) {
   return TheEngine().CountsOf(static_cast<const std::uint8_t*>(positionBlock), counts);

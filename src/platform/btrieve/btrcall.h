@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/btrieve/damage_facts.h"
 #include "platform/btrieve/salvage_counts.h"
 
 namespace wl::btrieve {
@@ -38,6 +39,11 @@ std::int16_t BTRCALL(std::int16_t operation, void* positionBlock, void* dataBuff
 // The salvage counts of the file opened with kOpenSalvage into `positionBlock`: false, and
 // `counts` untouched, when the block names no file or one opened in another mode.
 bool SalvageCountsOf(const void* positionBlock, SalvageCounts* counts);
+
+// What the reads of the file open in `positionBlock` met of damage since it was opened, and
+// for a file opened with kOpenSalvage the pages its salvage skipped: false, and `facts`
+// untouched, when the block names no open file.
+bool DamageFactsOf(const void* positionBlock, DamageFacts* facts);
 
 // The entry point's type, so that callers can bind it the way they bind a library's export.
 using BtrCallFn = std::int16_t (*)(std::int16_t, void*, void*, std::int16_t*, void*, std::int16_t,

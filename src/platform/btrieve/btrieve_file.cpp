@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,12 @@ std::int16_t BtrieveFile::ParseV5(std::string* reason) {
   }
   facts_.pageCount = facts_.physicalPageCount;
   facts_.slotPrefix = 0;
+  // A copy that stopped early holds fewer pages than the header counts. A count no file of
+  // this page size could hold says nothing about the file's length.
+  const std::uint32_t named = ReadSwapped32(fcr + kFcrPageCount);
+  CheckLength(named <= kMaxFileSize / facts_.pageSize ? named : 0);
+  facts_.namedPageCount =
+      cutReason_.empty() ? facts_.pageCount : std::max(named, facts_.pageCount + 1);
   return ParseKeys(fcr, reason);
 }
 
@@ -245,24 +252,32 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
 
   // The page allocation table maps logical pages to physical ones, in groups of
   // ps/4 pages: two copies of a table page, then the pages the table describes.
-  std::uint32_t logicalCount = ReadSwapped32(fcr + kFcrLogicalPages);
-  if (logicalCount > facts_.physicalPageCount) {
-    *reason = "logical page count at 0x26 is " + Num(logicalCount) + "; the file holds only " +
-              Num(facts_.physicalPageCount) + " pages";
+  // A count beyond this file may be a copy that stopped early; one beyond any file of this
+  // page size is damage.
+  const std::uint32_t logicalCount = ReadSwapped32(fcr + kFcrPageCount);
+  if (logicalCount > kMaxFileSize / ps) {
+    *reason = "logical page count at 0x26 is " + Num(logicalCount) + "; a file of " + Num(ps) +
+              "-byte pages holds at most " + Num(kMaxFileSize / ps);
     return kStatusIoError;
   }
   const std::uint32_t perTable = ps / kPatEntrySize - kPatHeaderEntries;
-  physicalOfLogical_.assign(logicalCount, kNoPointer);
-  typeOfLogical_.assign(logicalCount, 0);
-  for (std::uint32_t group = 0; group * perTable + 1 < logicalCount; ++group) {
+  // The logical pages whose table the file holds: where a copy stopped early, the table pages
+  // past its end went with the pages they describe. The tables built here are sized by what
+  // the file holds, not by what the header claims.
+  std::uint32_t described = logicalCount;
+  std::uint64_t needed = 0;  // physical pages the table names
+  for (std::uint32_t group = 0; std::uint64_t{group} * perTable + 1 < logicalCount; ++group) {
     std::uint64_t first = kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize);
     if (first + 1 >= facts_.physicalPageCount) {
-      *reason = "page allocation table " + Num(group) + " (pages " + Num(first) + " and " +
-                Num(first + 1) + ", needed for " + Num(logicalCount) +
-                " logical pages) lies beyond the end of the file (" +
-                Num(facts_.physicalPageCount) + " pages)";
-      return kStatusIoError;
+      described = group * perTable + 1;
+      needed = first + 2;
+      break;
     }
+  }
+  physicalOfLogical_.assign(described, kNoPointer);
+  typeOfLogical_.assign(described, 0);
+  for (std::uint32_t group = 0; std::uint64_t{group} * perTable + 1 < described; ++group) {
+    std::uint64_t first = kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize);
     const std::uint8_t* a = data_ + first * ps;
     const std::uint8_t* b = a + ps;
     bool aOk = IsPatPage(a);
@@ -276,20 +291,20 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
         (bOk && (!aOk || ReadU32(b + kPatUsageCount) > ReadU32(a + kPatUsageCount))) ? b : a;
     for (std::uint32_t j = 1; j <= perTable; ++j) {
       std::uint64_t logical = static_cast<std::uint64_t>(group) * perTable + j;
-      if (logical >= logicalCount) break;
+      if (logical >= described) break;
       const std::uint8_t* entry = table + kPatEntrySize * (j + 1);
-      const std::uint32_t physical = PatEntryPage(entry);
       const std::uint8_t type = entry[kPatEntryType];
       if (type == 0) continue;
-      if (physical >= facts_.physicalPageCount) {
-        if (type == kPageTypeData) ++damagedPages_;
-        continue;
-      }
+      // A page past the end keeps its type: it is known to be lost (PageOf answers nothing).
+      const std::uint32_t physical = PatEntryPage(entry);
+      needed = std::max<std::uint64_t>(needed, std::uint64_t{physical} + 1);
       physicalOfLogical_[logical] = physical;
       typeOfLogical_[logical] = type;
     }
   }
-  facts_.pageCount = logicalCount;
+  facts_.pageCount = described;
+  facts_.namedPageCount = logicalCount;
+  CheckLength(needed);
   return ParseKeys(fcr, reason);
 }
 
@@ -525,9 +540,10 @@ void BtrieveFile::FindDataPages() {
   for (std::uint32_t shift = 9; shift <= 12; ++shift) {
     if (ps == (1u << shift)) pageShift_ = shift;
   }
-  isSlotStart_.assign(ps, 0);
+  slotAt_.assign(ps, 0);
+  std::uint16_t slot = 0;
   for (std::uint32_t offset = kDataPageHeader; offset + physlen <= ps; offset += physlen) {
-    isSlotStart_[offset] = 1;
+    slotAt_[offset] = ++slot;
   }
   isDataPage_.assign(facts_.pageCount, 0);
   std::uint64_t dataPages = 0;
@@ -538,19 +554,53 @@ void BtrieveFile::FindDataPages() {
       // 6.x says which pages hold data; a 5.x page that does not name itself could have.
       const bool damaged = v6 ? typeOfLogical_[page] == kPageTypeData
                               : ReadSwapped32(data_ + std::size_t{page} * ps) != page;
-      damagedPages_ += damaged ? 1 : 0;
+      if (damaged) CountDamagedPage(page);
       continue;
     }
     bool v5Data = (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0;
     isDataPage_[page] = v6 || v5Data ? 1 : 0;
     dataPages += isDataPage_[page];
   }
+  // The pages a copy that stopped early has lost could each have held records (which of them
+  // did is not known; 6.x pages whose table is in the file were counted above by their type).
+  // Counted without a step per page: a damaged count may name millions.
+  if (facts_.namedPageCount > facts_.pageCount) {
+    const std::uint32_t lost = facts_.namedPageCount - facts_.pageCount;
+    for (std::uint32_t page = facts_.pageCount;
+         page < facts_.namedPageCount && damagedPageList_.size() < DamageFacts::kMaxPages; ++page)
+      damagedPageList_.push_back(page);
+    damagedPages_ += lost;
+  }
   // Only slots of checked data pages can be read, so no more records than these exist.
-  if (!v6 && size_ % ps != 0) ++damagedPages_;  // a last page cut short
   const std::uint64_t slotsPerPage = (ps - kDataPageHeader) / physlen;
   slotsPerPage_ = static_cast<std::uint32_t>(slotsPerPage);
   slotCapacity_ = dataPages * slotsPerPage;
-  pageCapacity_ = std::uint64_t{facts_.pageCount} * slotsPerPage;
+  pageCapacity_ = std::uint64_t{facts_.namedPageCount} * slotsPerPage;
+}
+
+void BtrieveFile::CountDamagedPage(std::uint32_t page) {
+  ++damagedPages_;
+  if (damagedPageList_.size() < DamageFacts::kMaxPages) damagedPageList_.push_back(page);
+}
+
+void BtrieveFile::CheckLength(std::uint64_t needed) {
+  const std::uint64_t held = facts_.physicalPageCount;
+  // A last page cut off part way is a page the file no longer holds.
+  if (size_ % facts_.pageSize != 0) needed = std::max(needed, held + 1);
+  if (needed <= held) return;
+  cutReason_ = "cut short: the header names " + Num(needed) + " pages, the file holds " + Num(held);
+}
+
+bool BtrieveFile::CutOff(std::uint32_t page) const {
+  if (cutReason_.empty() || page >= facts_.namedPageCount) return false;
+  if (facts_.version == FormatVersion::kV5) return page >= facts_.physicalPageCount;
+  // 6.x: a page whose table went with the end of the file, or that the table puts past it.
+  return page >= physicalOfLogical_.size() ||
+         (typeOfLogical_[page] != 0 && physicalOfLogical_[page] >= facts_.physicalPageCount);
+}
+
+std::uint32_t BtrieveFile::PageNumberOf(std::uint32_t reference) const {
+  return facts_.version == FormatVersion::kV6 ? reference & kPageNumberMask : reference;
 }
 
 std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {
@@ -597,7 +647,8 @@ const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) c
     const std::uint8_t* bytes = data_ + std::size_t{page} * ps;
     return ReadSwapped32(bytes + kPageReference) == page ? bytes : nullptr;
   }
-  if (page == 0 || page >= physicalOfLogical_.size() || typeOfLogical_[page] != type) {
+  if (page == 0 || page >= physicalOfLogical_.size() || typeOfLogical_[page] != type ||
+      physicalOfLogical_[page] >= facts_.physicalPageCount) {
     return nullptr;
   }
   const std::uint8_t* bytes = data_ + std::size_t{physicalOfLogical_[page]} * ps;
@@ -623,22 +674,13 @@ const std::uint8_t* BtrieveFile::DataPage(std::uint32_t page) const {
 }
 
 const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
-  const std::uint32_t ps = facts_.pageSize;
-  // Common page sizes are powers of two; the walk asks this once per record.
-  std::uint32_t pageNumber = pageShift_ ? address >> pageShift_ : address / ps;
-  std::uint32_t offset = pageShift_ ? address & (ps - 1) : address % ps;
-  if (!isSlotStart_[offset] || pageNumber >= isDataPage_.size() || !isDataPage_[pageNumber]) {
-    return nullptr;
-  }
-  const std::uint32_t physical =
-      facts_.version == FormatVersion::kV6 ? physicalOfLogical_[pageNumber] : pageNumber;
-  const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
-  if (facts_.version == FormatVersion::kV6 && ReadU16(slot) == 0) return nullptr;  // a free slot
-  return slot;
+  std::uint32_t page = 0;
+  std::uint32_t index = 0;
+  return Slot(address, &page, &index);
 }
 
-std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
-                                     std::vector<std::uint8_t>* out) const {
+std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out,
+                                     DamageNote* note) const {
   const std::uint8_t* fixed = slot + facts_.slotPrefix;
   out->insert(out->end(), fixed, fixed + facts_.recordLength);
   if (!facts_.variableLength) return kStatusOk;
@@ -646,23 +688,47 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
   const std::uint32_t ps = facts_.pageSize;
   const bool v6 = facts_.version == FormatVersion::kV6;
   const std::uint8_t* pointer = fixed + facts_.recordLength;
+  std::uint32_t pageNumber = 0;
+  std::uint32_t fragment = 0;
+  // The page holding the pointer followed: the record's own page (every checked page carries
+  // its own number or reference first), then each variable page the chain leaves.
+  const std::size_t physical = static_cast<std::size_t>(slot - data_) / ps;
+  std::uint32_t holder = PageNumberOf(ReadSwapped32(data_ + physical * ps + kPageReference));
+  auto damage = [&](std::uint32_t at, std::string why) {
+    if (note != nullptr) {
+      note->page = at;
+      note->reason = std::move(why);
+    }
+    return kStatusIoError;
+  };
+  auto unsound = [&] {
+    return damage(pageNumber, "variable page " + Num(pageNumber) + ": fragment " + Num(fragment) +
+                                  " of a record's variable part is not a sound fragment");
+  };
   // Every fragment that points on takes at least four bytes of some page, so a chain longer
   // than this goes round in a circle.
   std::size_t stepsLeft = size_ / kVariablePointerSize + 1;
   while (ReadU32(pointer) != kNoPointer) {
-    if (stepsLeft-- == 0) return kStatusIoError;
-    std::uint32_t pageNumber = VariablePointerPage(pointer);
-    std::uint32_t fragment = pointer[kVariablePointerFragment];
+    pageNumber = VariablePointerPage(pointer);
+    fragment = pointer[kVariablePointerFragment];
+    if (stepsLeft-- == 0) {
+      return damage(
+          holder, "page " + Num(holder) + ": a record's chain of fragments goes round in a circle");
+    }
     const std::uint8_t* page = PageOf(pageNumber, kPageTypeVariable);
-    if (page == nullptr || (ReadU16(page + kPageUsage) & kPageDataBit)) return kStatusIoError;
+    if (page == nullptr && CutOff(pageNumber)) return damage(pageNumber, cutReason_);
+    if (page == nullptr || (ReadU16(page + kPageUsage) & kPageDataBit)) {
+      return damage(holder, "page " + Num(holder) + ": a record's variable part points to page " +
+                                Num(pageNumber) + ", which is not a variable page");
+    }
     std::uint32_t count = ReadU16(page + kVariableFragmentCount);
     std::uint32_t tableStart = ps - kFragmentEntrySize * (count + 1);
     if (kFragmentEntrySize * (count + 1) > ps - kVariableData || fragment >= count) {
-      return kStatusIoError;
+      return unsound();
     }
     auto entry = [&](std::uint32_t f) { return ReadU16(page + ps - kFragmentEntrySize * (f + 1)); };
     std::uint16_t startEntry = entry(fragment);
-    if (startEntry == kFragmentDeleted) return kStatusIoError;
+    if (startEntry == kFragmentDeleted) return unsound();
     std::uint32_t start = startEntry & kFragmentOffsetMask;
     std::uint32_t end = tableStart;
     for (std::uint32_t g = fragment + 1; g <= count; ++g) {
@@ -671,14 +737,18 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot,
         break;
       }
     }
-    if (start < kVariableData || end < start || end > tableStart) return kStatusIoError;
+    if (start < kVariableData || end < start || end > tableStart) return unsound();
     bool chained = v6 || (startEntry & kFragmentChained);
     if (chained) {
-      if (end - start < kVariablePointerSize) return kStatusIoError;
+      if (end - start < kVariablePointerSize) return unsound();
       pointer = page + start;
+      holder = pageNumber;
       start += kVariablePointerSize;
     }
-    if (out->size() + (end - start) > size_ + facts_.recordLength) return kStatusIoError;
+    if (out->size() + (end - start) > size_ + facts_.recordLength) {
+      return damage(pageNumber, "variable page " + Num(pageNumber) +
+                                    ": a record's variable part is longer than the file");
+    }
     out->insert(out->end(), page + start, page + end);
     if (!chained) break;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/btrieve/damage_facts.h"
 #include "platform/btrieve/file_bytes.h"
 #include "platform/btrieve/key_types.h"
 
@@ -52,8 +53,13 @@ struct FileFacts {
   std::uint16_t physicalRecordLength = 0;
   std::uint16_t slotPrefix = 0;  // 2 in 6.x files (a per-record usage counter)
   std::uint32_t recordCount = 0;
-  std::uint32_t pageCount = 0;  // pages a reference may name (logical pages in 6.x)
-  std::uint32_t physicalPageCount = 0;
+  // Pages a reference may name and the file can resolve (logical pages in 6.x, as far as the
+  // allocation table is in the file).
+  std::uint32_t pageCount = 0;
+  std::uint32_t physicalPageCount = 0;  // whole pages in the file
+  // Pages the header names (5.x: the page count at 0x26 where the file holds fewer; 6.x: the
+  // logical page count at 0x26); never fewer than pageCount.
+  std::uint32_t namedPageCount = 0;
   std::uint16_t fileFlags = 0;
   bool variableLength = false;
   std::string defaultAcsName;  // 6.x only; empty when the file names none
@@ -88,20 +94,35 @@ class BtrieveFile {
   const std::uint8_t* IndexPage(std::uint32_t reference, int key) const;
 
   // The physical slot a record address names, or nullptr when the address does not name a
-  // live record slot of a data page.
+  // live record slot of a data page. With `page` and `index`, also the page the address names
+  // and the slot's number in that page.
   const std::uint8_t* Slot(std::uint32_t address) const;
+  const std::uint8_t* Slot(std::uint32_t address, std::uint32_t* page, std::uint32_t* index) const;
+
+  // The page number a reference names: 5.x references are page numbers, 6.x ones carry a type
+  // in the top byte.
+  std::uint32_t PageNumberOf(std::uint32_t reference) const;
 
   // Appends the record in `slot` (fixed part, then any variable part) to `out`.
-  // Answers 0, or 2 when the variable part is damaged.
-  std::int16_t ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out) const;
+  // Answers 0, or 2 when the variable part is damaged, saying where and why in `note`.
+  std::int16_t ReadRecord(const std::uint8_t* slot, std::vector<std::uint8_t>* out,
+                          DamageNote* note = nullptr) const;
+
+  // True when the file was cut short (an incomplete copy) and page `page`, which its header
+  // names, lies beyond the end of what is left.
+  bool CutOff(std::uint32_t page) const;
+  // "cut short: the header names N pages, the file holds M" for a file that holds fewer pages
+  // than its header and allocation table name; empty for a whole file.
+  const std::string& CutReason() const { return cutReason_; }
 
   // An upper bound on the number of records that can be read from the file (its sound data
-  // pages times the slots of a page): walks that emit more records than this are going round
-  // a cycle.
+  // pages times the slots of a page): a chain through the slots that takes more steps than
+  // this is going round a cycle.
   std::uint64_t SlotCapacity() const { return slotCapacity_; }
 
-  // An upper bound on the number of records the file's size allows (every page it names
-  // taken for a data page): a header that counts more cannot be true. Looser than
+  // An upper bound on the number of records the file's size allows (every page its header
+  // names taken for a data page, so a file cut short still answers its whole count): a header
+  // that counts more cannot be true. Looser than
   // SlotCapacity on purpose: a damaged data page makes records unreadable, not the
   // header's count wrong, and the count is what tells how many were lost.
   std::uint64_t PageCapacity() const { return pageCapacity_; }
@@ -114,7 +135,10 @@ class BtrieveFile {
   // Pages that may have held records but are not sound data pages: 5.x pages that do not carry
   // their own number (what they were cannot be told) and a page cut off at the file's end;
   // 6.x data pages of the allocation table that lie past the end or do not name themselves.
+  // (And the pages a file cut short has lost.)
   std::uint64_t DamagedPages() const { return damagedPages_; }
+  // The first DamageFacts::kMaxPages of those pages, in page order.
+  const std::vector<std::uint32_t>& DamagedPageList() const { return damagedPageList_; }
 
  private:
   BtrieveFile() = default;
@@ -149,6 +173,9 @@ class BtrieveFile {
   // nullptr otherwise. v5 files ignore `type`.
   const std::uint8_t* PageOf(std::uint32_t page, std::uint8_t type) const;
   void FindDataPages();
+  void CountDamagedPage(std::uint32_t page);
+  // Names the file cut short when it holds fewer than `needed` pages (or ends inside a page).
+  void CheckLength(std::uint64_t needed);
 
   // The file's bytes: read from the file (Open), or handed over (FromBytes).
   FileBytes read_;
@@ -162,12 +189,35 @@ class BtrieveFile {
   // Per page a reference may name: 1 when it is a checked data page. Looked up for every
   // record, it spares a read of the page header far from the record.
   std::vector<std::uint8_t> isDataPage_;
-  std::vector<std::uint8_t> isSlotStart_;  // per offset in a page: 1 where a slot begins
-  std::uint32_t pageShift_ = 0;            // log2 of the page size, 0 when not a power of 2
+  // Per offset in a page: 0, or 1 + the number of the slot that begins there.
+  std::vector<std::uint16_t> slotAt_;
+  std::uint32_t pageShift_ = 0;  // log2 of the page size, 0 when not a power of 2
   std::uint64_t slotCapacity_ = 0;
   std::uint64_t pageCapacity_ = 0;
   std::uint32_t slotsPerPage_ = 0;
   std::uint64_t damagedPages_ = 0;
+  std::vector<std::uint32_t> damagedPageList_;
+  std::string cutReason_;
 };
+
+// Inline: a walk asks this once per record.
+inline const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_t* page,
+                                             std::uint32_t* index) const {
+  const std::uint32_t ps = facts_.pageSize;
+  // Common page sizes are powers of two.
+  const std::uint32_t pageNumber = pageShift_ ? address >> pageShift_ : address / ps;
+  const std::uint32_t offset = pageShift_ ? address & (ps - 1) : address % ps;
+  *page = pageNumber;
+  const std::uint16_t slotNumber = slotAt_[offset];
+  if (slotNumber == 0 || pageNumber >= isDataPage_.size() || !isDataPage_[pageNumber]) {
+    return nullptr;
+  }
+  *index = slotNumber - 1u;
+  const bool v6 = facts_.version == FormatVersion::kV6;
+  const std::uint32_t physical = v6 ? physicalOfLogical_[pageNumber] : pageNumber;
+  const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
+  if (v6 && slot[0] == 0 && slot[1] == 0) return nullptr;  // a free slot: no usage count
+  return slot;
+}
 
 }  // namespace wl::btrieve

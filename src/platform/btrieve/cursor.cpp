@@ -1,6 +1,9 @@
 #include "platform/btrieve/cursor.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/collation.h"
@@ -18,20 +21,41 @@ namespace {
 // The two addresses of a linked-duplicate entry and of a record's duplicate pair.
 constexpr std::size_t kSecondAddress = 4;
 
+std::string HexAddress(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08x", address);
+  return text;
+}
+
 }  // namespace
 
-Cursor::Cursor(const BtrieveFile& file, int key)
+Cursor::Cursor(const BtrieveFile& file, int key, WalkMarks* marks)
     : file_(file),
       facts_(file.Facts()),
       def_(file.Facts().keys[static_cast<std::size_t>(key)]),
-      key_(key) {}
+      key_(key),
+      ownMarks_(marks == nullptr ? std::make_unique<WalkMarks>() : nullptr),
+      marks_(marks == nullptr ? ownMarks_.get() : marks) {}
 
 void Cursor::Reset() {
   stack_.clear();
   state_ = State::kUnpositioned;
   slot_ = nullptr;
-  pagesEntered_ = 0;
-  recordsEmitted_ = 0;
+}
+
+void Cursor::Begin() {
+  Reset();
+  marks_->Begin(facts_.pageCount, file_.SlotsPerPage());
+}
+
+std::int16_t Cursor::Damaged(std::uint32_t page, std::string reason) {
+  damage_.page = page;
+  damage_.reason = std::move(reason);
+  return kStatusIoError;
+}
+
+std::uint32_t Cursor::CurrentPage() const {
+  return stack_.empty() ? 0 : stack_.back().number;
 }
 
 const std::uint8_t* Cursor::Entry(const Frame& frame, std::uint32_t entry) const {
@@ -45,24 +69,68 @@ std::uint32_t Cursor::ChildBefore(const Frame& frame, std::uint32_t entry) const
   return ReadSwapped32(Entry(frame, entry - 1) + def_.entrySize - kChildSize);
 }
 
-std::int16_t Cursor::PushPage(std::uint32_t reference, Frame* frame) {
-  // A valid tree enters each page once per walk; more means the pointers form a cycle.
-  if (++pagesEntered_ > std::uint64_t{facts_.pageCount} + 1) return kStatusIoError;
+std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame* frame) {
   const std::uint8_t* page = file_.IndexPage(reference, key_);
-  if (page == nullptr) return kStatusIoError;
+  const std::uint32_t number = file_.PageNumberOf(reference);
+  if (page == nullptr) {
+    if (file_.CutOff(number)) return Damaged(number, file_.CutReason());
+    return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
+                             " points to " + HexAddress(reference) +
+                             ", which is not an index page of the key");
+  }
+  // A tree enters each page once per walk; coming back means its pointers form a loop.
+  if (!marks_->EnterPage(number)) {
+    return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
+                             " points back to index page " + std::to_string(number) +
+                             ", which this walk has already entered (the index loops)");
+  }
   std::uint32_t count = ReadU16(page + kIndexEntryCount);
   // The last entry's child slot may lie past the page end: its child is kIndexLastChild.
   if (kIndexEntries - kChildSize + std::uint64_t{count} * def_.entrySize > facts_.pageSize) {
-    return kStatusIoError;
+    return Damaged(number, "key " + std::to_string(key_) + ": index page " +
+                               std::to_string(number) + " counts " + std::to_string(count) +
+                               " entries, more than the page holds");
   }
-  *frame = Frame{page, count, 0};
+  *frame = Frame{page, number, count, 0};
   return kStatusOk;
+}
+
+// Inlined into its callers: a walk lands once per record.
+[[gnu::always_inline]] inline std::int16_t Cursor::Land(std::uint32_t address, std::uint32_t from) {
+  std::uint32_t page = 0;
+  std::uint32_t index = 0;
+  const std::uint8_t* slot = file_.Slot(address, &page, &index);
+  // A walk passes each record once; coming back means an index or a chain loops.
+  if (slot == nullptr || !marks_->PassSlot(page, index)) {
+    return MissedRecord(address, page, from, slot != nullptr);
+  }
+  slot_ = slot;
+  slotPage_ = page;
+  address_ = address;
+  state_ = State::kOnRecord;
+  return kStatusOk;
+}
+
+// Out of line: the walk's every step goes through Land, and the words are for the rare end.
+[[gnu::noinline, gnu::cold]] std::int16_t Cursor::MissedRecord(std::uint32_t address,
+                                                               std::uint32_t page,
+                                                               std::uint32_t from, bool passed) {
+  if (passed) {
+    return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
+                             " leads back to the record at " + HexAddress(address) +
+                             ", which this walk has already passed (the index or a duplicate "
+                             "chain loops)");
+  }
+  if (file_.CutOff(page)) return Damaged(page, file_.CutReason());
+  return Damaged(from, "key " + std::to_string(key_) + ": page " + std::to_string(from) +
+                           " names record address " + HexAddress(address) +
+                           ", which is not a record slot in use");
 }
 
 std::int16_t Cursor::DescendLeft(std::uint32_t reference) {
   while (reference != kNoPointer) {
     Frame frame{};
-    std::int16_t status = PushPage(reference, &frame);
+    std::int16_t status = PushPage(reference, CurrentPage(), &frame);
     if (status != kStatusOk) return status;
     stack_.push_back(frame);
     reference = ChildBefore(frame, 0);
@@ -78,32 +146,22 @@ std::int16_t Cursor::AdvanceEntry() {
       continue;
     }
     std::uint32_t entryNumber = top.next++;
+    const std::uint32_t from = top.number;
     const std::uint8_t* entry = Entry(top, entryNumber);
     std::uint32_t first = ReadSwapped32(entry + def_.length);
     chainLast_ =
         def_.linkedDuplicates ? ReadSwapped32(entry + def_.length + kSecondAddress) : first;
     std::int16_t status = DescendLeft(ChildBefore(top, entryNumber + 1));
     if (status != kStatusOk) return status;
-    return Land(first);
+    return Land(first, from);
   }
   state_ = State::kPastEnd;
   slot_ = nullptr;
   return kStatusEndOfFile;
 }
 
-std::int16_t Cursor::Land(std::uint32_t address) {
-  // A valid walk meets each record once; more records than the file can hold is a cycle.
-  if (++recordsEmitted_ > file_.SlotCapacity()) return kStatusIoError;
-  const std::uint8_t* slot = file_.Slot(address);
-  if (slot == nullptr) return kStatusIoError;
-  slot_ = slot;
-  address_ = address;
-  state_ = State::kOnRecord;
-  return kStatusOk;
-}
-
 std::int16_t Cursor::First() {
-  Reset();
+  Begin();
   std::int16_t status = DescendLeft(def_.root);
   if (status != kStatusOk) {
     Reset();
@@ -115,11 +173,11 @@ std::int16_t Cursor::First() {
 }
 
 std::int16_t Cursor::SeekGreaterOrEqual(const std::uint8_t* keyValue) {
-  Reset();
+  Begin();
   std::uint32_t reference = def_.root;
   while (reference != kNoPointer) {
     Frame frame{};
-    std::int16_t status = PushPage(reference, &frame);
+    std::int16_t status = PushPage(reference, CurrentPage(), &frame);
     if (status != kStatusOk) {
       Reset();
       return status;
@@ -145,13 +203,18 @@ std::int16_t Cursor::Next() {
     std::uint32_t next = ReadSwapped32(slot_ + def_.dupOffset + kSecondAddress);
     bool atLast = address_ == chainLast_;
     if (next != kNoPointer && !atLast) {
-      status = Land(next);
+      status = Land(next, slotPage_);
       if (status != kStatusOk) Reset();
       return status;
     }
     if (next != kNoPointer || !atLast) {
-      Reset();  // the chain does not end where its index entry says it does
-      return kStatusIoError;
+      const std::uint32_t page = slotPage_;
+      Reset();
+      return Damaged(page, "key " + std::to_string(key_) + ": the duplicate chain ends at " +
+                               HexAddress(address_) +
+                               (atLast ? " but that record names a next one"
+                                       : " before the record its index entry names last, " +
+                                             HexAddress(chainLast_)));
     }
   }
   status = AdvanceEntry();

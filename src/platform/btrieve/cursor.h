@@ -3,19 +3,26 @@
 // A position in one key's order of a BtrieveFile: walks the file's own B-tree in order and
 // follows linked duplicate chains, so records come out exactly as the engine keeps them.
 // Every walk is bounded: a damaged file (a cycle, a pointer outside the file, a chain that
-// does not end where its index entry says) answers status 2, never a hang.
+// does not end where its index entry says) answers status 2, never a hang. A walk (First or
+// SeekGreaterOrEqual, then Next) that comes back to an index page it has descended into, or
+// to a record it has passed, ends there with status 2: it would only give records again.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/damage_facts.h"
+#include "platform/btrieve/walk_marks.h"
 
 namespace wl::btrieve {
 
 class Cursor {
  public:
-  // REQUIRES: `file` outlives the cursor; 0 <= key < number of keys.
-  Cursor(const BtrieveFile& file, int key);
+  // REQUIRES: `file` outlives the cursor; 0 <= key < number of keys. `marks`, when given,
+  // outlives the cursor and serves no other cursor at the same time (the owner of several
+  // cursors used one after the other keeps one set of marks); otherwise the cursor has its own.
+  Cursor(const BtrieveFile& file, int key, WalkMarks* marks = nullptr);
 
   // Each answers 0 with a current record, 9 when there is none, 2 for a damaged file.
   std::int16_t First();
@@ -32,23 +39,39 @@ class Cursor {
   std::uint32_t Address() const { return address_; }
   // Copies the current record's key value (the key's segments back to back) to `out`.
   void CopyKeyValue(std::uint8_t* out) const;
+  // Where and why the last call that answered 2 met damage.
+  const DamageNote& Damage() const { return damage_; }
 
  private:
   struct Frame {
     const std::uint8_t* page;
-    std::uint32_t count;  // entries in the page
-    std::uint32_t next;   // the entry to emit once the child before it is done
+    std::uint32_t number;  // the page's number
+    std::uint32_t count;   // entries in the page
+    std::uint32_t next;    // the entry to emit once the child before it is done
   };
 
   std::uint32_t ChildBefore(const Frame& frame, std::uint32_t entry) const;
   const std::uint8_t* Entry(const Frame& frame, std::uint32_t entry) const;
   // Pushes `reference` and its leftmost descendants, each positioned at entry 0.
   std::int16_t DescendLeft(std::uint32_t reference);
-  std::int16_t PushPage(std::uint32_t reference, Frame* frame);
+  // Enters the index page `reference` names, which page `from` points to.
+  std::int16_t PushPage(std::uint32_t reference, std::uint32_t from, Frame* frame);
   // Moves to the next index entry in key order and to its first record.
   std::int16_t AdvanceEntry();
-  std::int16_t Land(std::uint32_t address);
+  // Lands on the record at `address`, which page `from` names.
+  std::int16_t Land(std::uint32_t address, std::uint32_t from);
+  // Notes why the record at `address` (on page `page`) could not be landed on: `passed` when
+  // the walk had already passed it, otherwise because it is no record slot in use.
+  std::int16_t MissedRecord(std::uint32_t address, std::uint32_t page, std::uint32_t from,
+                            bool passed);
+  // Notes damage at page `page` and answers 2.
+  std::int16_t Damaged(std::uint32_t page, std::string reason);
+  // The page the stack's top stands on; the control record (0), which names the root, when
+  // the stack is empty.
+  std::uint32_t CurrentPage() const;
   void Reset();
+  // Starts a walk: the marks forget what earlier walks met.
+  void Begin();
 
   enum class State { kUnpositioned, kOnRecord, kPastEnd };
 
@@ -61,8 +84,10 @@ class Cursor {
   const std::uint8_t* slot_ = nullptr;
   std::uint32_t address_ = 0;
   std::uint32_t chainLast_ = 0;
-  std::uint64_t pagesEntered_ = 0;
-  std::uint64_t recordsEmitted_ = 0;
+  std::uint32_t slotPage_ = 0;  // the page of the current record
+  std::unique_ptr<WalkMarks> ownMarks_;
+  WalkMarks* marks_;
+  DamageNote damage_;
 };
 
 }  // namespace wl::btrieve

@@ -25,14 +25,16 @@ inline constexpr std::size_t kFcrPhysicalLength = 0x18;  // u16: the whole slot
 inline constexpr std::size_t kFcrRecordCount = 0x1A;     // swapped u32
 inline constexpr std::size_t kFcrLastDataPage = 0x1E;    // swapped u32 (5.x): page being filled
 inline constexpr std::size_t kFcrConsistency = 0x22;     // u16 (5.x): 0xffff needs recovery
-inline constexpr std::size_t kFcrLogicalPages = 0x26;    // swapped u32 (6.x)
-inline constexpr std::size_t kFcrLastPageFree = 0x2A;    // u16 (5.x): unused bytes of that page
-inline constexpr std::size_t kFcrDefaultAcs = 0x3C;      // 8 bytes (6.x): a name, blank-padded
-inline constexpr std::size_t kFcrVersionV6 = 0x4A;       // u16: 0x0600 to 0x06ff
-inline constexpr std::size_t kFcrKeyCountByte = 0x76;    // u8 (6.x): equals the key count
-inline constexpr std::size_t kFcrKeyTable = 0x78;        // u16 (6.x): where the key table is
-inline constexpr std::size_t kFcrFileFlags = 0x106;      // u16
-inline constexpr std::size_t kFcrFirstSegment = 0x110;   // the first key segment descriptor
+// 5.x: the pages of the file; 6.x: the logical pages in use. A file that holds fewer pages than
+// this names was cut short.
+inline constexpr std::size_t kFcrPageCount = 0x26;      // swapped u32
+inline constexpr std::size_t kFcrLastPageFree = 0x2A;   // u16 (5.x): unused bytes of that page
+inline constexpr std::size_t kFcrDefaultAcs = 0x3C;     // 8 bytes (6.x): a name, blank-padded
+inline constexpr std::size_t kFcrVersionV6 = 0x4A;      // u16: 0x0600 to 0x06ff
+inline constexpr std::size_t kFcrKeyCountByte = 0x76;   // u8 (6.x): equals the key count
+inline constexpr std::size_t kFcrKeyTable = 0x78;       // u16 (6.x): where the key table is
+inline constexpr std::size_t kFcrFileFlags = 0x106;     // u16
+inline constexpr std::size_t kFcrFirstSegment = 0x110;  // the first key segment descriptor
 
 // The key table (6.x): a u16 per key, the offset in the control record of its first segment.
 inline constexpr std::size_t kKeyTableEntrySize = 2;
@@ -85,8 +87,11 @@ inline constexpr std::size_t kDataPageHeader = 6;
 inline constexpr std::uint16_t kV6SlotPrefix = 2;
 inline constexpr std::uint32_t kVariablePointerSize = 4;
 inline constexpr std::uint32_t kDuplicatePairSize = 8;
-// A 5.x free slot begins with the address of the next free slot; salvage, where that chain is
-// broken, takes a slot whose bytes from kFreeSlotZeroFrom on are all zero for a free one.
+// A 5.x free slot begins with the address of the next free slot and holds zeros after it.
+// Salvage takes any slot with nothing but zeros after its first kFreeSlotHead bytes for a free
+// one, and where the chain is empty or broken while the header counts fewer records than the
+// slots left, also one with nothing but zeros from kFreeSlotZeroFrom on.
+inline constexpr std::size_t kFreeSlotHead = 4;
 inline constexpr std::size_t kFreeSlotZeroFrom = 8;
 
 // An index page: header, then entries of the key's entry size.

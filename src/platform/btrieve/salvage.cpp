@@ -92,7 +92,6 @@ void SalvagedFile::Scan() {
 
   records_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
       file_.SlotCapacity(), std::max<std::uint64_t>(facts.recordCount, 1024))));
-  std::vector<std::uint8_t> scratch;
   for (std::uint32_t page = 1; page < facts.pageCount; ++page) {
     const std::uint8_t* bytes = file_.DataPage(page);
     if (bytes == nullptr) continue;
@@ -102,20 +101,35 @@ void SalvagedFile::Scan() {
       const std::uint8_t* slot = bytes + offset;
       // Below 4 GiB: a 6.x file has no more logical pages than physical ones.
       const auto address = static_cast<std::uint32_t>(std::uint64_t{page} * ps + offset);
-      if (v6) {
-        if (ReadU16(slot) == 0) continue;
-      } else {
-        if (std::binary_search(free.begin(), free.end(), address)) continue;
-        if (counts_.freeChainBroken && ZeroFrom(slot, kFreeSlotZeroFrom, physlen)) continue;
-        // Without the header's word on the page being filled, its never-used slots show only
-        // as slots of nothing but zeros.
-        if (!tailKnown && ZeroFrom(slot, 0, physlen)) continue;
+      if (v6 ? ReadU16(slot) == 0 : std::binary_search(free.begin(), free.end(), address)) {
+        continue;
       }
-      if (facts.variableLength) {
-        scratch.clear();
-        if (file_.ReadRecord(slot, &scratch) != kStatusOk) ++counts_.damagedRecords;
+      // Nothing after a chain pointer's four bytes (or a 6.x usage prefix and two bytes) is a
+      // free slot, whatever the words that should have said so. Without the header's word on
+      // the page being filled, a never-used slot too short for that shows as nothing but zeros.
+      if (ZeroFrom(slot, kFreeSlotHead, physlen) ||
+          (!v6 && !tailKnown && ZeroFrom(slot, 0, physlen))) {
+        ++counts_.freeSlotsSkipped;
+        continue;
       }
       records_.push_back({slot, address});
+    }
+  }
+  // A 5.x chain that says nothing was deleted, or breaks off, while the header counts fewer
+  // records than are left: deleted slots may keep a second word after the pointer.
+  if (!v6 && (facts.freeSlotHead == kNoPointer || counts_.freeChainBroken) &&
+      records_.size() > facts.recordCount) {
+    std::erase_if(records_, [&](const Record& record) {
+      const bool zero = ZeroFrom(record.slot, kFreeSlotZeroFrom, physlen);
+      counts_.freeSlotsSkipped += zero ? 1 : 0;
+      return zero;
+    });
+  }
+  if (facts.variableLength) {
+    std::vector<std::uint8_t> scratch;
+    for (const Record& record : records_) {
+      scratch.clear();
+      if (file_.ReadRecord(record.slot, &scratch) != kStatusOk) ++counts_.damagedRecords;
     }
   }
   counts_.salvagedRecords = records_.size();

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/btrieve/file_layout.h"
 #include "util/bytes.h"
 
 namespace wl::btrieve::testing {
@@ -28,6 +29,17 @@ std::int16_t Caller::Open(const std::string& path, std::int16_t mode) {
   std::vector<std::uint8_t> data(256, 0);
   std::int16_t length = 256;
   return BTRCALL(kOpOpen, position.data(), data.data(), &length, buffer.data(), 128, mode);
+}
+
+std::size_t PageOffset(const std::vector<std::uint8_t>& bytes, std::uint32_t page,
+                       std::uint32_t pageSize) {
+  page &= 0x00FFFFFFu;
+  if (bytes.empty() || bytes[0] != 'F') return std::size_t{page} * pageSize;
+  EXPECT_LT(page, pageSize / 4 - 2) << "beyond the first allocation table";
+  const std::uint8_t* a = bytes.data() + 2 * std::size_t{pageSize};
+  const std::uint8_t* b = a + pageSize;
+  const std::uint8_t* table = util::ReadU32(b + 4) > util::ReadU32(a + 4) ? b : a;
+  return std::size_t{layout::PatEntryPage(table + 4 * (page + 1))} * pageSize;
 }
 
 std::int64_t Caller::Position() {

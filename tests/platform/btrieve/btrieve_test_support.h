@@ -49,6 +49,12 @@ class Caller {
 // Every record in key order through BTRCALL; `status` receives the closing status.
 std::vector<std::string> WalkKey(Caller& caller, int keyNumber, std::int16_t* status);
 
+// Where page `page` (a number a reference may name; a 6.x type byte is ignored) lies in the
+// bytes of a file: 5.x pages are physical, 6.x ones go through the active copy of the first
+// allocation table (enough for the small files of the tests).
+std::size_t PageOffset(const std::vector<std::uint8_t>& bytes, std::uint32_t page,
+                       std::uint32_t pageSize);
+
 std::string Sha256Hex(const std::string& text);
 std::string HexLine(const std::vector<std::uint8_t>& bytes);
 

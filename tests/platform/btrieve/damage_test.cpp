@@ -222,12 +222,13 @@ TEST(DamageTest, ARefusedHeaderIsNamedByTheFieldThatIsWrong) {
       {"6.x key counts", fixture::FileFormat::kV6,
        [](std::vector<std::uint8_t>& b) { b[0x76] = 5, b[4096 + 0x76] = 5; },
        "key count at 0x14 is 1 but the key count byte at 0x76 is 5"},
+      // More pages than any file of 4096-byte pages holds (fewer open as a file cut short).
       {"6.x logical pages", fixture::FileFormat::kV6,
        [](std::vector<std::uint8_t>& b) {
-         WriteSwapped32(b.data() + 0x26, 5000);
-         WriteSwapped32(b.data() + 4096 + 0x26, 5000);
+         WriteSwapped32(b.data() + 0x26, 0x00200000);
+         WriteSwapped32(b.data() + 4096 + 0x26, 0x00200000);
        },
-       "logical page count at 0x26 is 5000"},
+       "logical page count at 0x26 is 2097152; a file of 4096-byte pages holds at most 1048576"},
       {"cut below one page", fixture::FileFormat::kV5,
        [](std::vector<std::uint8_t>& b) { b.resize(300); }, "the file is 300 bytes long"},
   };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -113,14 +114,17 @@ TEST(DumpTest, SalvageReadsTheDataPagesOfAFileWhoseIndexIsGone) {
   EXPECT_EQ(hex.exitCode, 0) << hex.err;
   EXPECT_EQ(hex.out, clean);
   for (const char* line : {"Salvage records claimed: 50\n", "Salvage records recovered: 50\n",
-                           "Salvage pages skipped as damaged: 1\n"}) {
+                           "Salvage pages skipped as damaged: 1\n", "Salvage damaged pages: 1\n",
+                           "Salvage free slots left out: 0\n"}) {
     EXPECT_NE(hex.err.find(line), std::string::npos) << line << "in\n" << hex.err;
   }
 
   DumpRun facts = Dump(dir, "--salvage '" + path + "'");
   EXPECT_EQ(facts.exitCode, 0) << facts.err;
-  for (const char* line : {"Records: 50\n", "Key 0 walk: status 2", "Key 1 records reached: 40\n",
-                           "Salvage records recovered: 50\n",
+  for (const char* line : {"Records: 50\n",
+                           "Key 0 walk: status 2 (I/O error or damaged file) after 0 records: "
+                           "key 0: page 0 points to 0x00000001, which is not an index page",
+                           "Key 1 records reached: 40\n", "Salvage records recovered: 50\n",
                            "Salvage records without their damaged variable part: 0\n",
                            "Salvage free-slot chain: intact\n"}) {
     EXPECT_NE(facts.out.find(line), std::string::npos) << line << "in\n" << facts.out;
@@ -131,7 +135,32 @@ TEST(DumpTest, SalvageReadsTheDataPagesOfAFileWhoseIndexIsGone) {
   DumpRun lost = Dump(dir, "--salvage --hex '" + path + "'");
   EXPECT_EQ(lost.exitCode, 1);
   EXPECT_NE(lost.err.find("Salvage pages skipped as damaged: 2\n"), std::string::npos) << lost.err;
+  EXPECT_NE(lost.err.find("Salvage damaged pages: 1 3\n"), std::string::npos) << lost.err;
   EXPECT_EQ(lost.err.find("Salvage records recovered: 50\n"), std::string::npos) << lost.err;
+}
+
+TEST(DumpTest, AFileCutShortSaysSoAndItsWalksStopWhereThePagesEnd) {
+  TempDir dir;
+  std::vector<std::string> records;
+  std::string path = MakeFile(dir, &records);
+  const auto pages = static_cast<std::uint32_t>(std::filesystem::file_size(path) / 512);
+  std::filesystem::resize_file(path, std::uintmax_t{pages / 2} * 512);
+  const std::string cut = "cut short: the header names " + std::to_string(pages) +
+                          " pages, the file holds " + std::to_string(pages / 2);
+
+  DumpRun facts = Dump(dir, "'" + path + "'");
+  EXPECT_EQ(facts.exitCode, 1);
+  EXPECT_NE(facts.out.find("Records: 50\nDamage: " + cut + "\n"), std::string::npos) << facts.out;
+  EXPECT_NE(facts.out.find(": " + cut + "\n"), std::string::npos) << facts.out;
+  DumpRun hex = Dump(dir, "--hex '" + path + "'");
+  EXPECT_EQ(hex.exitCode, 1);
+  EXPECT_NE(hex.err.find("while walking key 0: " + cut + "\n"), std::string::npos) << hex.err;
+  DumpRun salvage = Dump(dir, "--salvage --hex '" + path + "'");
+  EXPECT_EQ(salvage.exitCode, 1);
+  EXPECT_NE(
+      salvage.err.find("Salvage pages skipped as damaged: " + std::to_string(pages - pages / 2)),
+      std::string::npos)
+      << salvage.err;
 }
 
 TEST(DumpTest, FailuresGiveTheStatusOnStderrAndExitOne) {

@@ -32,6 +32,7 @@ using fixture::PhysicalOrder;
 using fixture::SegmentSpec;
 using fixture::WriteOptions;
 using testing::Caller;
+using testing::PageOffset;
 using testing::TempDir;
 using util::ReadU32;
 using util::WriteU16;
@@ -90,18 +91,6 @@ std::string Write(const TempDir& dir, const std::string& name, const Bytes& byte
 
 bool IsV6(const Bytes& bytes) {
   return bytes[0] == 'F';
-}
-
-// Where logical page `page` lies: 5.x pages are physical; 6.x ones go through the active copy
-// of the first allocation table (enough for the small files here).
-std::size_t PageOffset(const Bytes& bytes, std::uint32_t page, std::uint32_t pageSize) {
-  page &= layout::kPageNumberMask;
-  if (!IsV6(bytes)) return std::size_t{page} * pageSize;
-  EXPECT_LT(page, pageSize / 4 - 2) << "beyond the first allocation table";
-  const std::uint8_t* a = bytes.data() + 2 * pageSize;
-  const std::uint8_t* b = a + pageSize;
-  const std::uint8_t* table = ReadU32(b + 4) > ReadU32(a + 4) ? b : a;
-  return std::size_t{layout::PatEntryPage(table + 4 * (page + 1))} * pageSize;
 }
 
 std::uint32_t RootOfKey0(const Bytes& bytes) {
@@ -317,6 +306,94 @@ TEST(SalvageTest, FreeAndNeverUsedSlotsAreNoRecords) {
   }
 }
 
+// The slots of the data pages whose 6.x usage prefix is 0 (deleted or never used), as offsets
+// in the bytes.
+std::vector<std::size_t> ZeroPrefixSlots(const Bytes& bytes) {
+  std::vector<std::size_t> out;
+  BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(bytes);
+  EXPECT_EQ(opened.status, kStatusOk);
+  const std::uint32_t physlen = opened.file->Facts().physicalRecordLength;
+  for (std::uint32_t page = 1; page < opened.file->Facts().pageCount; ++page) {
+    if (opened.file->DataPage(page) == nullptr) continue;
+    const std::size_t start = PageOffset(bytes, page, kPage);
+    for (std::uint32_t s = 0; s < opened.file->SlotsPerPage(); ++s) {
+      const std::size_t slot = start + layout::kDataPageHeader + std::size_t{s} * physlen;
+      if (util::ReadU16(bytes.data() + slot) == 0) out.push_back(slot);
+    }
+  }
+  return out;
+}
+
+// The slots of the 5.x free-slot chain, as addresses (offsets in the bytes).
+std::vector<std::uint32_t> FreeChain(const Bytes& bytes) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t at = ReadSwapped32(bytes.data() + layout::kFcrFreeSlotHead);
+       at != kNoPointer && out.size() < 1000; at = ReadSwapped32(bytes.data() + at))
+    out.push_back(at);
+  return out;
+}
+
+TEST(SalvageTest, SlotsOfNothingButZerosAreFreeWhateverTheWordsThatShouldSaySo) {
+  const std::vector<std::uint32_t> deleted = {0, 7, 8, 150, 294, 295};
+  const struct {
+    const char* what;
+    FileFormat format;
+    // Edits the clean file; answers how many slots salvage must leave out by their bytes.
+    std::uint64_t (*edit)(Bytes& bytes);
+  } cases[] = {
+      {"5.x, sound", FileFormat::kV5, [](Bytes&) -> std::uint64_t { return 0; }},
+      {"6.x, sound", FileFormat::kV6, [](Bytes&) -> std::uint64_t { return 0; }},
+      {"5.x, free-slot chain saying none", FileFormat::kV5,
+       [](Bytes& b) -> std::uint64_t {
+         const std::size_t count = FreeChain(b).size();
+         WriteSwapped32(b.data() + layout::kFcrFreeSlotHead, kNoPointer);
+         return count;
+       }},
+      // Deleted slots with a second word after the pointer: taken for free only because the
+      // header counts fewer records than the slots that look used.
+      {"5.x, chain saying none, slots with a word after the pointer", FileFormat::kV5,
+       [](Bytes& b) -> std::uint64_t {
+         const std::vector<std::uint32_t> chain = FreeChain(b);
+         for (std::uint32_t at : chain)
+           WriteSwapped32(b.data() + at + 4, 0x00010002u);
+         WriteSwapped32(b.data() + layout::kFcrFreeSlotHead, kNoPointer);
+         return chain.size();
+       }},
+      // A free byte count that fits the page but says every slot of it is used.
+      {"5.x, last page's free byte count damaged", FileFormat::kV5,
+       [](Bytes& b) -> std::uint64_t {
+         const std::uint32_t room = kPage - layout::kDataPageHeader;
+         const std::uint32_t physlen = kLength + 8;
+         const std::uint16_t unused = util::ReadU16(b.data() + layout::kFcrLastPageFree);
+         WriteU16(b.data() + layout::kFcrLastPageFree, room % physlen);
+         return (unused - room % physlen) / physlen;
+       }},
+      {"6.x, usage prefix of free slots damaged", FileFormat::kV6,
+       [](Bytes& b) -> std::uint64_t {
+         const std::vector<std::size_t> free = ZeroPrefixSlots(b);
+         for (std::size_t slot : free)
+           WriteU16(b.data() + slot, 0x0001);
+         return free.size();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOptions options{PhysicalOrder::kShuffled, 4, c.format};
+    options.deleted = deleted;
+    const Bytes clean = Build(options);
+    const std::vector<std::string> expected = CleanWalk(clean);
+    ASSERT_EQ(expected.size(), kRecords - deleted.size());
+    Bytes bytes = clean;
+    const std::uint64_t judged = c.edit(bytes);
+    kDamages[0].apply(bytes, RootOfKey0(bytes));
+    SalvageCounts counts;
+    EXPECT_EQ(Salvage(bytes, &counts), expected);
+    EXPECT_EQ(counts.salvagedRecords, expected.size());
+    EXPECT_EQ(counts.freeSlotsSkipped, judged);
+    EXPECT_FALSE(counts.freeChainBroken);
+  }
+}
+
 TEST(SalvageTest, AnUnsoundDataPageIsSkippedAndCounted) {
   for (FileFormat format : {FileFormat::kV5, FileFormat::kV6}) {
     const Bytes clean = Build({PhysicalOrder::kInsertion, 1, format});
@@ -403,6 +480,21 @@ TEST(SalvageTest, ARecordWhoseVariablePartIsLostKeepsItsFixedPartAndIsCounted) {
     std::int16_t status = 0;
     EXPECT_EQ(testing::WalkKey(caller, 0, &status), salvaged);
     EXPECT_EQ(status, kStatusEndOfFile);
+
+    // The index walk of key 1 stops at the first such record, naming the page whose pointer
+    // leads to the lost variable page.
+    ASSERT_EQ(caller.Open(Write(dir, "DAMAGED.DAT", bytes)), kStatusOk);
+    testing::WalkKey(caller, 1, &status);
+    EXPECT_EQ(status, kStatusIoError);
+    DamageFacts facts;
+    ASSERT_TRUE(DamageFactsOf(caller.position.data(), &facts));
+    ASSERT_EQ(facts.pages.size(), 1u);
+    EXPECT_EQ(facts.lastReason.rfind("page " + std::to_string(facts.pages[0]) +
+                                         ": a record's variable part points to page ",
+                                     0),
+              0u)
+        << facts.lastReason;
+    EXPECT_NE(opened.file->DataPage(facts.pages[0]), nullptr) << "a data page holds the pointer";
   }
 }
 

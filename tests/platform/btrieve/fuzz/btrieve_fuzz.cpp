@@ -67,6 +67,12 @@ void Exercise(std::int16_t mode, const std::uint8_t* input, std::size_t size) {
                        static_cast<std::int16_t>(k));
     }
   }
+  DamageFacts facts;
+  DamageFactsOf(block.data(), &facts);
+  if (facts.pages.size() > DamageFacts::kMaxPages || facts.pages.size() > facts.pageTotal ||
+      facts.skippedPages.size() > DamageFacts::kMaxPages) {
+    __builtin_trap();  // the lists must stay bounded
+  }
 }
 
 }  // namespace

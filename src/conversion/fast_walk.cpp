@@ -86,6 +86,7 @@ class FastWalker : Walker {
       std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord.Image());
       parts_.records.PrefetchDirectory({link.data(), kPartLinkWidth});
       images_.records.PrefetchDirectory({link.data(), kImageLinkWidth});
+      OfferCurrent(Table::kMaintenance);
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
 
@@ -152,6 +153,7 @@ class FastWalker : Walker {
       if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
       std::memcpy(buffer.data(), record.data(), record.size());
       status = kStatusOk;
+      sink_.OfferRecord(static_cast<Table>(file.fileIndex), file.records.AddressAt(place));
       (sink_.*write)();
       if (sink_.StopRequested()) {
         file.lagging = true;
@@ -180,6 +182,7 @@ class FastWalker : Walker {
     const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
     while (status == kStatusOk) {
       if (std::memcmp(buffer.data(), link.data(), link.size()) == 0) {
+        OfferCurrent(static_cast<Table>(file.fileIndex));
         (sink_.*write)();
         if (sink_.StopRequested()) return false;
       }

@@ -20,6 +20,7 @@ void KeyOrderedFile::Clear() {
   size_ = 0;
   chunks_.clear();
   addresses_.clear();
+  placeAddresses_.clear();
   byLink_.clear();
   directory_.clear();
   directoryBits_ = 0;
@@ -55,6 +56,7 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
     const std::optional<std::uint32_t> address = gateway.GetPosition(fileIndex);
     if (!address) return false;
     addresses_.push_back(std::uint64_t{*address} << 32 | (size_ - 1));
+    placeAddresses_.push_back(*address);
     return true;
   });
   // Anything but end of file: the literal scan would stop short there too.

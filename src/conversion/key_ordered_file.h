@@ -34,6 +34,8 @@ class KeyOrderedFile {
   // REQUIRES: place < Size().
   std::span<const char> Record(std::size_t place) const;
 
+  // The address of the record at a place. REQUIRES: place < Size().
+  std::uint32_t AddressAt(std::size_t place) const { return placeAddresses_[place]; }
   // The place of the record at this address, or kNoPlace.
   std::size_t PlaceOfAddress(std::uint32_t address) const;
   // The place of the record the engine's position in file `fileIndex` stands on (Get Position),
@@ -71,6 +73,8 @@ class KeyOrderedFile {
   // Fixed-size chunks, so a large file never needs a copy while it grows.
   std::size_t recordsPerChunk_ = 1;
   std::vector<std::unique_ptr<char[], util::FreeLarge>> chunks_;
+  // Each place's address, in key order.
+  std::vector<std::uint32_t> placeAddresses_;
   // Address in the upper 32 bits, place in the lower; sorted.
   std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.

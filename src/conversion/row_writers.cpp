@@ -70,6 +70,15 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       knownDamage_(knownDamage),
       rowsStored_(output::OutputWriteProgress(output).stored) {}
 
+void RowWriters::OfferRecord(Table table, RecordAddress address) {
+  offered_[static_cast<std::size_t>(table)] = address;
+  trap_.SetPosition(table, address);
+  if (account_ != nullptr) {
+    account_->Offer(table, address,
+                    table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+  }
+}
+
 void RowWriters::WriteVehicleRow() {
   WriteRow(Table::kVehicle);
 }
@@ -98,9 +107,12 @@ void RowWriters::WriteRow(Table table) {
     Bump(attempted);
     SetColumns(table, rows, columns.first(1));
     constexpr legacy::FieldSpan kNumber = legacy::kMaintenanceEventNumber;
-    if (suppliedObserver_ != nullptr)
-      eventNumberFilled_ = TrimmedText(g_.MaintenanceRecord.EventNumber()).empty();
+    const bool blank = TrimmedText(g_.MaintenanceRecord.EventNumber()).empty();
+    if (suppliedObserver_ != nullptr) eventNumberFilled_ = blank;
     SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
+    // The pictures that look for this event by the number it was given are told it.
+    if (blank && account_ != nullptr)
+      account_->EventNumbered(offered_[static_cast<std::size_t>(table)], attempted);
     columns = columns.subspan(1);
   }
   SetColumns(table, rows, columns);
@@ -151,15 +163,17 @@ bool RowWriters::NoteWriteFailure() {
   pending_.DropThrough(progress.committed);
   pending_.ForEach([&](const PendingRows::Row& row) {
     if (row.number > progress.stored) return;
-    trap_.CountLost(row.table, row.VehicleKey(), row.EventDate(), row.EventNumber(),
+    trap_.CountLost(row.table, row.VehicleKey(), row.EventDate(), row.EventNumber(), row.address,
                     progress.failure);
+    if (account_ != nullptr) account_->RowLost(row.table, row.address);
   });
   pending_.Clear();
   return true;
 }
 
 void RowWriters::KeepPending(Table table) {
-  PendingRows::Row& row = pending_.Push(rowsStored_, table);
+  PendingRows::Row& row =
+      pending_.Push(rowsStored_, table, offered_[static_cast<std::size_t>(table)]);
   if (table == Table::kVehicle) {
     std::memcpy(row.link.data(), g_.VehicleRecord.VehicleKey().data(), PendingRows::kKeyWidth);
   } else {
@@ -226,6 +240,7 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
           alreadyThere = AlreadyThere(table);
         return alreadyThere ? dao::Status::Ok() : status;
       })) {
+    if (account_ != nullptr) account_->RowStored(table);
     if (alreadyThere) {
       rows->CancelUpdate();
       Bump(run_.At(table).tally.alreadyThere);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include "conversion/mappings.h"
 #include "conversion/observers.h"
 #include "conversion/pending_rows.h"
+#include "conversion/record_account.h"
 #include "conversion/resumed_rows.h"
 #include "conversion/supplied_values.h"
 #include "conversion/trap.h"
@@ -42,6 +44,7 @@ class RowWriters final : public RowSink {
              ProgressDisplay* progress, std::function<bool()> stopRequested,
              const legacy::FileSetReach& knownDamage);
 
+  void OfferRecord(Table table, RecordAddress address) override;
   void WriteVehicleRow() override;
   void WriteMaintenanceRow() override;
   void WritePartRow() override;
@@ -59,6 +62,8 @@ class RowWriters final : public RowSink {
   // A run that finishes an earlier one: a row refused as a duplicate is looked for among
   // the rows stored before the run began (see ResumedRows). Null, the default: a first run.
   void SetResumedRows(ResumedRows* resumed) { resumed_ = resumed; }
+  // Where each offered record's stored rows are counted; none until set.
+  void SetRecordAccount(RecordAccount* account) { account_ = account; }
   // Who is told of the values the rules supply; none until set, and then the rules do no
   // more than they must.
   void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
@@ -114,6 +119,8 @@ class RowWriters final : public RowSink {
   std::optional<host::Date> date_;
   bool dateKnown_ = false;
   ResumedRows* resumed_ = nullptr;
+  RecordAccount* account_ = nullptr;
+  std::array<RecordAddress, kTableCount> offered_{kNoAddress, kNoAddress, kNoAddress, kNoAddress};
   std::vector<int> notCompared_;  // reused from duplicate to duplicate
 
   SuppliedValueObserver* suppliedObserver_ = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/record_account.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
 #include "platform/btrieve/btrcall.h"
@@ -63,11 +64,20 @@ class RecordingSink : public RowSink {
   RecordingSink(Gateway& gateway, ConversionRun& run, int stopAfter)
       : g_(gateway), run_(run), stopAfter_(stopAfter) {}
 
+  void OfferRecord(Table table, RecordAddress address) override {
+    calls.push_back(fmt::format("offer {} {}", static_cast<int>(table), address));
+    account.Offer(table, address,
+                  table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+    offered_ = table;
+    lastAddress_ = address;
+  }
   void WriteVehicleRow() override { Record('V'); }
   void WriteMaintenanceRow() override {
     ++maintenanceCount_;
-    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos)
+    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos) {
       g_.MaintenanceRecord.SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
+      account.EventNumbered(lastAddress_, maintenanceCount_);
+    }
     Record('M');
   }
   void WritePartRow() override { Record('P'); }
@@ -80,9 +90,12 @@ class RecordingSink : public RowSink {
   }
 
   std::vector<std::string> calls;
+  // Every third row is taken as refused, the rest as stored.
+  RecordAccount account;
 
  private:
   void Record(char kind) {
+    if (calls.size() % 3 != 0) account.RowStored(offered_);
     std::string s(1, kind);
     auto add = [&s](auto image) { s.append(image.data(), image.size()); };
     add(g_.VehicleRecord.Image());
@@ -97,6 +110,8 @@ class RecordingSink : public RowSink {
   ConversionRun& run_;
   int stopAfter_;
   int maintenanceCount_ = 0;
+  Table offered_ = Table::kVehicle;
+  RecordAddress lastAddress_ = kNoAddress;
 };
 
 // Everything a walk leaves behind that a later read could see.
@@ -305,6 +320,8 @@ class FastWalkTest : public ::testing::Test {
     bool finished;
     std::vector<std::string> calls;
     std::string final;
+    // Every table's old records, then its five outcomes.
+    std::vector<std::int64_t> account;
   };
 
   static Outcome Run(Walk walk, Gateway& g, int stopAfter) {
@@ -320,6 +337,17 @@ class FastWalkTest : public ::testing::Test {
     outcome.finished = walk(g, run, sink);
     outcome.calls = std::move(sink.calls);
     outcome.final = FinalState(g, run);
+    // The account reads the files again; those reads are not the walk's.
+    const std::array<long, 4> reads = gNextReads;
+    sink.account.Close({g, host::CodePage::Windows1252(), nullptr, !outcome.finished, nullptr},
+                       run);
+    gNextReads = reads;
+    for (const TableRun& table : run.tables) {
+      const RecordOutcomes& a = table.account;
+      outcome.account.insert(outcome.account.end(), {table.oldRecords, a.stored, a.refused,
+                                                     a.unmatched, a.notReached, a.notConverted});
+      EXPECT_EQ(a.Sum(), table.oldRecords);
+    }
     return outcome;
   }
 
@@ -329,6 +357,7 @@ class FastWalkTest : public ::testing::Test {
     for (std::size_t i = 0; i < literal.calls.size(); ++i)
       ASSERT_EQ(literal.calls[i], fast.calls[i]) << what << ", call " << i;
     EXPECT_EQ(literal.final, fast.final) << what << ", after the walk";
+    EXPECT_EQ(literal.account, fast.account) << what << ", the account";
   }
 
   std::string root_;

@@ -36,7 +36,7 @@ std::string DamageMessage(const FileReach& reach, std::optional<std::int64_t> no
         "The file is damaged: {} of its records could not be read and were not converted; "
         "the report counts them as not reached.",
         *notReached);
-  } else if (notReached) {
+  } else if (notReached && reach.counted) {
     message += "The file is damaged, but every record it claims was read all the same.";
   } else if (reach.counted) {
     // The conversion seeks each vehicle's records by key and may get past the damage: how

@@ -94,8 +94,11 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
   }
   const std::string message = legacy::DamageMessage(damaged);
   EXPECT_EQ(message.substr(0, message.find('\r')), "DBRC:  2 during OPCODE:  12 on FILE NO:  2");
-  for (const char* piece : {"WL02.TBL", "NOT REACHED:  3", "Critical File I/O Error"})
+  for (const char* piece : {"WL02.TBL", "READ IN KEY ORDER:  0", "Critical File I/O Error"})
     EXPECT_NE(message.find(piece), std::string::npos) << piece;
+  // After the run, the box counts the records the run itself could not read.
+  const std::string afterRun = legacy::DamageMessage(damaged, 3);
+  EXPECT_NE(afterRun.find("NOT REACHED:  3"), std::string::npos) << afterRun;
 
   converter_.SetKnownDamage(findings);
   std::vector<ConversionRun> runs;
@@ -110,10 +113,23 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(
         host_.Messages(),
-        (std::vector{R::MessageCall(message, "Database Information", host::Icon::kExclamation),
+        (std::vector{R::MessageCall(afterRun, "Database Information", host::Icon::kExclamation),
                      R::MessageCall(SummaryText(3), "Information", host::Icon::kInformation)}));
     EXPECT_EQ(Rows("vehicle").size(), 2u);
     EXPECT_TRUE(Rows("maintenance").empty());
+    // The parts and pictures of the events not read are read themselves, and left unmatched.
+    for (const Table table : {Table::kParts, Table::kImages}) {
+      const TableRun& rows = result.run.At(table);
+      EXPECT_EQ(rows.account.unmatched, rows.oldRecords) << TableName(table);
+      EXPECT_EQ(rows.account.Sum(), rows.oldRecords) << TableName(table);
+    }
+    EXPECT_EQ(result.run.At(Table::kMaintenance).account.notReached, 3);
+    ASSERT_FALSE(unconverted_.empty());
+    EXPECT_EQ(unconverted_.front().outcome, "unmatched");
+    EXPECT_NE(unconverted_.front().reason.find("WL02.TBL is damaged: 3 of its records"),
+              std::string::npos)
+        << unconverted_.front().reason;
+    unconverted_.clear();
     runs.push_back(result.run);
   }
   EXPECT_EQ(Tallies(runs[0]), Tallies(runs[1]));
@@ -154,8 +170,11 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
       EXPECT_FALSE(damage.counted);
       const std::vector<R::Call> messages = host_.Messages();
       ASSERT_EQ(messages.size(), 2u);
-      EXPECT_EQ(messages[0], R::MessageCall(legacy::DamageMessage(damage), "Database Information",
-                                            host::Icon::kExclamation));
+      const TableRun& tableRun = result.run.At(table);
+      EXPECT_EQ(tableRun.account.Sum(), tableRun.oldRecords);
+      EXPECT_EQ(messages[0],
+                R::MessageCall(legacy::DamageMessage(damage, tableRun.account.notReached),
+                               "Database Information", host::Icon::kExclamation));
       EXPECT_EQ(messages[1].title, "Information");
       results.push_back(result);
     }

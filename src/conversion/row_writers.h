@@ -99,7 +99,7 @@ class RowWriters final : public RowSink {
   void Propose(const ColumnMapping& column, Supply supply, std::string_view field,
                std::string_view text, double number);
   // After a column step: the proposed value joins the row's when the step succeeded.
-  void NoteColumn(Table table, const ColumnMapping& column, bool set);
+  void NoteColumn(Table table, dao::Recordset* rows, const ColumnMapping& column, bool set);
   // After a successful Update: the row's supplied values go to the observer.
   void TellStored(Table table);
 

@@ -789,7 +789,9 @@ class ChangesTest : public ConvertCommandTest {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return fmt::format("{:02}/{:02}/{:04}", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    // As the date column holds it, and sqlite3 shows it.
+    return fmt::format("{:04}-{:02}-{:02} 00:00:00", local.tm_year + 1900, local.tm_mon + 1,
+                       local.tm_mday);
   }
 };
 
@@ -817,16 +819,17 @@ TEST_F(ChangesTest, EverySuppliedValueOfAStoredRowIsOneLineAndTheReportCountsThe
     std::string rule, old;
     Json value;
   };
-  // In the order the rows are written and their columns set.
+  // In the order the rows are written and their columns set; each new value as the column
+  // holds it (the number columns are DOUBLE).
   const std::vector<Expected> expected = {
-      {"vehicle", "PURCHASE_ODOMETER", carA, "number", "1,250.00", 1},
+      {"vehicle", "PURCHASE_ODOMETER", carA, "number", "1,250.00", "1.0"},
       {"vehicle", "PURCHASE_DATE", carA, "date", "13/45/1998", today},
-      {"vehicle", "LOAN_AMOUNT", carA, "number", "$5", 0},
+      {"vehicle", "LOAN_AMOUNT", carA, "number", "$5", "0.0"},
       {"maintenance", "EVENT_NUMBER", event1, "event-number", "", "0000001"},
-      {"maintenance", "PARTS_COST", event1, "number", "1,250.00", 1},
-      {"maintenance", "TOTAL_COST", event1, "number", "1,250.00", 1},
+      {"maintenance", "PARTS_COST", event1, "number", "1,250.00", "1.0"},
+      {"maintenance", "TOTAL_COST", event1, "number", "1,250.00", "1.0"},
       {"maintenance", "SERVICE_DATE", event2, "date", "13/45/1998", today},
-      {"parts", "UNIT_PRICE", part, "number", "$5", 0},
+      {"parts", "UNIT_PRICE", part, "number", "$5", "0.0"},
       {"parts", "MONTH_KEY", part, "month", "13/45/1998", ""},
       {"parts", "MONTH_NAME", part, "month", "13/45/1998", ""},
   };

@@ -66,9 +66,13 @@ Converter::Result Converter::RunConversion() {
   RecordAccount account;
   for (int file = 0; file < legacy::kFileCount; ++file) {
     const legacy::FileReach& known = knownDamage_[static_cast<std::size_t>(file)];
-    if (findingsKnown_)
+    // Sized for the records the file claims, but no more than reading it found room for: a
+    // damaged header may claim two billion.
+    if (findingsKnown_) {
+      const std::int64_t claimed = std::max<std::int32_t>(known.recordCount, 0);
       account.Expect(static_cast<Table>(file),
-                     static_cast<std::size_t>(std::max<std::int32_t>(known.recordCount, 0)));
+                     static_cast<std::size_t>(std::min(claimed, 2 * known.reached + 1024)));
+    }
     if (known.Damaged()) run.damage[static_cast<std::size_t>(file)] = known;
   }
 

@@ -672,6 +672,13 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
     EXPECT_EQ(RowCount(db, table), ReportFigure(json, table, "stored")) << table;
     stored += RowCount(db, table);
   }
+  // A plain set makes one row of each record: the records stored are the rows in the file,
+  // those whose rows were lost with the commit are not among them.
+  for (const Json& table : json["tables"]) {
+    EXPECT_EQ(table["account"].value("stored", -1L),
+              RowCount(db, table.value("table", std::string())))
+        << table;
+  }
   EXPECT_LT(stored, ReportFigure(json, "Total", "old_records"));
   // The lines of failed statements; the records the stopped run never offered are counted in
   // lines of their own.

@@ -184,6 +184,53 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
   }
 }
 
+// A run stopped part way: what it never offered is not converted when its vehicle was still to
+// come or being converted, and unmatched when nothing it belongs to exists; the two walks agree.
+TEST_F(DamageTest, AStoppedRunCountsWhatItDidNotOfferAsNotConverted) {
+  OldFiles files = SmallFleet();
+  files.parts.push_back(PartImage("C3", "01/01/1998"));  // of no vehicle
+  ASSERT_TRUE(OpenOldFiles(files));
+  converter_.SetKnownDamage(TestStep());
+  struct Case {
+    int stopAfter;  // rows; 0: not stopped
+    // stored and not converted, by table; one part is unmatched in every case
+    std::array<std::array<std::int64_t, 2>, kTableCount> outcomes;
+  };
+  // Rows in walk order: vehicle A1, its first event, part, picture, its second event, ...
+  const Case cases[] = {{1, {{{1, 1}, {0, 3}, {0, 3}, {0, 3}}}},
+                        {5, {{{1, 1}, {2, 1}, {1, 2}, {1, 2}}}},
+                        {8, {{{2, 0}, {2, 1}, {2, 1}, {2, 1}}}},
+                        {0, {{{2, 0}, {3, 0}, {3, 0}, {3, 0}}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAfter);
+    std::vector<std::vector<std::int64_t>> accounts;
+    for (Walk walk : {&LiteralWalk, &FastWalk}) {
+      int rows = 0;
+      converter_.SetStopCheck([&] { return c.stopAfter > 0 && ++rows >= c.stopAfter; });
+      unconverted_.clear();
+      const Converter::Result result = RunWith(walk);
+      EXPECT_EQ(result.outcome,
+                c.stopAfter > 0 ? Converter::Outcome::kStopped : Converter::Outcome::kConverted);
+      std::vector<std::int64_t> figures;
+      for (int t = 0; t < kTableCount; ++t) {
+        const TableRun& table = result.run.At(static_cast<Table>(t));
+        const RecordOutcomes& a = table.account;
+        EXPECT_EQ(a.Sum(), table.oldRecords) << t;
+        EXPECT_EQ(a.stored, c.outcomes[static_cast<std::size_t>(t)][0]) << t;
+        EXPECT_EQ(a.notConverted, c.outcomes[static_cast<std::size_t>(t)][1]) << t;
+        EXPECT_EQ(a.unmatched, t == 2 ? 1 : 0) << t;
+        figures.insert(figures.end(),
+                       {a.stored, a.refused, a.unmatched, a.notReached, a.notConverted});
+      }
+      accounts.push_back(figures);
+      ASSERT_FALSE(unconverted_.empty());
+      EXPECT_EQ(unconverted_.front().outcome, "unmatched");
+      EXPECT_EQ(unconverted_.front().reason, "no maintenance event of vehicle 'C3' on 01/01/1998");
+    }
+    EXPECT_EQ(accounts[0], accounts[1]);
+  }
+}
+
 // What a run in a child process saw, written into memory it shares with the test.
 struct ChildReport {
   int stage = 0;

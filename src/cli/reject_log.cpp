@@ -37,8 +37,8 @@ std::string FormatRejectLine(const Reject& reject) {
     if (!reject.file.empty()) {
       line["status"] = reject.status ? nlohmann::ordered_json(*reject.status) : nullptr;
       line["operation"] = reject.operation ? nlohmann::ordered_json(*reject.operation) : nullptr;
-      // The damaged pages: not named until the record manager can tell them.
-      line["pages"] = nullptr;
+      // Null where the record manager could not name the damaged pages.
+      line["pages"] = reject.pages ? nlohmann::ordered_json(*reject.pages) : nullptr;
     }
     line["reason"] = reject.reason;
     return JsonLine(line);
@@ -110,6 +110,7 @@ void RejectWriter::OnUnconverted(const conversion::Unconverted& records) {
   reject.file = std::string(records.file);
   reject.status = records.status;
   reject.operation = records.operation;
+  if (records.pagesKnown) reject.pages.emplace(records.pages.begin(), records.pages.end());
   log_.Write(reject);
 }
 

@@ -41,6 +41,7 @@ struct Reject {
   std::string file = {};
   std::optional<int> status = std::nullopt;
   std::optional<int> operation = std::nullopt;
+  std::optional<std::vector<std::uint32_t>> pages = std::nullopt;  // none: not known
 };
 
 // The JSON object of one reject, followed by a line break.

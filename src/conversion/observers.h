@@ -73,6 +73,9 @@ struct Unconverted {
   std::string_view file = {};
   std::optional<int> status = std::nullopt;
   std::optional<int> operation = std::nullopt;
+  // Their damaged pages, once the record manager can name them (`pagesKnown`).
+  std::span<const std::uint32_t> pages = {};
+  bool pagesKnown = false;
 };
 
 // Told of every failure the run's trap counts, in order, and then of the old records that

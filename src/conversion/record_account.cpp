@@ -498,6 +498,8 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
       told.status = damage->endStatus;
       told.operation = damage->endOperation;
     }
+    // The damaged pages' numbers go into told.pages (pagesKnown) once the gateway can tell
+    // them; until then the line says they are not known.
     e.observer->OnUnconverted(told);
   }
   for (int file = 0; file < kTableCount; ++file) {

@@ -21,14 +21,6 @@ std::string_view ColumnName(conversion::Table table, std::int16_t ordinal) {
   return columns[static_cast<std::size_t>(ordinal)];
 }
 
-// A number as the column holds it: a whole number without a fractional part.
-nlohmann::ordered_json NumberValue(double number) {
-  constexpr double kExact = 9007199254740992.0;  // 2^53: every whole double below is exact
-  if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < kExact)
-    return static_cast<std::int64_t>(number);
-  return number;
-}
-
 // One JSON value as JsonLine writes it, without the line break.
 std::string JsonText(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -92,8 +84,11 @@ std::string FormatChangeLines(const conversion::SuppliedRow& row) {
     lines += ",\"old\":";
     lines += JsonString(value.old);
     lines += ",\"new\":";
-    lines += value.supply == conversion::Supply::kNumber ? JsonText(NumberValue(value.number))
-                                                         : JsonString(value.text);
+    if (value.stored) {
+      lines += JsonString(*value.stored);
+    } else {
+      lines += "null";
+    }
     lines += "}\n";
   }
   return lines;

@@ -257,7 +257,11 @@ class Command {
     NoteConversion(report_, result.run, progress.Seconds(), seconds);
     // Every row reported stored is committed by now: the lines written are all there will be.
     if (changes_.IsOpen()) report_.supplied = changes_.Counts();
-    ExitStatus status = result.run.errorCount == 0 && report_.Total().notReached == 0
+    // An old record left behind, even one the match rules leave out, is the caller's to know.
+    const TableTally total = report_.Total();
+    const bool everyRecordOffered =
+        total.notReached == 0 && (!total.account || total.account->unmatched == 0);
+    ExitStatus status = result.run.errorCount == 0 && everyRecordOffered
                             ? ExitStatus::kConverted
                             : ExitStatus::kConvertedWithFailures;
     if (result.outcome == conversion::Converter::Outcome::kStopped) {

@@ -135,9 +135,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   app.add_flag("-q,--quiet", o.quiet, "No progress line");
   app.footer(
       "Exit status:\n"
-      "  0    converted: every statement succeeded\n"
-      "  1    converted; some statements failed or old records were not reached, and were "
-      "skipped\n"
+      "  0    converted: every statement succeeded and every old record was stored\n"
+      "  1    converted; some statements failed, or old records were not reached or matched "
+      "nothing, and were skipped (the rejects file names them)\n"
       "  2    the command line could not be understood, or names a file that must not be "
       "written\n"
       "  3    the old files are missing or could not be opened\n"

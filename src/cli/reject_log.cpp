@@ -29,15 +29,34 @@ std::vector<std::pair<std::string, std::string>> Fields(
 std::string FormatRejectLine(const Reject& reject) {
   nlohmann::ordered_json line;
   line["table"] = TextOrNull(reject.table);
+  line["outcome"] = reject.outcome;
+  if (reject.outcome != "refused" && reject.vehicleKey.empty() && reject.record.empty()) {
+    // A count of records, not one of them.
+    if (!reject.file.empty()) line["file"] = reject.file;
+    line["count"] = reject.count.value_or(0);
+    if (!reject.file.empty()) {
+      line["status"] = reject.status ? nlohmann::ordered_json(*reject.status) : nullptr;
+      line["operation"] = reject.operation ? nlohmann::ordered_json(*reject.operation) : nullptr;
+      // Null where the record manager could not name the damaged pages.
+      line["pages"] = reject.pages ? nlohmann::ordered_json(*reject.pages) : nullptr;
+    }
+    line["reason"] = reject.reason;
+    return JsonLine(line);
+  }
   line["vehicle_key"] = reject.vehicleKey;
   if (reject.eventDate) line["event_date"] = *reject.eventDate;
   if (reject.eventNumber) line["event_number"] = *reject.eventNumber;
-  line["statement"] = reject.statement;
-  if (reject.ordinal) {
-    line["ordinal"] = *reject.ordinal;
-    line["column"] = TextOrNull(reject.column);
+  if (reject.position) line["position"] = *reject.position;
+  if (reject.outcome == "refused") {
+    line["statement"] = reject.statement;
+    if (reject.ordinal) {
+      line["ordinal"] = *reject.ordinal;
+      line["column"] = TextOrNull(reject.column);
+    }
+    line["message"] = reject.message;
+  } else {
+    line["reason"] = reject.reason;
   }
-  line["message"] = reject.message;
   if (reject.sameAsStored) {
     line["same_as_stored"] = *reject.sameAsStored;
     if (!*reject.sameAsStored) line["differs"] = reject.differs;
@@ -79,6 +98,25 @@ void RejectWriter::OnFailure(const conversion::Failure& failure) {
   reject.event = Fields(failure.event);
   reject.sameAsStored = failure.sameAsStored;
   reject.differs.assign(failure.differs.begin(), failure.differs.end());
+  reject.position = failure.position;
+  log_.Write(reject);
+}
+
+void RejectWriter::OnUnconverted(const conversion::Unconverted& records) {
+  Reject reject;
+  reject.table = std::string(conversion::TableName(records.table));
+  reject.outcome = std::string(records.outcome);
+  reject.vehicleKey = std::string(records.vehicleKey);
+  if (records.eventDate) reject.eventDate = std::string(*records.eventDate);
+  if (records.eventNumber) reject.eventNumber = std::string(*records.eventNumber);
+  reject.record = Fields(records.record);
+  reject.position = records.position;
+  if (records.record.empty()) reject.count = records.count;
+  reject.reason = std::string(records.reason);
+  reject.file = std::string(records.file);
+  reject.status = records.status;
+  reject.operation = records.operation;
+  if (records.pagesKnown) reject.pages.emplace(records.pages.begin(), records.pages.end());
   log_.Write(reject);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,7 +11,10 @@
 
 namespace wl::cli {
 
-// One statement of a conversion that the database refused. Texts are UTF-8.
+// One old record, or a count of them, that did not become a row: a statement of a conversion
+// that the database refused ("refused"), a record the walk never offered ("unmatched"), the
+// records of a damaged file that could not be read ("not_reached"), or those a stopped run
+// did not reach ("not_converted"). Texts are UTF-8.
 struct Reject {
   std::string table;  // empty for a statement of the run as a whole (the final commit)
   // The old record's linking fields, trimmed; a vehicle has no event date or number.
@@ -31,6 +35,17 @@ struct Reject {
   // that row, and when not, the columns that differ.
   std::optional<bool> sameAsStored = {};
   std::vector<std::string> differs = {};
+  std::string outcome = "refused";  // "refused", "unmatched", "not_reached", "not_converted"
+  // The old record's address (Get Position), where it has one.
+  std::optional<std::uint32_t> position = std::nullopt;
+  // A line on more than one record: how many.
+  std::optional<std::int64_t> count = std::nullopt;
+  std::string reason = {};  // why a record was not offered or not read
+  // Records not reached: the old file, and the read that met its damage.
+  std::string file = {};
+  std::optional<int> status = std::nullopt;
+  std::optional<int> operation = std::nullopt;
+  std::optional<std::vector<std::uint32_t>> pages = std::nullopt;  // none: not known
 };
 
 // The JSON object of one reject, followed by a line break.
@@ -53,12 +68,14 @@ class RejectLog {
   OutputFile file_;
 };
 
-// Every failed statement of a run, as one line of the --rejects file.
+// Every failed statement of a run, and every old record it did not make a row of, as lines of
+// the --rejects file.
 class RejectWriter : public conversion::FailureObserver {
  public:
   explicit RejectWriter(RejectLog& log) : log_(log) {}
 
   void OnFailure(const conversion::Failure& failure) override;
+  void OnUnconverted(const conversion::Unconverted& records) override;
 
  private:
   RejectLog& log_;

@@ -42,8 +42,26 @@ void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
     line.refusedConflicts = rows.tally.refused.conflicts;
     line.refusedOther = rows.tally.refused.other;
     line.seconds = seconds[table];
+    if (run.accounted) {
+      line.oldRecords = rows.oldRecords;
+      const conversion::RecordOutcomes& a = rows.account;
+      line.account = RecordOutcomes{a.stored, a.refused, a.unmatched, a.notReached, a.notConverted};
+    }
   }
   NoteDamage(report, run.damage);
+  if (!run.accounted) return;
+  // The records a damage kept back, as the run counted them, not as reading in key order
+  // guessed them.
+  for (DamagedFile& file : report.damagedFiles) {
+    for (const conversion::Table table : kTables) {
+      if (file.file != legacy::LegacyFileName(static_cast<int>(table))) continue;
+      const conversion::TableRun& rows = run.At(table);
+      file.notReached = rows.account.notReached;
+      file.reached = rows.oldRecords - rows.account.notReached;
+      file.counted = true;
+      report.tables[TableIndex(table)].notReached = rows.account.notReached;
+    }
+  }
 }
 
 }  // namespace wl::cli

@@ -21,6 +21,14 @@ TableTally RunReport::Total() const {
     total.refusedCopies += t.refusedCopies;
     total.refusedConflicts += t.refusedConflicts;
     total.refusedOther += t.refusedOther;
+    if (t.account) {
+      RecordOutcomes& sum = total.account ? *total.account : total.account.emplace();
+      sum.stored += t.account->stored;
+      sum.refused += t.account->refused;
+      sum.unmatched += t.account->unmatched;
+      sum.notReached += t.account->notReached;
+      sum.notConverted += t.account->notConverted;
+    }
   }
   return total;
 }
@@ -51,6 +59,74 @@ std::string RuleLine(bool resume) {
                      std::string(9, '-'));
 }
 
+// With the account: the records' outcomes, then the rows.
+constexpr const char* kAccountFormat =
+    "{:<16}  {:>11}  {:>11}  {:>11}  {:>11}  {:>11}  {:>13}  {:>11}  {:>11}  {:>11}  {:>9}\n";
+constexpr const char* kResumedAccountFormat =
+    "{:<16}  {:>11}  {:>11}  {:>11}  {:>11}  {:>11}  {:>13}  {:>11}  {:>11}  {:>13}  {:>11}  "
+    "{:>9}\n";
+// The old records' columns: old records to not converted.
+constexpr std::size_t kRecordsWidth = 5 * 11 + 13 + 5 * 2;
+
+std::string AccountLine(const TableTally& t, bool resume) {
+  const RecordOutcomes a = t.account.value_or(RecordOutcomes{});
+  const std::string seconds = fmt::format("{:.3f}", t.seconds);
+  if (resume) {
+    return fmt::format(kResumedAccountFormat, t.table, t.oldRecords, a.stored, a.refused,
+                       a.unmatched, a.notReached, a.notConverted, t.attempted, t.stored,
+                       t.alreadyThere, t.failed, seconds);
+  }
+  return fmt::format(kAccountFormat, t.table, t.oldRecords, a.stored, a.refused, a.unmatched,
+                     a.notReached, a.notConverted, t.attempted, t.stored, t.failed, seconds);
+}
+
+std::string AccountHeader(bool resume) {
+  const std::size_t rowsWidth = resume ? 3 * 11 + 13 + 3 * 2 : 3 * 11 + 2 * 2;
+  std::string out = fmt::format("{:<16}  {:-^{}}  {:-^{}}\n", "", " old records ", kRecordsWidth,
+                                " rows ", rowsWidth);
+  const std::string column(11, '-');
+  if (resume) {
+    out += fmt::format(kResumedAccountFormat, "table", "old records", "stored", "refused",
+                       "unmatched", "not reached", "not converted", "attempted", "stored",
+                       "already there", "failed", "seconds");
+    out += fmt::format(kResumedAccountFormat, std::string(16, '-'), column, column, column, column,
+                       column, std::string(13, '-'), column, column, std::string(13, '-'), column,
+                       std::string(9, '-'));
+  } else {
+    out += fmt::format(kAccountFormat, "table", "old records", "stored", "refused", "unmatched",
+                       "not reached", "not converted", "attempted", "stored", "failed", "seconds");
+    out += fmt::format(kAccountFormat, std::string(16, '-'), column, column, column, column, column,
+                       std::string(13, '-'), column, column, column, std::string(9, '-'));
+  }
+  return out;
+}
+
+std::string AccountRule(bool resume) {
+  const std::string column(11, '-');
+  if (resume) {
+    return fmt::format(kResumedAccountFormat, std::string(16, '-'), column, column, column, column,
+                       column, std::string(13, '-'), column, column, std::string(13, '-'), column,
+                       std::string(9, '-'));
+  }
+  return fmt::format(kAccountFormat, std::string(16, '-'), column, column, column, column, column,
+                     std::string(13, '-'), column, column, column, std::string(9, '-'));
+}
+
+// Whether every old record became a row, and if not, what became of the others.
+std::string AccountVerdict(const RecordOutcomes& total) {
+  if (total.Sum() == total.stored) return "Every old record was stored.\n";
+  std::string parts;
+  const auto add = [&parts](std::int64_t count, std::string_view what) {
+    if (count == 0) return;
+    parts += fmt::format("{}{} {}", parts.empty() ? "" : ", ", count, what);
+  };
+  add(total.refused, "refused");
+  add(total.unmatched, "unmatched");
+  add(total.notReached, "not reached");
+  add(total.notConverted, "not converted");
+  return fmt::format("Not every old record was stored: {} (the rejects file lists them).\n", parts);
+}
+
 // Times are measured to the millisecond; finer digits would only be noise.
 double Milliseconds(double seconds) {
   return std::round(seconds * 1000) / 1000;
@@ -66,6 +142,13 @@ nlohmann::ordered_json JsonTally(const TableTally& t, bool resume) {
   tally["refused_rows"] = {
       {"copies", t.refusedCopies}, {"conflicts", t.refusedConflicts}, {"other", t.refusedOther}};
   tally["not_reached"] = t.notReached;
+  if (t.account) {
+    tally["account"] = {{"stored", t.account->stored},
+                        {"refused", t.account->refused},
+                        {"unmatched", t.account->unmatched},
+                        {"not_reached", t.account->notReached},
+                        {"not_converted", t.account->notConverted}};
+  }
   tally["seconds"] = Milliseconds(t.seconds);
   return tally;
 }
@@ -121,6 +204,19 @@ nlohmann::ordered_json JsonSalvagedFile(const SalvagedFile& s) {
 
 std::string FormatTextReport(const RunReport& report) {
   const bool resume = report.resume;
+  TableTally total = report.Total();
+  // The tables are written interleaved, so their own times add up to less than the run.
+  total.seconds = report.seconds;
+  if (total.account) {
+    std::string out = AccountHeader(resume);
+    for (const auto& t : report.tables)
+      out += AccountLine(t, resume);
+    out += AccountRule(resume);
+    out += AccountLine(total, resume);
+    out += AccountVerdict(*total.account);
+    if (report.supplied) out += SuppliedTable(*report.supplied);
+    return out;
+  }
   std::string out = resume
                         ? fmt::format(kResumedRowFormat, "table", "old records", "attempted",
                                       "stored", "already there", "failed", "not reached", "seconds")
@@ -130,9 +226,6 @@ std::string FormatTextReport(const RunReport& report) {
   for (const auto& t : report.tables)
     out += TextLine(t, resume);
   out += RuleLine(resume);
-  TableTally total = report.Total();
-  // The tables are written interleaved, so their own times add up to less than the run.
-  total.seconds = report.seconds;
   out += TextLine(total, resume);
   if (report.supplied) out += SuppliedTable(*report.supplied);
   return out;

@@ -7,6 +7,18 @@
 
 namespace wl::cli {
 
+// What became of one table's old records; the five add up to its old records.
+struct RecordOutcomes {
+  std::int64_t stored = 0;
+  std::int64_t refused = 0;
+  std::int64_t unmatched = 0;
+  std::int64_t notReached = 0;
+  std::int64_t notConverted = 0;
+
+  std::int64_t Sum() const { return stored + refused + unmatched + notReached + notConverted; }
+  friend bool operator==(const RecordOutcomes&, const RecordOutcomes&) = default;
+};
+
 // One output table's line of the end report, like the lines database loaders print.
 struct TableTally {
   std::string table;
@@ -24,6 +36,8 @@ struct TableTally {
   std::int64_t refusedCopies = 0;
   std::int64_t refusedConflicts = 0;
   std::int64_t refusedOther = 0;
+  // Once a conversion has run: the outcome of every old record.
+  std::optional<RecordOutcomes> account = std::nullopt;
 };
 
 // An old file whose walk in key order ended on damage before its end.
@@ -85,7 +99,9 @@ struct RunReport {
 };
 
 // The table of the end report: a header, one line per table and a total line, each ended
-// by a line break; when the supplied values were listed, their table follows.
+// by a line break. When the tables carry their account, its columns stand before the row
+// counts, and a line after the total says whether every old record was stored. When the
+// supplied values were listed, their table follows.
 std::string FormatTextReport(const RunReport& report);
 
 // The same report as one JSON object (followed by a line break).

@@ -52,11 +52,32 @@ struct TableTally {
   friend bool operator==(const TableTally&, const TableTally&) = default;
 };
 
+// The address Get Position gives an old record: unique within its file, also when the file
+// is read from its data pages. kNoAddress where the record manager named none.
+using RecordAddress = std::uint32_t;
+inline constexpr RecordAddress kNoAddress = 0xFFFFFFFFu;
+
+// What became of each record of one old file; the five add up to the file's old records.
+struct RecordOutcomes {
+  std::int64_t stored = 0;        // at least one row made from it is in the database
+  std::int64_t refused = 0;       // offered, and every row made from it was refused (or lost)
+  std::int64_t unmatched = 0;     // read, but never offered: nothing it belongs to was met
+  std::int64_t notReached = 0;    // claimed by the file but read by neither walk nor salvage
+  std::int64_t notConverted = 0;  // the run stopped before offering it
+
+  std::int64_t Sum() const { return stored + refused + unmatched + notReached + notConverted; }
+  friend bool operator==(const RecordOutcomes&, const RecordOutcomes&) = default;
+};
+
 // One table's share of a run. The table's old file has the same index as the table.
 struct TableRun {
   std::int32_t attempted = 0;   // rows attempted: the counter the window shows
   std::int16_t readStatus = 0;  // status of the latest read of the table's old file
   TableTally tally;
+  // Once the run has ended: the larger of Stat's count and the distinct records read, and
+  // what became of each of them.
+  std::int64_t oldRecords = 0;
+  RecordOutcomes account;
 };
 
 // The state of one conversion run: created zeroed when the run starts, gone when it ends.
@@ -73,6 +94,7 @@ struct ConversionRun {
   // The run stopped there; the lost rows are counted as failed "Commit" statements.
   dao::Status writeFailure;
   std::int32_t lostRows = 0;  // rows stored and then lost with that failure
+  bool accounted = false;     // every table's oldRecords and account are filled in
 
   TableRun& At(Table table) { return tables[static_cast<std::size_t>(table)]; }
   const TableRun& At(Table table) const { return tables[static_cast<std::size_t>(table)]; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "conversion/duplicate_check.h"
+#include "conversion/record_account.h"
 #include "conversion/row_writers.h"
 #include "conversion/summary.h"
 #include "conversion/trap.h"
@@ -60,14 +61,19 @@ Converter::Result Converter::RunConversion() {
     return result;
   }
 
-  // The records a known damage keeps from being read are left behind by every run: counted
-  // here once, however often the walk meets the damage.
+  // A damage the Test found is the run's from the start; the records it keeps from being read
+  // are counted once the walk has ended (see RecordAccount), however often the walk meets it.
+  RecordAccount account;
   for (int file = 0; file < legacy::kFileCount; ++file) {
     const legacy::FileReach& known = knownDamage_[static_cast<std::size_t>(file)];
-    if (!known.Damaged()) continue;
-    run.damage[static_cast<std::size_t>(file)] = known;
-    AddCount(run.errorCount, known.NotReached());
-    AddCount(run.At(static_cast<Table>(file)).tally.notReached, known.NotReached());
+    // Sized for the records the file claims, but no more than reading it found room for: a
+    // damaged header may claim two billion.
+    if (findingsKnown_) {
+      const std::int64_t claimed = std::max<std::int32_t>(known.recordCount, 0);
+      account.Expect(static_cast<Table>(file),
+                     static_cast<std::size_t>(std::min(claimed, 2 * known.reached + 1024)));
+    }
+    if (known.Damaged()) run.damage[static_cast<std::size_t>(file)] = known;
   }
 
   gateway_.keyNumber = 0;
@@ -84,6 +90,7 @@ Converter::Result Converter::RunConversion() {
   }
   writers.SetDuplicateCheck(&duplicates);
   writers.SetSuppliedValueObserver(suppliedObserver_);
+  writers.SetRecordAccount(&account);
   const bool walked = walk_(gateway_, run, writers);
 
   // Rows stored so far must be durable whatever comes next; a failed commit is a failure of
@@ -96,6 +103,12 @@ Converter::Result Converter::RunConversion() {
   }
   writers.ReportCommitted();
 
+  // Every old record's outcome; those the damage kept back count as errors of the run.
+  account.Close({gateway_, codePage_, findingsKnown_ ? &knownDamage_ : nullptr, !walked, observer_},
+                run);
+  for (const TableRun& table : run.tables)
+    AddCount(run.errorCount, table.account.notReached);
+
   if (!walked && run.writeFailure.ok()) {
     host_.SetPointer(host::Pointer::kDefault);
     result.outcome = Outcome::kStopped;
@@ -103,9 +116,10 @@ Converter::Result Converter::RunConversion() {
   }
   host_.SetPointer(host::Pointer::kDefault);
   for (const legacy::FileReach& damage : run.damage) {
-    if (damage.Damaged())
-      host_.ShowMessage(legacy::DamageMessage(damage), legacy::kDamageTitle,
-                        host::Icon::kExclamation);
+    if (!damage.Damaged()) continue;
+    const TableRun& table = run.At(static_cast<Table>(damage.fileIndex));
+    host_.ShowMessage(legacy::DamageMessage(damage, table.account.notReached), legacy::kDamageTitle,
+                      host::Icon::kExclamation);
   }
   if (!run.writeFailure.ok()) {
     host_.ShowMessage(WriteFailureMessage(run), kWriteFailureTitle, host::Icon::kCritical);

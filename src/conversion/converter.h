@@ -45,10 +45,14 @@ class Converter {
   void SetFailureObserver(FailureObserver* observer) { observer_ = observer; }
   // Told of every value the rules supply to a stored row; none until set.
   void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
-  // The Test's findings on the old files. Every later run adds the records a damaged file
-  // keeps from being read to its error count once, and shows the damage again before its
+  // The Test's findings on the old files: Stat's counts, which the run's account of the old
+  // records starts from, and their damage. Every later run adds the records a damaged file
+  // kept from being read to its error count once, and shows the damage again before its
   // summary. Cleared by a set of sound findings.
-  void SetKnownDamage(const legacy::FileSetReach& findings) { knownDamage_ = findings; }
+  void SetKnownDamage(const legacy::FileSetReach& findings) {
+    knownDamage_ = findings;
+    findingsKnown_ = true;
+  }
   const legacy::FileSetReach& KnownDamage() const { return knownDamage_; }
   // How the old files are walked; FastWalk until set (LiteralWalk is the reference).
   void SetWalk(Walk walk) { walk_ = walk; }
@@ -79,6 +83,7 @@ class Converter {
   FailureObserver* observer_ = nullptr;
   SuppliedValueObserver* suppliedObserver_ = nullptr;
   legacy::FileSetReach knownDamage_{};
+  bool findingsKnown_ = false;  // knownDamage_ holds the Test's findings, Stat's counts with them
   Walk walk_ = &FastWalk;
   std::function<bool()> stopCheck_;
   std::function<bool(output::OutputConnection&, host::Host&)> openOutput_;

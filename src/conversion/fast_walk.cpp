@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -49,9 +50,9 @@ struct ScannedFile {
   std::size_t seekPlace = 0;
 
   // The engine stands where that Get Greater or Equal left it, while the literal walk would
-  // have read on to `lagTarget` (a place, or the end of the file).
+  // have read on with `lagSteps` Get Next reads (kToTheEnd: up to the first that fails).
   bool lagging = false;
-  std::size_t lagTarget = kToTheEnd;
+  std::size_t lagSteps = kToTheEnd;
 };
 
 // A part's link (VehicleKey and EventDate), continued by the EventNumber for an image.
@@ -86,6 +87,7 @@ class FastWalker : Walker {
       std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord.Image());
       parts_.records.PrefetchDirectory({link.data(), kPartLinkWidth});
       images_.records.PrefetchDirectory({link.data(), kImageLinkWidth});
+      OfferCurrent(Table::kMaintenance);
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
 
@@ -123,7 +125,14 @@ class FastWalker : Walker {
       status = Seek(file, key);
       file.seekKnown = false;
       if (status == kStatusOk) {
-        file.seekPlace = file.records.CurrentPlace(g_, file.fileIndex);
+        const std::optional<std::uint32_t> address = g_.GetPosition(file.fileIndex);
+        file.seekPlace = address ? file.records.PlaceOfAddress(*address) : KeyOrderedFile::kNoPlace;
+        // Landed past a damage the first read in key order stopped at: what follows is read
+        // once, from here.
+        if (address && file.seekPlace == KeyOrderedFile::kNoPlace) {
+          file.seekPlace = file.records.ReadOnFrom(g_, file.fileIndex, *address);
+          if (file.seekPlace == KeyOrderedFile::kNoPlace) status = Seek(file, key);
+        }
         if (file.seekPlace == KeyOrderedFile::kNoPlace) {
           file.mode = ScannedFile::Mode::kLiteral;
           return ScanLiterally(file, link, status, write);
@@ -142,29 +151,44 @@ class FastWalker : Walker {
 
     const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
     const auto candidates = file.records.Candidates(link);
-    auto it = std::lower_bound(candidates.begin(), candidates.end(), file.seekPlace,
-                               [](KeyOrderedFile::LinkEntry entry, std::size_t place) {
-                                 return KeyOrderedFile::PlaceOf(entry) < place;
-                               });
-    for (; it != candidates.end(); ++it) {
-      const std::size_t place = KeyOrderedFile::PlaceOf(*it);
-      const std::span<const char> record = file.records.Record(place);
-      if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
-      std::memcpy(buffer.data(), record.data(), record.size());
-      status = kStatusOk;
-      (sink_.*write)();
-      if (sink_.StopRequested()) {
-        file.lagging = true;
-        file.lagTarget = place;
-        return false;
+    // The literal scan reads on run after run (one, unless the file is damaged); `steps` is
+    // how many Get Next reads it has made when it reaches place `from`.
+    std::size_t from = file.seekPlace;
+    std::size_t steps = 0;
+    while (true) {
+      const KeyOrderedFile::Segment& run = file.records.SegmentOf(from);
+      auto it = std::lower_bound(candidates.begin(), candidates.end(), from,
+                                 [](KeyOrderedFile::LinkEntry entry, std::size_t place) {
+                                   return KeyOrderedFile::PlaceOf(entry) < place;
+                                 });
+      for (; it != candidates.end() && KeyOrderedFile::PlaceOf(*it) < run.end; ++it) {
+        const std::size_t place = KeyOrderedFile::PlaceOf(*it);
+        const std::span<const char> record = file.records.Record(place);
+        if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
+        std::memcpy(buffer.data(), record.data(), record.size());
+        status = kStatusOk;
+        sink_.OfferRecord(static_cast<Table>(file.fileIndex), file.records.AddressAt(place));
+        (sink_.*write)();
+        if (sink_.StopRequested()) {
+          file.lagging = true;
+          file.lagSteps = steps + (place - from);
+          return false;
+        }
       }
+      if (run.continuesAt == KeyOrderedFile::kNoPlace) {
+        // The literal scan read on to the run's last record, and then met the end of the file
+        // or the damage.
+        if (!run.endImage.empty())
+          std::memcpy(buffer.data(), run.endImage.data(), run.endImage.size());
+        status = run.endStatus;
+        if (status != kStatusEndOfFile) sink_.ReadFailed(file.fileIndex, kOpGetNext, status);
+        break;
+      }
+      steps += run.end - from;
+      from = run.continuesAt;
     }
-    // The literal scan read on to the last record and then met the end of the file.
-    const std::span<const char> last = file.records.Record(file.records.Size() - 1);
-    std::memcpy(buffer.data(), last.data(), last.size());
-    status = kStatusEndOfFile;
     file.lagging = true;
-    file.lagTarget = kToTheEnd;
+    file.lagSteps = kToTheEnd;
     return true;
   }
 
@@ -180,6 +204,7 @@ class FastWalker : Walker {
     const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
     while (status == kStatusOk) {
       if (std::memcmp(buffer.data(), link.data(), link.size()) == 0) {
+        OfferCurrent(static_cast<Table>(file.fileIndex));
         (sink_.*write)();
         if (sink_.StopRequested()) return false;
       }
@@ -196,12 +221,12 @@ class FastWalker : Walker {
     file.lagging = false;
     g_.fileKeyBuffers[file.fileIndex].Assign({file.seekKey.data(), kKeyWidth});
     if (g_.Read(kOpGetGreaterOrEqual, file.fileIndex) != kStatusOk) return;
-    if (file.lagTarget == kToTheEnd) {
+    if (file.lagSteps == kToTheEnd) {
       while (g_.Read(kOpGetNext, file.fileIndex) == kStatusOk) {
       }
       return;
     }
-    for (std::size_t place = file.seekPlace; place < file.lagTarget; ++place) {
+    for (std::size_t step = 0; step < file.lagSteps; ++step) {
       if (g_.Read(kOpGetNext, file.fileIndex) != kStatusOk) return;
     }
   }

@@ -12,7 +12,8 @@ namespace wl::conversion {
 // vehicle key) and visits only the records whose linking bytes match, taken from an index.
 // The record buffers, status words and sink calls are those of LiteralWalk at every call, and
 // when the walk ends (or stops) the engine, the key buffers and the record buffers are left as
-// LiteralWalk leaves them. A file that cannot be read whole in key order is scanned literally.
+// LiteralWalk leaves them. A damaged file is taken in run by run (KeyOrderedFile); a file that
+// cannot be taken in so is scanned literally.
 bool FastWalk(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink);
 
 }  // namespace wl::conversion

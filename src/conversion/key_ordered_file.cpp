@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 namespace wl::conversion {
 namespace {
@@ -20,6 +21,8 @@ void KeyOrderedFile::Clear() {
   size_ = 0;
   chunks_.clear();
   addresses_.clear();
+  placeAddresses_.clear();
+  segments_.clear();
   byLink_.clear();
   directory_.clear();
   directoryBits_ = 0;
@@ -55,16 +58,27 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
     const std::optional<std::uint32_t> address = gateway.GetPosition(fileIndex);
     if (!address) return false;
     addresses_.push_back(std::uint64_t{*address} << 32 | (size_ - 1));
+    placeAddresses_.push_back(*address);
     return true;
   });
-  // Anything but end of file: the literal scan would stop short there too.
-  if (status != legacy::kStatusEndOfFile) {
+  // A read the visit ended, or one that could not be made: the literal scan would not stop
+  // there. Any other status ends the first run, as it ends the literal scan.
+  if (status == legacy::kStatusOk || status == legacy::kStatusCallNotMade) {
     Clear();
     return false;
   }
+  Segment first;
+  first.end = size_;
+  first.endStatus = status;
+  // Neither end of file nor a failed read changes the record buffer: the last record stays.
+  if (size_ > 0) {
+    const std::span<const char> last = Record(size_ - 1);
+    first.endImage.assign(last.begin(), last.end());
+  }
+  segments_.push_back(std::move(first));
 
-  // A record met twice on one walk means the tree is damaged; where a Get Greater or Equal
-  // lands would then not name one place.
+  // A record met twice on one walk means the tree loops; where a Get Greater or Equal lands
+  // would then not name one place.
   std::sort(addresses_.begin(), addresses_.end());
   const bool unique = std::adjacent_find(addresses_.begin(), addresses_.end(),
                                          [](std::uint64_t a, std::uint64_t b) {
@@ -74,7 +88,76 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
     Clear();
     return false;
   }
+  BuildIndex();
+  return true;
+}
 
+std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, int fileIndex,
+                                       std::uint32_t address) {
+  // Each run rebuilds the index: a file that needs many is left to the literal scan.
+  constexpr std::size_t kMostSegments = 64;
+  const std::span<std::byte> buffer = gateway.RecordImage(fileIndex);
+  if (segments_.empty() || segments_.size() >= kMostSegments || buffer.size() != recordLength_ ||
+      PlaceOfAddress(address) != kNoPlace) {
+    return kNoPlace;
+  }
+  const std::size_t begin = size_;
+  const std::size_t chunks = chunks_.size();
+  const auto undo = [&] {
+    size_ = begin;
+    chunks_.resize(chunks);
+    placeAddresses_.resize(begin);
+    return kNoPlace;
+  };
+  // The literal scan's buffer, from the landing record on: a read fills it as it would fill the
+  // record buffer, and a failed one leaves in it what it would leave there.
+  std::vector<std::byte> scratch(buffer.begin(), buffer.end());
+  legacy::FixedText<legacy::kKeyLength> key;
+  key.Fill(' ');
+  std::unordered_set<std::uint32_t> met;
+  Segment run;
+  run.begin = begin;
+  std::uint32_t at = address;
+  while (true) {
+    if (size_ >= std::numeric_limits<std::uint32_t>::max() || !met.insert(at).second) return undo();
+    std::memcpy(Append(), scratch.data(), recordLength_);
+    placeAddresses_.push_back(at);
+    const std::int16_t status =
+        gateway.Call(legacy::kOpGetNext,
+                     gateway.positionBlocks[static_cast<std::size_t>(fileIndex)], scratch, key);
+    if (status != legacy::kStatusOk) {
+      if (status == legacy::kStatusCallNotMade) return undo();
+      run.endStatus = status;
+      run.endImage.resize(scratch.size());
+      std::memcpy(run.endImage.data(), scratch.data(), scratch.size());
+      break;
+    }
+    const std::optional<std::uint32_t> next = gateway.GetPosition(fileIndex);
+    if (!next) return undo();
+    if (const std::size_t known = PlaceOfAddress(*next); known != kNoPlace) {
+      run.continuesAt = known;
+      break;
+    }
+    at = *next;
+  }
+  run.end = size_;
+  segments_.push_back(std::move(run));
+  for (std::size_t place = begin; place < size_; ++place)
+    addresses_.push_back(std::uint64_t{placeAddresses_[place]} << 32 | place);
+  std::sort(addresses_.begin(), addresses_.end());
+  BuildIndex();
+  return begin;
+}
+
+const KeyOrderedFile::Segment& KeyOrderedFile::SegmentOf(std::size_t place) const {
+  const auto it =
+      std::upper_bound(segments_.begin(), segments_.end(), place,
+                       [](std::size_t p, const Segment& segment) { return p < segment.begin; });
+  return *(it - 1);
+}
+
+void KeyOrderedFile::BuildIndex() {
+  byLink_.clear();
   byLink_.reserve(size_);
   for (std::size_t place = 0; place < size_; ++place) {
     const std::span<const char> record = Record(place);
@@ -91,7 +174,6 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
       ++next;
     directory_[bucket] = static_cast<std::uint32_t>(next);
   }
-  return true;
 }
 
 std::size_t KeyOrderedFile::PlaceOfAddress(std::uint32_t address) const {

@@ -18,22 +18,52 @@ namespace wl::conversion {
 // without reading the file again.
 //
 // A file is only taken in when reading it the way the conversion does would deliver every
-// record whole: each read fills exactly the record buffer, every record has its own address,
-// and the walk ends on end of file. Anything else (records of another length, a damaged tree,
-// an engine without Get Position) leaves the file to the literal scan.
+// record whole: each read fills exactly the record buffer and every record has its own
+// address. Anything else (records of another length, a tree that loops, an engine without
+// Get Position) leaves the file to the literal scan.
+//
+// A damaged file is taken in by runs (segments): the records Get First and Get Next reach
+// before the damage, and then, each time a Get Greater or Equal lands on a record not met yet,
+// the records Get Next reaches from there, up to the end of the file, a read that fails, or a
+// record met before (where the run goes on as the earlier one did). Places number the records
+// of each run in the order it read them, run after run.
 class KeyOrderedFile {
  public:
   static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 
-  // Reads file `fileIndex` whole in key order (Gateway::ReadInKeyOrder), so the gateway's
-  // record and key buffers are left as they were. `linkLength` is how many leading bytes the index
-  // keys on. Answers false (and holds nothing) when the file cannot be taken in as described above.
+  // One run of Get Next reads: places [begin, end). It goes on at `continuesAt` (a place of an
+  // earlier run), or ends with the read that answered `endStatus` (end of file, or the
+  // failure of a damaged file), after which the record buffer holds `endImage`.
+  struct Segment {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t continuesAt = kNoPlace;
+    std::int16_t endStatus = legacy::kStatusEndOfFile;
+    std::vector<char> endImage;
+  };
+
+  // Reads file `fileIndex` in key order (Gateway::ReadInKeyOrder) up to its end or the first
+  // read that fails, so the gateway's record and key buffers are left as they were.
+  // `linkLength` is how many leading bytes the index keys on. Answers false (and holds
+  // nothing) when the file cannot be taken in as described above.
   bool Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength);
+
+  // After a Get Greater or Equal that landed on a record at `address` not met yet (the engine
+  // stands on it, the gateway's record buffer holds it): reads on with Get Next on the file's
+  // position block, as the literal scan would, into buffers of its own. Answers the landing
+  // record's place, or kNoPlace when the run cannot be taken in (the file is then to be
+  // scanned literally; what was taken in before stays).
+  std::size_t ReadOnFrom(legacy::Gateway& gateway, int fileIndex, std::uint32_t address);
+
+  // The run a place belongs to. REQUIRES: place < Size().
+  const Segment& SegmentOf(std::size_t place) const;
 
   std::size_t Size() const { return size_; }
   // REQUIRES: place < Size().
   std::span<const char> Record(std::size_t place) const;
 
+  // The address of the record at a place. REQUIRES: place < Size().
+  std::uint32_t AddressAt(std::size_t place) const { return placeAddresses_[place]; }
   // The place of the record at this address, or kNoPlace.
   std::size_t PlaceOfAddress(std::uint32_t address) const;
   // The place of the record the engine's position in file `fileIndex` stands on (Get Position),
@@ -61,16 +91,23 @@ class KeyOrderedFile {
 
   char* Append();
   void Clear();
+  // The address order and the link index, over every place.
+  void BuildIndex();
   std::size_t Bucket(std::uint64_t hashOrEntry) const {
     return static_cast<std::size_t>(hashOrEntry >> (64 - directoryBits_));
   }
 
+  // Runs of Get Next, in the order of their places; a file read to its end without damage has
+  // one.
+  std::vector<Segment> segments_;
   std::size_t recordLength_ = 0;
   std::size_t linkLength_ = 0;
   std::size_t size_ = 0;
   // Fixed-size chunks, so a large file never needs a copy while it grows.
   std::size_t recordsPerChunk_ = 1;
   std::vector<std::unique_ptr<char[], util::FreeLarge>> chunks_;
+  // Each place's address, in key order.
+  std::vector<std::uint32_t> placeAddresses_;
   // Address in the upper 32 bits, place in the lower; sorted.
   std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.

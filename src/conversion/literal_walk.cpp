@@ -26,6 +26,7 @@ class LiteralWalker : Walker {
     maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
     while (maintenanceStatus_ == kStatusOk) {
       if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
+      OfferCurrent(Table::kMaintenance);
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
       if (!PartsOfEvent() || !ImagesOfEvent()) return false;
@@ -41,6 +42,7 @@ class LiteralWalker : Walker {
     partStatus_ = Read(kOpGetGreaterOrEqual, kPartFile);
     while (partStatus_ == kStatusOk) {
       if (p.VehicleKey() == m.VehicleKey() && p.EventDate() == m.EventDate()) {
+        OfferCurrent(Table::kParts);
         sink_.WritePartRow();
         if (sink_.StopRequested()) return false;
       }
@@ -57,6 +59,7 @@ class LiteralWalker : Walker {
     while (imageStatus_ == kStatusOk) {
       if (i.VehicleKey() == m.VehicleKey() && i.EventDate() == m.EventDate() &&
           i.EventNumber() == m.EventNumber()) {
+        OfferCurrent(Table::kImages);
         sink_.WriteImageRow();
         if (sink_.StopRequested()) return false;
       }

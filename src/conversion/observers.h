@@ -52,14 +52,45 @@ struct Failure {
   // when it does not, the names of the columns that differ. None for any other failure.
   std::optional<bool> sameAsStored = {};
   std::span<const std::string_view> differs = {};
+  // For a statement on a row, and for a row lost with a failed commit: the address of the old
+  // record the row came from, when the record manager named one.
+  std::optional<RecordAddress> position = std::nullopt;
 };
 
-// Told of every failure the run's trap counts, in order; the command line writes them to its
-// rejects log. It must not call back into the run.
+// Old records that became no row without a failed statement, told once the run has ended:
+// each unmatched record on its own, and the records not reached or not converted as one count
+// per table. The views are valid during the call only.
+struct Unconverted {
+  Table table;
+  // "unmatched", "not_reached" or "not_converted".
+  std::string_view outcome;
+  std::int64_t count = 1;
+  // Why, in words: what was looked for and not found, or what kept the records back.
+  std::string_view reason;
+  // An unmatched record: its address, its linking fields as the rejects name them (trimmed,
+  // UTF-8; the event date and number where its table has them), and all of its fields.
+  std::optional<RecordAddress> position = std::nullopt;
+  std::string_view vehicleKey = {};
+  std::optional<std::string_view> eventDate = std::nullopt;
+  std::optional<std::string_view> eventNumber = std::nullopt;
+  std::span<const NamedText> record = {};
+  // Records not reached: the old file, and the read that met its damage when there was one.
+  std::string_view file = {};
+  std::optional<int> status = std::nullopt;
+  std::optional<int> operation = std::nullopt;
+  // Their damaged pages, once the record manager can name them (`pagesKnown`).
+  std::span<const std::uint32_t> pages = {};
+  bool pagesKnown = false;
+};
+
+// Told of every failure the run's trap counts, in order, and then of the old records that
+// became no row otherwise; the command line writes them to its rejects log. It must not call
+// back into the run.
 class FailureObserver {
  public:
   virtual ~FailureObserver() = default;
   virtual void OnFailure(const Failure& failure) = 0;
+  virtual void OnUnconverted(const Unconverted& records) = 0;
 };
 
 }  // namespace wl::conversion

@@ -13,8 +13,8 @@ namespace wl::conversion {
 
 // The rows stored but not yet known to be committed, each kept just well enough to name it
 // should its commit fail: its number (as the database counts successful Updates), its table,
-// and the old record's linking fields as raw bytes. A fixed ring: nothing is allocated per
-// row, and a full ring is the caller's cue to drop the rows committed meanwhile.
+// the old record's address and its linking fields as raw bytes. A fixed ring: nothing is allocated
+// per row, and a full ring is the caller's cue to drop the rows committed meanwhile.
 class PendingRows {
  public:
   static constexpr std::size_t kCapacity = std::size_t{1} << 15;  // a power of two
@@ -26,6 +26,7 @@ class PendingRows {
   struct Row {
     std::uint64_t number;
     Table table;
+    RecordAddress address;  // of the old record the row came from
     // VehicleKey, EventDate and EventNumber back to back; only the key for a vehicle row.
     std::array<char, kKeyWidth + kDateWidth + kNumberWidth> link;
 
@@ -41,12 +42,13 @@ class PendingRows {
 
   // REQUIRES: !Full(); each number is one more than the one pushed before (or the first
   // since Clear). Returns the row, to fill in its link.
-  Row& Push(std::uint64_t number, Table table) {
+  Row& Push(std::uint64_t number, Table table, RecordAddress address) {
     if (!rows_) rows_ = std::make_unique_for_overwrite<Row[]>(kCapacity);
     Row& row = rows_[(head_ + size_) & (kCapacity - 1)];
     ++size_;
     row.number = number;
     row.table = table;
+    row.address = address;
     return row;
   }
   // Forgets the rows numbered up to `committed`.

@@ -1,6 +1,9 @@
 #include "conversion/row_writers.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <variant>
@@ -53,6 +56,40 @@ std::string_view OperationName(std::int16_t operation) {
   }
 }
 
+// A number as sqlite3 shows a REAL: 15 significant digits, and always a decimal point in the
+// digits before any exponent ("73.0", "1.0e+20").
+std::string SqliteText(double number) {
+  if (number == 0) return "0.0";
+  std::string text = fmt::format("{:.15g}", number);
+  if (!std::isfinite(number)) return text;
+  const std::size_t exponent = text.find('e');
+  const std::string_view digits = std::string_view(text).substr(0, exponent);
+  if (digits.find('.') == std::string_view::npos)
+    text.insert(exponent == std::string::npos ? text.size() : exponent, ".0");
+  return text;
+}
+
+// A value as the database keeps it, in the text sqlite3 shows for it; none for NULL.
+std::optional<std::string> StoredText(const dao::Value& value) {
+  struct Visitor {
+    std::optional<std::string> operator()(dao::Null) const { return std::nullopt; }
+    std::optional<std::string> operator()(const std::string& text) const { return text; }
+    std::optional<std::string> operator()(double number) const { return SqliteText(number); }
+    std::optional<std::string> operator()(std::int16_t number) const {
+      return std::to_string(number);
+    }
+    std::optional<std::string> operator()(std::int32_t number) const {
+      return std::to_string(number);
+    }
+    std::optional<std::string> operator()(bool truth) const { return truth ? "1" : "0"; }
+    // A date column keeps ISO text with the time of day; the rules give dates at midnight.
+    std::optional<std::string> operator()(const host::Date& date) const {
+      return fmt::format("{:04}-{:02}-{:02} 00:00:00", date.year, date.month, date.day);
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
 }  // namespace
 
 RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
@@ -69,6 +106,15 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       stopRequested_(std::move(stopRequested)),
       knownDamage_(knownDamage),
       rowsStored_(output::OutputWriteProgress(output).stored) {}
+
+void RowWriters::OfferRecord(Table table, RecordAddress address) {
+  offered_[static_cast<std::size_t>(table)] = address;
+  trap_.SetPosition(table, address);
+  if (account_ != nullptr) {
+    account_->Offer(table, address,
+                    table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+  }
+}
 
 void RowWriters::WriteVehicleRow() {
   WriteRow(Table::kVehicle);
@@ -98,9 +144,12 @@ void RowWriters::WriteRow(Table table) {
     Bump(attempted);
     SetColumns(table, rows, columns.first(1));
     constexpr legacy::FieldSpan kNumber = legacy::kMaintenanceEventNumber;
-    if (suppliedObserver_ != nullptr)
-      eventNumberFilled_ = TrimmedText(g_.MaintenanceRecord.EventNumber()).empty();
+    const bool blank = TrimmedText(g_.MaintenanceRecord.EventNumber()).empty();
+    if (suppliedObserver_ != nullptr) eventNumberFilled_ = blank;
     SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
+    // The pictures that look for this event by the number it was given are told it.
+    if (blank && account_ != nullptr)
+      account_->EventNumbered(offered_[static_cast<std::size_t>(table)], attempted);
     columns = columns.subspan(1);
   }
   SetColumns(table, rows, columns);
@@ -151,15 +200,17 @@ bool RowWriters::NoteWriteFailure() {
   pending_.DropThrough(progress.committed);
   pending_.ForEach([&](const PendingRows::Row& row) {
     if (row.number > progress.stored) return;
-    trap_.CountLost(row.table, row.VehicleKey(), row.EventDate(), row.EventNumber(),
+    trap_.CountLost(row.table, row.VehicleKey(), row.EventDate(), row.EventNumber(), row.address,
                     progress.failure);
+    if (account_ != nullptr) account_->RowLost(row.table, row.address);
   });
   pending_.Clear();
   return true;
 }
 
 void RowWriters::KeepPending(Table table) {
-  PendingRows::Row& row = pending_.Push(rowsStored_, table);
+  PendingRows::Row& row =
+      pending_.Push(rowsStored_, table, offered_[static_cast<std::size_t>(table)]);
   if (table == Table::kVehicle) {
     std::memcpy(row.link.data(), g_.VehicleRecord.VehicleKey().data(), PendingRows::kKeyWidth);
   } else {
@@ -214,7 +265,7 @@ void RowWriters::SetColumns(Table table, dao::Recordset* rows,
   for (const ColumnMapping& column : columns) {
     const bool set =
         trap_.Attempt(table, kValue, column.ordinal, [&] { return SetColumn(rows, column); });
-    if (suppliedObserver_ != nullptr) NoteColumn(table, column, set);
+    if (suppliedObserver_ != nullptr) NoteColumn(table, rows, column, set);
   }
 }
 
@@ -222,6 +273,7 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
   const dao::Status status = rows != nullptr ? rows->Update() : NoRecordset();
   TableTally& tally = run_.At(table).tally;
   if (status.ok()) {
+    if (account_ != nullptr) account_->RowStored(table);
     Bump(tally.stored);
     ++rowsStored_;
     if (suppliedObserver_ != nullptr) TellStored(table);
@@ -235,6 +287,8 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
                                   : Duplicate::kUnknown;
   switch (duplicate) {
     case Duplicate::kAlreadyThere:
+      // The record has its row in the database, stored by the run this one finishes.
+      if (account_ != nullptr) account_->RowStored(table);
       rows->CancelUpdate();
       Bump(tally.alreadyThere);
       return;
@@ -362,7 +416,8 @@ void RowWriters::Propose(const ColumnMapping& column, Supply supply, std::string
   hasProposal_ = true;
 }
 
-void RowWriters::NoteColumn(Table table, const ColumnMapping& column, bool set) {
+void RowWriters::NoteColumn(Table table, dao::Recordset* rows, const ColumnMapping& column,
+                            bool set) {
   if (set && hasProposal_) {
     supplied_.push_back(proposed_);
   } else if (set && eventNumberFilled_ && table == Table::kMaintenance &&
@@ -374,8 +429,19 @@ void RowWriters::NoteColumn(Table table, const ColumnMapping& column, bool set) 
     value.supply = Supply::kEventNumber;
     value.text = Utf8(TrimmedText(g_.MaintenanceRecord.EventNumber()));
     supplied_.push_back(std::move(value));
+  } else {
+    hasProposal_ = false;
+    return;
   }
   hasProposal_ = false;
+  // What the column took, read back: the database's type decides how the value is kept.
+  SuppliedValue& noted = supplied_.back();
+  noted.stored = noted.supply == Supply::kNumber ? SqliteText(noted.number) : noted.text;
+  if (rows == nullptr) return;
+  auto field = rows->Fields().Item(column.ordinal);
+  if (!field.ok()) return;
+  auto value = field->GetValue();
+  if (value.ok()) noted.stored = StoredText(*value);
 }
 
 void RowWriters::TellStored(Table table) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "conversion/mappings.h"
 #include "conversion/observers.h"
 #include "conversion/pending_rows.h"
+#include "conversion/record_account.h"
 #include "conversion/supplied_values.h"
 #include "conversion/trap.h"
 #include "conversion/walk.h"
@@ -42,6 +44,7 @@ class RowWriters final : public RowSink {
              ProgressDisplay* progress, std::function<bool()> stopRequested,
              const legacy::FileSetReach& knownDamage);
 
+  void OfferRecord(Table table, RecordAddress address) override;
   void WriteVehicleRow() override;
   void WriteMaintenanceRow() override;
   void WritePartRow() override;
@@ -60,6 +63,8 @@ class RowWriters final : public RowSink {
   // run that finishes an earlier one, found among the rows stored before the run began (see
   // DuplicateCheck). Null, the default: such a row is refused without a comparison.
   void SetDuplicateCheck(DuplicateCheck* duplicates) { duplicates_ = duplicates; }
+  // Where each offered record's stored rows are counted; none until set.
+  void SetRecordAccount(RecordAccount* account) { account_ = account; }
   // Who is told of the values the rules supply; none until set, and then the rules do no
   // more than they must.
   void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
@@ -97,7 +102,7 @@ class RowWriters final : public RowSink {
   void Propose(const ColumnMapping& column, Supply supply, std::string_view field,
                std::string_view text, double number);
   // After a column step: the proposed value joins the row's when the step succeeded.
-  void NoteColumn(Table table, const ColumnMapping& column, bool set);
+  void NoteColumn(Table table, dao::Recordset* rows, const ColumnMapping& column, bool set);
   // After a successful Update: the row's supplied values go to the observer.
   void TellStored(Table table);
 
@@ -117,6 +122,8 @@ class RowWriters final : public RowSink {
   std::optional<host::Date> date_;
   bool dateKnown_ = false;
   DuplicateCheck* duplicates_ = nullptr;
+  RecordAccount* account_ = nullptr;
+  std::array<RecordAddress, kTableCount> offered_{kNoAddress, kNoAddress, kNoAddress, kNoAddress};
   std::vector<int> notCompared_;           // reused from duplicate to duplicate
   std::vector<std::string_view> differs_;  // as well: names owned by the record set
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ struct SuppliedValue {
   std::string old;    // the field's text as read, in UTF-8, trailing blanks removed
   std::string text;   // the value stored, for every rule but kNumber
   double number = 0;  // the value stored, for kNumber
+  // The value as the database holds it, in the text sqlite3 shows for it (a date column's
+  // "2026-12-17 00:00:00", a DOUBLE column's "73.0"); none for NULL.
+  std::optional<std::string> stored;
 };
 
 // A row stored with supplied values. The views are valid during the call only.

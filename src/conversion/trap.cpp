@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/record_fields.h"
 #include "conversion/value_rules.h"
 #include "legacy/field_names.h"
 
@@ -16,9 +17,9 @@ class NamedFields {
   explicit NamedFields(const host::CodePage& codePage) : codePage_(codePage) {}
 
   template <typename Layout>
-  void AddAll(const legacy::RecordBuffer<Layout>& record) {
+  void AddAll(Table table, const legacy::RecordBuffer<Layout>& record) {
     for (std::size_t i = 0; i < legacy::RecordBuffer<Layout>::kFieldCount; ++i)
-      Add(legacy::FieldName<Layout>(i), record.Field(i));
+      Add(std::string(RecordFieldName(table, i)), record.Field(i));
   }
   void Add(std::string name, std::string_view field) {
     const std::size_t end = field.find_last_not_of(' ');
@@ -48,31 +49,34 @@ void Trap::Count(std::optional<Table> table, std::string_view name, std::optiona
   Bump(run_.errorCount);
   if (table) Bump(run_.At(*table).tally.failed);
   if (observer_ == nullptr) return;
+  const RecordAddress address =
+      onRow && table.has_value() ? positions_[static_cast<std::size_t>(*table)] : kNoAddress;
   if (table.has_value() && *table != Table::kVehicle) {
     const auto& m = gateway_.MaintenanceRecord;
     Tell(table, m.VehicleKey(), m.EventDate(), m.EventNumber(), name, ordinal, status, onRow,
-         sameAsStored, differs);
+         address, sameAsStored, differs);
   } else {
-    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status, onRow,
+    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status, onRow, address,
          sameAsStored, differs);
   }
 }
 
 void Trap::CountLost(Table table, std::string_view vehicleKey, std::string_view eventDate,
-                     std::string_view eventNumber, const dao::Status& status) {
+                     std::string_view eventNumber, RecordAddress address,
+                     const dao::Status& status) {
   Bump(run_.errorCount);
   TableTally& tally = run_.At(table).tally;
   Bump(tally.failed);
   if (tally.stored > 0) --tally.stored;
   Bump(run_.lostRows);
   if (observer_ != nullptr)
-    Tell(table, vehicleKey, eventDate, eventNumber, "Commit", std::nullopt, status, false);
+    Tell(table, vehicleKey, eventDate, eventNumber, "Commit", std::nullopt, status, false, address);
 }
 
 void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
                 std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
-                const dao::Status& status, bool onRow, std::optional<bool> sameAsStored,
-                std::span<const std::string_view> differs) {
+                const dao::Status& status, bool onRow, RecordAddress address,
+                std::optional<bool> sameAsStored, std::span<const std::string_view> differs) {
   // Built only when there is someone to tell: failures are rare, rows are many.
   std::string key;
   std::string date;
@@ -92,16 +96,16 @@ void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::st
     using Maintenance = legacy::MaintenanceLayout;
     switch (*table) {
       case Table::kVehicle:
-        record.AddAll(gateway_.VehicleRecord);
+        record.AddAll(*table, gateway_.VehicleRecord);
         break;
       case Table::kMaintenance:
-        record.AddAll(m);
+        record.AddAll(*table, m);
         break;
       case Table::kParts:
-        record.AddAll(gateway_.PartRecord);
+        record.AddAll(*table, gateway_.PartRecord);
         break;
       case Table::kImages:
-        record.AddAll(gateway_.ImageRecord);
+        record.AddAll(*table, gateway_.ImageRecord);
         break;
     }
     if (*table == Table::kParts || *table == Table::kImages) {
@@ -120,7 +124,8 @@ void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::st
                         record.Views(),
                         link.Views(),
                         sameAsStored,
-                        differs};
+                        differs,
+                        address == kNoAddress ? std::nullopt : std::optional(address)};
   observer_->OnFailure(failure);
 }
 

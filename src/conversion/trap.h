@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,18 +53,26 @@ class Trap {
   // the vehicle key; the event's date and number too for the other tables). Its table's
   // stored tally goes down by one.
   void CountLost(Table table, std::string_view vehicleKey, std::string_view eventDate,
-                 std::string_view eventNumber, const dao::Status& status);
+                 std::string_view eventNumber, RecordAddress address, const dao::Status& status);
+
+  // The address of the old record that `table`'s next rows come from, told with every
+  // failure on one of them.
+  void SetPosition(Table table, RecordAddress address) {
+    positions_[static_cast<std::size_t>(table)] = address;
+  }
 
  private:
   void Tell(std::optional<Table> table, std::string_view vehicleKey, std::string_view eventDate,
             std::string_view eventNumber, std::string_view name, std::optional<int> ordinal,
-            const dao::Status& status, bool onRow, std::optional<bool> sameAsStored = std::nullopt,
+            const dao::Status& status, bool onRow, RecordAddress address,
+            std::optional<bool> sameAsStored = std::nullopt,
             std::span<const std::string_view> differs = {});
 
   ConversionRun& run_;
   const legacy::Gateway& gateway_;
   const host::CodePage& codePage_;
   FailureObserver* observer_;
+  std::array<RecordAddress, kTableCount> positions_{kNoAddress, kNoAddress, kNoAddress, kNoAddress};
 };
 
 }  // namespace wl::conversion

@@ -14,6 +14,10 @@ namespace wl::conversion {
 class RowSink {
  public:
   virtual ~RowSink() = default;
+  // Made just before every Write*Row call: the table of the row to come and the address of the
+  // old record it is made from (Gateway::GetPosition), kNoAddress when none is known. A part
+  // or picture offered to several events is named each time.
+  virtual void OfferRecord(Table table, RecordAddress address) = 0;
   virtual void WriteVehicleRow() = 0;
   virtual void WriteMaintenanceRow() = 0;
   virtual void WritePartRow() = 0;

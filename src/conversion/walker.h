@@ -28,12 +28,19 @@ class Walker {
     g_.fileKeyBuffers[legacy::kVehicleFile].Fill(' ');
     vehicleStatus_ = Read(legacy::kOpGetFirst, legacy::kVehicleFile);
     while (vehicleStatus_ == legacy::kStatusOk) {
+      OfferCurrent(Table::kVehicle);
       sink_.WriteVehicleRow();
       if (sink_.StopRequested()) return false;
       if (!maintenanceOfVehicle()) return false;
       vehicleStatus_ = Read(legacy::kOpGetNext, legacy::kVehicleFile);
     }
     return true;
+  }
+
+  // Tells the sink of the record the engine stands on in the table's old file.
+  void OfferCurrent(Table table) {
+    const int file = static_cast<int>(table);
+    sink_.OfferRecord(table, g_.GetPosition(file).value_or(kNoAddress));
   }
 
   // One read of the walk; a status other than 0 and end of file is told to the sink.

@@ -15,30 +15,41 @@ std::string_view LegacyFileName(int fileIndex) {
   return kNames[static_cast<std::size_t>(fileIndex)];
 }
 
-std::string DamageMessage(const FileReach& reach) {
+std::string DamageMessage(const FileReach& reach, std::optional<std::int64_t> notReached) {
   // The numbers as the status report writes them: a blank where a minus sign would stand.
   std::string message =
       fmt::format("DBRC: {: d} during OPCODE: {: d} on FILE NO: {: d}\rFILE: {}", reach.endStatus,
                   reach.endOperation, reach.fileIndex + 1, LegacyFileName(reach.fileIndex));
-  if (reach.counted) {
-    message += fmt::format("\rRECORDS: {: d}  REACHED: {: d}  NOT REACHED: {: d}",
-                           reach.recordCount, reach.reached, reach.NotReached());
+  if (notReached) {
+    message += reach.counted ? fmt::format("\rRECORDS: {: d}  NOT REACHED: {: d}",
+                                           reach.recordCount, *notReached)
+                             : fmt::format("\rNOT REACHED: {: d}", *notReached);
+  } else if (reach.counted) {
+    message +=
+        fmt::format("\rRECORDS: {: d}  READ IN KEY ORDER: {: d}", reach.recordCount, reach.reached);
   }
   message += "\r\rEXPLANATION: ";
   message += StatusExplanation(reach.endStatus);
   message += "\r\r";
-  if (reach.counted) {
-    // The conversion seeks each vehicle's records by key and may get past the damage for
-    // some: the count is of records the walk in key order could not reach, each counted as
-    // an error, not a promise that every one of them is lost.
+  if (notReached && *notReached > 0) {
     message += fmt::format(
-        "The file is damaged: reading it in key order stopped before {} of its records. "
-        "Records that cannot be read will not be converted; these {} are counted as errors.",
-        reach.NotReached(), reach.NotReached());
+        "The file is damaged: {} of its records could not be read and were not converted; "
+        "the report counts them as not reached.",
+        *notReached);
+  } else if (notReached && reach.counted) {
+    message += "The file is damaged, but every record it claims was read all the same.";
+  } else if (reach.counted) {
+    // The conversion seeks each vehicle's records by key and may get past the damage: how
+    // many records are lost is only known once it has tried.
+    message += fmt::format(
+        "The file is damaged: reading it in key order stopped after {} of its {} records. The "
+        "conversion reads what it can reach past the damage; the records it cannot read are "
+        "not converted and are counted as not reached.",
+        reach.reached, reach.recordCount);
   } else {
     message +=
-        "The file is damaged: the records after the damage could not be read and were "
-        "not converted.";
+        "The file is damaged: the records after the damage may not be readable; those that "
+        "cannot be read are not converted.";
   }
   return message;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,10 @@ inline constexpr std::string_view kDamageTitle = "Database Information";
 // The message on a damaged old file, in the words of the "Database Information" report:
 // status, operation and file number (1 to 4) on the first line, the file's name, the counts
 // when known, the status's explanation, and what the damage means for the conversion. Lines
-// are parted by lone carriage returns.
-std::string DamageMessage(const FileReach& reach);
+// are parted by lone carriage returns. Before a conversion (`notReached` none) it tells how
+// far reading in key order got; after one, `notReached` is how many of the file's records
+// neither the conversion nor that reading could read.
+std::string DamageMessage(const FileReach& reach,
+                          std::optional<std::int64_t> notReached = std::nullopt);
 
 }  // namespace wl::legacy

@@ -94,8 +94,12 @@ TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
     EXPECT_EQ(one["exit_status"], 0);
     EXPECT_EQ(one["database"], database);
     ASSERT_EQ(one["tables"].size(), 4u);
-    for (const Json& table : one["tables"])
+    for (const Json& table : one["tables"]) {
       EXPECT_EQ(RowCount(database, table["table"]), table["stored"].get<long>());
+      // Every old record of a plain set is stored, as the entry's account says.
+      ASSERT_TRUE(table.contains("account")) << table;
+      EXPECT_EQ(table["account"].value("stored", -1L), table["old_records"].get<long>());
+    }
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".report.json")));
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".rejects.jsonl")));
     // --changes without a file: each installation lists what the rules supplied beside it.
@@ -168,6 +172,8 @@ TEST_F(BatchTest, InterruptStopsAllAndResumeFinishesThem) {
       EXPECT_EQ(table["stored"].get<long>() + table.value("already_there", 0L),
                 table["old_records"].get<long>());
       EXPECT_EQ(RowCount(one["database"], table["table"]), table["old_records"].get<long>());
+      // A record whose row an earlier run stored counts as stored.
+      EXPECT_EQ(table["account"].value("stored", -1L), table["old_records"].get<long>());
     }
   }
 }

@@ -106,18 +106,22 @@ TEST_F(ConvertCommandTest, GoodRunPrintsCountsSummaryAndReportAndExitsZero) {
   EXPECT_EQ(err_, "");
 
   const auto lines = Lines(out_);
-  ASSERT_GE(lines.size(), 13u) << out_;
+  ASSERT_GE(lines.size(), 15u) << out_;
   EXPECT_EQ(lines[0], "Vehicle Records: 0000003");
   EXPECT_EQ(lines[1], fmt::format("Maintenance Records: {:07}", set_.maintenance.size()));
   EXPECT_EQ(lines[2], fmt::format("Parts Records: {:07}", set_.parts.size()));
   EXPECT_EQ(lines[3], fmt::format("Image Records: {:07}", set_.images.size()));
   EXPECT_EQ(lines[4], kCleanSummary);
-  EXPECT_EQ(lines[5].rfind("table ", 0), 0u);
-  EXPECT_EQ(
-      lines[7].rfind("vehicle                     3            3            3            0 ", 0),
-      0u)
-      << lines[7];
-  EXPECT_EQ(lines[12].rfind("Total", 0), 0u);
+  EXPECT_EQ(lines[6].rfind("table ", 0), 0u);
+  // Three old records, three stored, none refused, unmatched, not reached or not converted;
+  // three rows attempted and stored.
+  EXPECT_EQ(lines[8].rfind("vehicle                     3            3            0            0  "
+                           "          0              0            3            3            0 ",
+                           0),
+            0u)
+      << lines[8];
+  EXPECT_EQ(lines[13].rfind("Total", 0), 0u);
+  EXPECT_EQ(lines[14], "Every old record was stored.");
 
   // Every old record of a plain sample becomes a row.
   EXPECT_EQ(RowCount(Database(), "vehicle"), 3);
@@ -205,9 +209,15 @@ TEST_F(ConvertCommandTest, RejectsListEveryFailedStatementOfARunWithDuplicates) 
       << err_;
   EXPECT_EQ(err_, "");
 
-  const auto lines = Lines(ReadFile(rejects));
+  const auto all = Lines(ReadFile(rejects));
+  // The lines of failed statements are the refused ones; the others name records that were
+  // never offered.
+  std::vector<std::string> lines;
+  for (const auto& text : all) {
+    if (ParseJson(text).value("outcome", "") == "refused") lines.push_back(text);
+  }
   ASSERT_FALSE(lines.empty());
-  // The summary's count of errors is the number of reject lines.
+  // The summary's count of errors is the number of reject lines of failed statements.
   EXPECT_EQ(Lines(out_)[4].rfind(fmt::format(" {} errors were encountered", lines.size()), 0), 0u)
       << out_;
   // The duplicate vehicle's second row, refused by its key.
@@ -662,9 +672,34 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
     EXPECT_EQ(RowCount(db, table), ReportFigure(json, table, "stored")) << table;
     stored += RowCount(db, table);
   }
+  // A plain set makes one row of each record: the records stored are the rows in the file,
+  // those whose rows were lost with the commit are not among them.
+  for (const Json& table : json["tables"]) {
+    EXPECT_EQ(table["account"].value("stored", -1L),
+              RowCount(db, table.value("table", std::string())))
+        << table;
+  }
   EXPECT_LT(stored, ReportFigure(json, "Total", "old_records"));
-  const auto lines = Lines(rejects);
+  // The lines of failed statements; the records the stopped run never offered are counted in
+  // lines of their own.
+  std::vector<std::string> lines;
+  long notConverted = 0;
+  for (const auto& text : Lines(rejects)) {
+    const Json line = ParseJson(text);
+    if (line.value("outcome", "") == "refused") {
+      lines.push_back(text);
+    } else {
+      EXPECT_EQ(line.value("outcome", ""), "not_converted") << text;
+      notConverted += line.value("count", 0L);
+    }
+  }
   EXPECT_EQ(static_cast<long>(lines.size()), ReportFigure(json, "Total", "failed_statements"));
+  EXPECT_GT(notConverted, 0);
+  EXPECT_EQ(notConverted, json["total"]["account"].value("not_converted", -1L)) << json;
+  EXPECT_EQ(json["total"]["account"].value("stored", -1L) +
+                json["total"]["account"].value("refused", -1L) + notConverted,
+            ReportFigure(json, "Total", "old_records"))
+      << json;
   // The lost rows, and the statement that met the failure, fail for the same reason.
   long commits = 0;
   for (const auto& text : lines) {
@@ -761,7 +796,9 @@ class ChangesTest : public ConvertCommandTest {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return fmt::format("{:02}/{:02}/{:04}", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    // As the date column holds it, and sqlite3 shows it.
+    return fmt::format("{:04}-{:02}-{:02} 00:00:00", local.tm_year + 1900, local.tm_mon + 1,
+                       local.tm_mday);
   }
 };
 
@@ -789,16 +826,17 @@ TEST_F(ChangesTest, EverySuppliedValueOfAStoredRowIsOneLineAndTheReportCountsThe
     std::string rule, old;
     Json value;
   };
-  // In the order the rows are written and their columns set.
+  // In the order the rows are written and their columns set; each new value as the column
+  // holds it (the number columns are DOUBLE).
   const std::vector<Expected> expected = {
-      {"vehicle", "PURCHASE_ODOMETER", carA, "number", "1,250.00", 1},
+      {"vehicle", "PURCHASE_ODOMETER", carA, "number", "1,250.00", "1.0"},
       {"vehicle", "PURCHASE_DATE", carA, "date", "13/45/1998", today},
-      {"vehicle", "LOAN_AMOUNT", carA, "number", "$5", 0},
+      {"vehicle", "LOAN_AMOUNT", carA, "number", "$5", "0.0"},
       {"maintenance", "EVENT_NUMBER", event1, "event-number", "", "0000001"},
-      {"maintenance", "PARTS_COST", event1, "number", "1,250.00", 1},
-      {"maintenance", "TOTAL_COST", event1, "number", "1,250.00", 1},
+      {"maintenance", "PARTS_COST", event1, "number", "1,250.00", "1.0"},
+      {"maintenance", "TOTAL_COST", event1, "number", "1,250.00", "1.0"},
       {"maintenance", "SERVICE_DATE", event2, "date", "13/45/1998", today},
-      {"parts", "UNIT_PRICE", part, "number", "$5", 0},
+      {"parts", "UNIT_PRICE", part, "number", "$5", "0.0"},
       {"parts", "MONTH_KEY", part, "month", "13/45/1998", ""},
       {"parts", "MONTH_NAME", part, "month", "13/45/1998", ""},
   };
@@ -859,15 +897,18 @@ TEST_F(ChangesTest, RejectLinesNameTheStatementTheColumnAndTheOldFields) {
   ASSERT_TRUE(vehicle.contains("record")) << vehicle;
   EXPECT_EQ(vehicle["record"].size(), legacy::VehicleBuffer::kFieldCount);
   EXPECT_EQ(vehicle["record"]["VehicleKey"], "CAR B");
-  EXPECT_EQ(vehicle["record"]["field 47"], "no date");
-  EXPECT_EQ(vehicle["record"]["field 0"], "");
+  // A field without a name of its own goes by the first column it feeds.
+  EXPECT_EQ(vehicle["record"]["PURCHASE_DATE"], "no date");
+  EXPECT_EQ(vehicle["record"]["DT_YEAR"], "");
+  EXPECT_TRUE(vehicle.contains("position")) << vehicle;
 
   const Json part = ParseJson(lines[0]);
   EXPECT_EQ(part["table"], "parts");
   EXPECT_EQ(part["statement"], "Update");
+  // Part field 2 feeds no column.
   const Json record = {{"VehicleKey", "CAR A"}, {"EventDate", "13/45/1998"}, {"field 2", ""},
-                       {"field 3", "2"},        {"field 4", "Filter"},       {"field 5", "PN1"},
-                       {"field 6", "$5"},       {"field 7", "Vendor"}};
+                       {"QUANTITY", "2"},       {"DESCRIPTION", "Filter"},   {"PART_NUMBER", "PN1"},
+                       {"UNIT_PRICE", "$5"},    {"VENDOR", "Vendor"}};
   EXPECT_EQ(part["record"], record);
   const Json event = {{"VehicleKey", "CAR A"}, {"EventDate", "13/45/1998"}, {"EventNumber", "E2"}};
   EXPECT_EQ(part["event"], event);

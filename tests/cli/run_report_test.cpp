@@ -6,9 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/reject_log.h"
+#include "cli_test_support.h"
 
 namespace wl::cli {
 namespace {
+
+using testing::Lines;
 
 RunReport SampleReport() {
   RunReport r;
@@ -221,6 +224,7 @@ TEST(JsonLineTest, EscapesWhatJsonRequiresAndRepairsBrokenUtf8) {
 TEST(RejectLineTest, StatementIsAlwaysATextAndAColumnStepNamesItsColumn) {
   Reject vehicle{"vehicle", "Ford F-150 #00007", {}, {}, {}, "Update", "3022: duplicate"};
   const nlohmann::ordered_json expectedVehicle = {{"table", "vehicle"},
+                                                  {"outcome", "refused"},
                                                   {"vehicle_key", "Ford F-150 #00007"},
                                                   {"statement", "Update"},
                                                   {"message", "3022: duplicate"}};
@@ -231,11 +235,14 @@ TEST(RejectLineTest, StatementIsAlwaysATextAndAColumnStepNamesItsColumn) {
       "3421: type", "MONTH_KEY"};
   part.record = {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"field 2", "x"}};
   part.event = {{"VehicleKey", "K1"}, {"EventDate", "03/15/1998"}, {"EventNumber", "0000003"}};
+  part.position = 4096;
   const nlohmann::ordered_json expectedPart = {
       {"table", "parts"},
+      {"outcome", "refused"},
       {"vehicle_key", "K1"},
       {"event_date", "03/15/1998"},
       {"event_number", "0000003"},
+      {"position", 4096},
       {"statement", "Value"},
       {"ordinal", 7},
       {"column", "MONTH_KEY"},
@@ -262,6 +269,69 @@ TEST(RejectLineTest, StatementIsAlwaysATextAndAColumnStepNamesItsColumn) {
   // A statement of the run as a whole has no table.
   Reject commit{"", "", {}, {}, {}, "Commit", "3026: full"};
   EXPECT_EQ(ParseLine(FormatRejectLine(commit))["table"], nullptr);
+}
+
+TEST(RejectLineTest, RecordsThatBecameNoRowSayWhyInsteadOfAStatement) {
+  Reject picture{"images", "K1", std::string("04/08/1999"), std::string(""), {}, "", ""};
+  picture.outcome = "unmatched";
+  picture.position = 10178;
+  picture.reason =
+      "its event number is blank; that vehicle's event of 04/08/1999 was numbered 0000030";
+  picture.record = {{"VehicleKey", "K1"}, {"FILE_NAME", "P1.JPG"}};
+  const nlohmann::ordered_json expectedPicture = {
+      {"table", "images"},        {"outcome", "unmatched"},
+      {"vehicle_key", "K1"},      {"event_date", "04/08/1999"},
+      {"event_number", ""},       {"position", 10178},
+      {"reason", picture.reason}, {"record", {{"VehicleKey", "K1"}, {"FILE_NAME", "P1.JPG"}}}};
+  EXPECT_EQ(ParseLine(FormatRejectLine(picture)), expectedPicture);
+
+  Reject lost{"parts", "", {}, {}, {}, "", ""};
+  lost.outcome = "not_reached";
+  lost.count = 32;
+  lost.file = "WL03.TBL";
+  lost.status = 2;
+  lost.operation = 6;
+  lost.reason = "lost";
+  const nlohmann::ordered_json expectedLost = {
+      {"table", "parts"}, {"outcome", "not_reached"}, {"file", "WL03.TBL"}, {"count", 32},
+      {"status", 2},      {"operation", 6},           {"pages", nullptr},   {"reason", "lost"}};
+  EXPECT_EQ(ParseLine(FormatRejectLine(lost)), expectedLost);
+
+  Reject stopped{"maintenance", "", {}, {}, {}, "", ""};
+  stopped.outcome = "not_converted";
+  stopped.count = 7;
+  stopped.reason = "stopped";
+  const nlohmann::ordered_json expectedStopped = {
+      {"table", "maintenance"}, {"outcome", "not_converted"}, {"count", 7}, {"reason", "stopped"}};
+  EXPECT_EQ(ParseLine(FormatRejectLine(stopped)), expectedStopped);
+}
+
+TEST(RunReportTest, AccountColumnsStandBeforeTheRowsAndALineSaysWhetherAllWasStored) {
+  RunReport r = SampleReport();
+  for (TableTally& t : r.tables)
+    t.account = RecordOutcomes{t.oldRecords};
+  EXPECT_EQ(Lines(FormatTextReport(r)).back(), "Every old record was stored.");
+  r.tables[0].account = RecordOutcomes{2, 1};
+  r.tables[3].account = RecordOutcomes{70, 0, 4, 1};
+  const std::vector<std::string> lines = Lines(FormatTextReport(r));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_NE(lines[0].find("- old records -"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("- rows -"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1],
+            "table             old records       stored      refused    unmatched  not reached  "
+            "not converted    attempted       stored       failed    seconds");
+  EXPECT_EQ(lines[6],
+            "images                     75           70            0            4            1  "
+            "            0           70           70            0      0.125");
+  EXPECT_EQ(lines[9],
+            "Not every old record was stored: 1 refused, 4 unmatched, 1 not reached (the rejects "
+            "file lists them).");
+
+  const nlohmann::ordered_json json = nlohmann::ordered_json::parse(FormatJsonReport(r));
+  const nlohmann::ordered_json expected = {
+      {"stored", 70}, {"refused", 0}, {"unmatched", 4}, {"not_reached", 1}, {"not_converted", 0}};
+  EXPECT_EQ(json["tables"][3]["account"], expected);
+  EXPECT_EQ(json["total"]["account"]["unmatched"], 4);
 }
 
 }  // namespace

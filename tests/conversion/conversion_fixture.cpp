@@ -205,4 +205,9 @@ void ConversionTest::OnFailure(const Failure& failure) {
                        std::string(failure.statement), failure.status.number()});
 }
 
+void ConversionTest::OnUnconverted(const Unconverted& records) {
+  unconverted_.push_back({std::string(records.outcome), std::string(TableName(records.table)),
+                          records.count, std::string(records.reason)});
+}
+
 }  // namespace wl::conversion::testing

@@ -70,6 +70,7 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
 
   void ShowCounter(Table table, std::int32_t count, std::string_view text) override;
   void OnFailure(const Failure& failure) override;
+  void OnUnconverted(const Unconverted& records) override;
 
   struct Shown {
     Table table;
@@ -91,6 +92,14 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
   Converter converter_{gateway_, output_, host_};
   std::vector<Shown> shown_;
   std::vector<Seen> failures_;
+  // The records that became no row otherwise: outcome, table, count and reason.
+  struct Left {
+    std::string outcome;
+    std::string table;
+    std::int64_t count;
+    std::string reason;
+  };
+  std::vector<Left> unconverted_;
   std::string dir_;
   bool opened_ = false;
 };

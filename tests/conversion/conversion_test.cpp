@@ -386,6 +386,9 @@ TEST_F(ConversionTest, ASecondRunOffersEveryRowAgain) {
 class BufferCheckingSink final : public RowSink {
  public:
   BufferCheckingSink(legacy::Gateway& g, RowSink& inner) : g_(g), inner_(inner) {}
+  void OfferRecord(Table table, RecordAddress address) override {
+    Checked([&] { inner_.OfferRecord(table, address); });
+  }
   void WriteVehicleRow() override {
     Checked([&] { inner_.WriteVehicleRow(); });
   }

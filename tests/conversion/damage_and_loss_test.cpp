@@ -94,8 +94,11 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
   }
   const std::string message = legacy::DamageMessage(damaged);
   EXPECT_EQ(message.substr(0, message.find('\r')), "DBRC:  2 during OPCODE:  12 on FILE NO:  2");
-  for (const char* piece : {"WL02.TBL", "NOT REACHED:  3", "Critical File I/O Error"})
+  for (const char* piece : {"WL02.TBL", "READ IN KEY ORDER:  0", "Critical File I/O Error"})
     EXPECT_NE(message.find(piece), std::string::npos) << piece;
+  // After the run, the box counts the records the run itself could not read.
+  const std::string afterRun = legacy::DamageMessage(damaged, 3);
+  EXPECT_NE(afterRun.find("NOT REACHED:  3"), std::string::npos) << afterRun;
 
   converter_.SetKnownDamage(findings);
   std::vector<ConversionRun> runs;
@@ -110,10 +113,23 @@ TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(
         host_.Messages(),
-        (std::vector{R::MessageCall(message, "Database Information", host::Icon::kExclamation),
+        (std::vector{R::MessageCall(afterRun, "Database Information", host::Icon::kExclamation),
                      R::MessageCall(SummaryText(3), "Information", host::Icon::kInformation)}));
     EXPECT_EQ(Rows("vehicle").size(), 2u);
     EXPECT_TRUE(Rows("maintenance").empty());
+    // The parts and pictures of the events not read are read themselves, and left unmatched.
+    for (const Table table : {Table::kParts, Table::kImages}) {
+      const TableRun& rows = result.run.At(table);
+      EXPECT_EQ(rows.account.unmatched, rows.oldRecords) << TableName(table);
+      EXPECT_EQ(rows.account.Sum(), rows.oldRecords) << TableName(table);
+    }
+    EXPECT_EQ(result.run.At(Table::kMaintenance).account.notReached, 3);
+    ASSERT_FALSE(unconverted_.empty());
+    EXPECT_EQ(unconverted_.front().outcome, "unmatched");
+    EXPECT_NE(unconverted_.front().reason.find("WL02.TBL is damaged: 3 of its records"),
+              std::string::npos)
+        << unconverted_.front().reason;
+    unconverted_.clear();
     runs.push_back(result.run);
   }
   EXPECT_EQ(Tallies(runs[0]), Tallies(runs[1]));
@@ -154,14 +170,64 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
       EXPECT_FALSE(damage.counted);
       const std::vector<R::Call> messages = host_.Messages();
       ASSERT_EQ(messages.size(), 2u);
-      EXPECT_EQ(messages[0], R::MessageCall(legacy::DamageMessage(damage), "Database Information",
-                                            host::Icon::kExclamation));
+      const TableRun& tableRun = result.run.At(table);
+      EXPECT_EQ(tableRun.account.Sum(), tableRun.oldRecords);
+      EXPECT_EQ(messages[0],
+                R::MessageCall(legacy::DamageMessage(damage, tableRun.account.notReached),
+                               "Database Information", host::Icon::kExclamation));
       EXPECT_EQ(messages[1].title, "Information");
       results.push_back(result);
     }
     EXPECT_EQ(Tallies(results[0].run), Tallies(results[1].run));
     TearDown();
     SetUp();
+  }
+}
+
+// A run stopped part way: what it never offered is not converted when its vehicle was still to
+// come or being converted, and unmatched when nothing it belongs to exists; the two walks agree.
+TEST_F(DamageTest, AStoppedRunCountsWhatItDidNotOfferAsNotConverted) {
+  OldFiles files = SmallFleet();
+  files.parts.push_back(PartImage("C3", "01/01/1998"));  // of no vehicle
+  ASSERT_TRUE(OpenOldFiles(files));
+  converter_.SetKnownDamage(TestStep());
+  struct Case {
+    int stopAfter;  // rows; 0: not stopped
+    // stored and not converted, by table; one part is unmatched in every case
+    std::array<std::array<std::int64_t, 2>, kTableCount> outcomes;
+  };
+  // Rows in walk order: vehicle A1, its first event, part, picture, its second event, ...
+  const Case cases[] = {{1, {{{1, 1}, {0, 3}, {0, 3}, {0, 3}}}},
+                        {5, {{{1, 1}, {2, 1}, {1, 2}, {1, 2}}}},
+                        {8, {{{2, 0}, {2, 1}, {2, 1}, {2, 1}}}},
+                        {0, {{{2, 0}, {3, 0}, {3, 0}, {3, 0}}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAfter);
+    std::vector<std::vector<std::int64_t>> accounts;
+    for (Walk walk : {&LiteralWalk, &FastWalk}) {
+      int rows = 0;
+      converter_.SetStopCheck([&] { return c.stopAfter > 0 && ++rows >= c.stopAfter; });
+      unconverted_.clear();
+      const Converter::Result result = RunWith(walk);
+      EXPECT_EQ(result.outcome,
+                c.stopAfter > 0 ? Converter::Outcome::kStopped : Converter::Outcome::kConverted);
+      std::vector<std::int64_t> figures;
+      for (int t = 0; t < kTableCount; ++t) {
+        const TableRun& table = result.run.At(static_cast<Table>(t));
+        const RecordOutcomes& a = table.account;
+        EXPECT_EQ(a.Sum(), table.oldRecords) << t;
+        EXPECT_EQ(a.stored, c.outcomes[static_cast<std::size_t>(t)][0]) << t;
+        EXPECT_EQ(a.notConverted, c.outcomes[static_cast<std::size_t>(t)][1]) << t;
+        EXPECT_EQ(a.unmatched, t == 2 ? 1 : 0) << t;
+        figures.insert(figures.end(),
+                       {a.stored, a.refused, a.unmatched, a.notReached, a.notConverted});
+      }
+      accounts.push_back(figures);
+      ASSERT_FALSE(unconverted_.empty());
+      EXPECT_EQ(unconverted_.front().outcome, "unmatched");
+      EXPECT_EQ(unconverted_.front().reason, "no maintenance event of vehicle 'C3' on 01/01/1998");
+    }
+    EXPECT_EQ(accounts[0], accounts[1]);
   }
 }
 

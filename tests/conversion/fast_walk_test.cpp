@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/record_account.h"
 #include "conversion/walk.h"
 #include "legacy/gateway.h"
 #include "platform/btrieve/btrcall.h"
@@ -63,11 +64,20 @@ class RecordingSink : public RowSink {
   RecordingSink(Gateway& gateway, ConversionRun& run, int stopAfter)
       : g_(gateway), run_(run), stopAfter_(stopAfter) {}
 
+  void OfferRecord(Table table, RecordAddress address) override {
+    calls.push_back(fmt::format("offer {} {}", static_cast<int>(table), address));
+    account.Offer(table, address,
+                  table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+    offered_ = table;
+    lastAddress_ = address;
+  }
   void WriteVehicleRow() override { Record('V'); }
   void WriteMaintenanceRow() override {
     ++maintenanceCount_;
-    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos)
+    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos) {
       g_.MaintenanceRecord.SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
+      account.EventNumbered(lastAddress_, maintenanceCount_);
+    }
     Record('M');
   }
   void WritePartRow() override { Record('P'); }
@@ -80,9 +90,12 @@ class RecordingSink : public RowSink {
   }
 
   std::vector<std::string> calls;
+  // Every third row is taken as refused, the rest as stored.
+  RecordAccount account;
 
  private:
   void Record(char kind) {
+    if (calls.size() % 3 != 0) account.RowStored(offered_);
     std::string s(1, kind);
     auto add = [&s](auto image) { s.append(image.data(), image.size()); };
     add(g_.VehicleRecord.Image());
@@ -97,6 +110,8 @@ class RecordingSink : public RowSink {
   ConversionRun& run_;
   int stopAfter_;
   int maintenanceCount_ = 0;
+  Table offered_ = Table::kVehicle;
+  RecordAddress lastAddress_ = kNoAddress;
 };
 
 // Everything a walk leaves behind that a later read could see.
@@ -253,12 +268,30 @@ class Trial {
       std::vector<std::uint8_t> bytes;
       auto status = fx::BuildFixture(spec, *file.second, order, &bytes);
       ASSERT_TRUE(status.ok) << status.message;
-      if (i == damaged) Damage(bytes, spec.pageSize);
+      if (i == damaged) {
+        // Half the time a data page is lost instead: its records cannot be read, while a
+        // search for a key past them still lands.
+        const bool pageLost = Below(2) == 0 && ZeroDataPage(bytes, spec.pageSize, Below(1 << 16));
+        if (!pageLost) Damage(bytes, spec.pageSize);
+      }
       std::ofstream out(dir + "/" + name, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
       ASSERT_TRUE(out.good());
     }
+  }
+
+  // Zeroes the `pick`-th data page (modulo their number; bit 15 of the word at +4 marks one).
+  // False when the file has none.
+  static bool ZeroDataPage(std::vector<std::uint8_t>& bytes, std::size_t pageSize, int pick) {
+    std::vector<std::size_t> pages;
+    for (std::size_t page = 1; (page + 1) * pageSize <= bytes.size(); ++page) {
+      if (bytes[page * pageSize + 5] & 0x80) pages.push_back(page);
+    }
+    if (pages.empty()) return false;
+    const std::size_t page = pages[static_cast<std::size_t>(pick) % pages.size()];
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(page * pageSize), pageSize, 0);
+    return true;
   }
 
   // Key 0's root (the first word of its descriptor at 0x110) and the first word of a page
@@ -305,6 +338,8 @@ class FastWalkTest : public ::testing::Test {
     bool finished;
     std::vector<std::string> calls;
     std::string final;
+    // Every table's old records, then its five outcomes.
+    std::vector<std::int64_t> account;
   };
 
   static Outcome Run(Walk walk, Gateway& g, int stopAfter) {
@@ -320,6 +355,17 @@ class FastWalkTest : public ::testing::Test {
     outcome.finished = walk(g, run, sink);
     outcome.calls = std::move(sink.calls);
     outcome.final = FinalState(g, run);
+    // The account reads the files again; those reads are not the walk's.
+    const std::array<long, 4> reads = gNextReads;
+    sink.account.Close({g, host::CodePage::Windows1252(), nullptr, !outcome.finished, nullptr},
+                       run);
+    gNextReads = reads;
+    for (const TableRun& table : run.tables) {
+      const RecordOutcomes& a = table.account;
+      outcome.account.insert(outcome.account.end(), {table.oldRecords, a.stored, a.refused,
+                                                     a.unmatched, a.notReached, a.notConverted});
+      EXPECT_EQ(a.Sum(), table.oldRecords);
+    }
     return outcome;
   }
 
@@ -329,6 +375,7 @@ class FastWalkTest : public ::testing::Test {
     for (std::size_t i = 0; i < literal.calls.size(); ++i)
       ASSERT_EQ(literal.calls[i], fast.calls[i]) << what << ", call " << i;
     EXPECT_EQ(literal.final, fast.final) << what << ", after the walk";
+    EXPECT_EQ(literal.account, fast.account) << what << ", the account";
   }
 
   std::string root_;
@@ -414,6 +461,40 @@ TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {
   EXPECT_GT(literalReads[2], 300 * 30);
   EXPECT_LE(gNextReads[2], 600 + 20 + 1);
   EXPECT_LE(gNextReads[3], 300 + 10 + 1);
+
+  // A data page of the part file lost: reading in key order stops there, while the searches
+  // of the vehicles past it land. Those runs are read once each, not once per event.
+  std::vector<std::uint8_t> bytes;
+  fx::FileSpec spec;
+  spec.recordLength = 158;
+  spec.keys.push_back({});
+  spec.keys[0].segments.push_back({0, 24});
+  spec.keys[0].duplicates = true;
+  ASSERT_TRUE(fx::BuildFixture(spec, parts, {}, &bytes).ok);
+  const std::size_t pageSize = bytes[8] | std::size_t{bytes[9]} << 8;
+  ASSERT_TRUE(Trial::ZeroDataPage(bytes, pageSize, 3));
+  {
+    std::ofstream out(root_ + "/WL03.TBL", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  Gateway literalAgain, fastAgain;
+  literalAgain.BindEntryPoint(&CountingEntry);
+  fastAgain.BindEntryPoint(&CountingEntry);
+  Open(literalAgain, root_);
+  Open(fastAgain, root_);
+  gNextReads = {};
+  const Outcome damagedLiteral = Run(&LiteralWalk, literalAgain, 0);
+  const long damagedLiteralReads = gNextReads[2];
+  gNextReads = {};
+  const Outcome damagedFast = Run(&FastWalk, fastAgain, 0);
+  ExpectSame(damagedLiteral, damagedFast, "a lost data page");
+  const auto partRows = std::count_if(damagedFast.calls.begin(), damagedFast.calls.end(),
+                                      [](const std::string& c) { return c[0] == 'P'; });
+  EXPECT_LT(partRows, 600);
+  EXPECT_GT(partRows, 300);
+  EXPECT_GT(damagedLiteralReads, 300 * 10);
+  EXPECT_LE(gNextReads[2], 2 * 600 + 20 + 1);
 }
 
 TEST_F(FastWalkTest, AnUnreachableRecordManagerEndsTheWalkAsTheLiteralWalkDoes) {

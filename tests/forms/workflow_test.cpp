@@ -144,14 +144,17 @@ TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {
   EXPECT_EQ(damage.title, "Database Information");
   EXPECT_EQ(damage.icon, Icon::kExclamation);
   EXPECT_NE(damage.text.find("WL02.TBL"), std::string::npos);
-  EXPECT_NE(damage.text.find("NOT REACHED: " + fmt::format("{: d}", maintenance)),
-            std::string::npos);
+  EXPECT_NE(damage.text.find("READ IN KEY ORDER:  0"), std::string::npos);
 
   host_.calls.clear();
   window_->ui.cmdConvert->click();
   messages = host_.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0], damage);
+  // Again, with the records the conversion itself could not read.
+  EXPECT_EQ(messages[0].title, damage.title);
+  EXPECT_NE(messages[0].text.find("NOT REACHED: " + fmt::format("{: d}", maintenance)),
+            std::string::npos)
+      << messages[0].text;
   EXPECT_EQ(messages[1].title, "Information");
   EXPECT_EQ(messages[1].text.rfind(fmt::format("{: d} errors were", maintenance), 0), 0u);
   EXPECT_EQ(CountRows(database_, "maintenance"), 0);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fake_engine.h"
 #include "legacy/status_report.h"
@@ -272,6 +273,40 @@ TEST(LegacyFileSetWithoutEngineTest, EveryStepEndsWithAVisibleFailure) {
   EXPECT_EQ(messages[0].text, OpenReport(-1, 1, "/old/WL01.TBL "));
   EXPECT_TRUE(messages[1].text.starts_with("DBRC: -1 during OPCODE:  15 on FILE NO:  0"));
   EXPECT_EQ(messages[2].text, "Unable to close database.");
+}
+
+// What the damage texts promise: before a conversion only how far reading in key order got;
+// after one the records it could not read, counted as not reached. None calls them errors.
+TEST(DamageTextTest, TheCountsAreTheOnesKnownWhenTheTextIsShown) {
+  FileReach damaged;
+  damaged.fileIndex = kPartFile;
+  damaged.recordCount = 100;
+  damaged.reached = 40;
+  damaged.endOperation = kOpGetNext;
+  damaged.endStatus = kStatusIoError;
+  FileReach metByTheRun = damaged;
+  metByTheRun.counted = false;
+  struct Case {
+    std::string text;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {DamageMessage(damaged),
+       {"FILE: WL03.TBL", "RECORDS:  100  READ IN KEY ORDER:  40", "stopped after 40 of its 100"}},
+      {DamageMessage(damaged, 7),
+       {"RECORDS:  100  NOT REACHED:  7", "7 of its records could not be read"}},
+      {DamageMessage(damaged, 0), {"NOT REACHED:  0", "every record it claims was read"}},
+      {DamageMessage(metByTheRun, 3), {"\rNOT REACHED:  3\r", "3 of its records"}},
+      {SalvageQuestion(damaged), {"reached 40 of its 100 records", "counted as not reached"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const std::string& piece : c.pieces)
+      EXPECT_NE(c.text.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(c.text.find("as errors"), std::string::npos);
+  }
+  EXPECT_EQ(DamageMessage(damaged).find("NOT REACHED"), std::string::npos)
+      << "not known before the conversion";
 }
 
 }  // namespace

@@ -21,10 +21,7 @@ namespace wl::forms {
 class MainWindow::BusyScope {
  public:
   explicit BusyScope(MainWindow& window) : window_(window) { window_.busy_ = true; }
-  ~BusyScope() {
-    window_.busy_ = false;
-    if (window_.closePending_) window_.close();
-  }
+  ~BusyScope() { window_.EndStep(); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
@@ -145,6 +142,16 @@ void MainWindow::OfferSalvage() {
     switched = true;
   }
   if (switched) conversion_.SetKnownDamage(findings_);
+}
+
+void MainWindow::EndStep() {
+  // Still busy while the queue drains: a release that reaches a button pressed before the
+  // step ended must not click it into a new step.
+  inputGate_.DropQueuedInput();
+  for (QPushButton* step : {ui.cmdBrowse, ui.cmdTest, ui.cmdConvert})
+    step->setDown(false);
+  busy_ = false;
+  if (closePending_) close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

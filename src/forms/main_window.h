@@ -37,6 +37,10 @@ namespace wl::forms {
 // recover its records from its data pages; Yes switches that open file's key-0 reads to
 // salvage (once per Test), No converts it as the Test left it.
 //
+// The window keeps its size in pixels of the layout. On a screen too small for it (a small
+// screen, or one magnified by a scale factor) it takes what the screen's free area leaves and
+// its content scrolls, so no control is out of reach.
+//
 // REQUIRES: host, files and conversion outlive the window.
 class MainWindow : public QWidget, public CounterDisplay {
   Q_OBJECT
@@ -57,6 +61,7 @@ class MainWindow : public QWidget, public CounterDisplay {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class BusyScope;
@@ -67,6 +72,7 @@ class MainWindow : public QWidget, public CounterDisplay {
   void OfferSalvage();
   void Unload();
   void EndStep();
+  void FitToScreen();
 
   host::Host& host_;
   legacy::LegacyFileSet& files_;
@@ -80,6 +86,7 @@ class MainWindow : public QWidget, public CounterDisplay {
   bool stopRequested_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;
+  bool followsScreen_ = false;
 };
 
 }  // namespace wl::forms

@@ -20,6 +20,21 @@ bool PressesOrDismisses(int key) {
   }
 }
 
+// The events that DropQueuedInput drops.
+bool IsPress(const QEvent& event) {
+  switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int LoopLevel() {
   return QThread::currentThread()->loopLevel();
 }
@@ -38,20 +53,6 @@ InputGate::InputGate(QObject* parent) : QObject(parent) {
 InputGate::~InputGate() {
   if (QCoreApplication::instance() != nullptr)
     QCoreApplication::instance()->removeEventFilter(this);
-}
-
-bool InputGate::IsPress(const QEvent& event) {
-  switch (event.type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-      return true;
-    default:
-      return false;
-  }
 }
 
 bool InputGate::eventFilter(QObject* watched, QEvent* event) {

@@ -27,9 +27,6 @@ class InputGate : public QObject {
   // a delivered event opens modally takes its input as usual.
   void DropQueuedInput();
 
-  // True for the events that DropQueuedInput drops.
-  static bool IsPress(const QEvent& event);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

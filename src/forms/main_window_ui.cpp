@@ -91,6 +91,7 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
   auto* fill = new QVBoxLayout(frmMain);
   fill->setContentsMargins(0, 0, 0, 0);
   fill->addWidget(scrollArea);
+
   const QFont body = ClassicFont(kBodyPoints);
   const QFont bold = ClassicFont(kBodyPoints, true);
 

@@ -39,7 +39,7 @@ class ClassicButtonStyle : public QProxyStyle {
     QPen dots(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine);
     painter->setPen(dots);
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option->rect.adjusted(4, 4, -5, -5));
+    painter->drawRect(FocusMarkRect(option->rect));
     painter->restore();
   }
 };
@@ -74,6 +74,16 @@ class EnterPresses : public QObject {
 };
 
 }  // namespace
+
+QRect FocusMarkRect(const QRect& button) {
+  return button.adjusted(4, 4, -5, -5);
+}
+
+int CaptionRoom(const QRect& button) {
+  // Inside the mark's outline (one pixel each side) and a clear pixel beside each.
+  const QRect mark = FocusMarkRect(button);
+  return mark.width() + 1 - 2 - 2;
+}
 
 void MakeClassicButton(QPushButton& button) {
   button.setAutoDefault(false);

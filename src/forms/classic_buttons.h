@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 
 class QLineEdit;
 class QPushButton;
@@ -12,6 +13,14 @@ namespace wl::forms {
 inline const QColor kDisabledBoxText(95, 95, 95);
 // Caption of a disabled button: grey, embossed with white one pixel down and right.
 inline const QColor kDisabledCaption(120, 120, 120);
+
+// The dotted rectangle that marks the focused button, in the button's own coordinates; it is
+// drawn with a one-pixel pen over its outline, right and bottom edges included.
+QRect FocusMarkRect(const QRect& button);
+
+// The width a caption may take so that it stays clear of the focus mark by a pixel on each
+// side, at any scale.
+int CaptionRoom(const QRect& button);
 
 // Gives a command button the classic manners: Enter and Return press it while it has the
 // focus (as Space does), without making it a default button; a disabled caption is grey with

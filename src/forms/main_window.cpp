@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <array>
 
 #include "forms/center_form.h"
 #include "forms/directory_list.h"
 #include "forms/drive_list.h"
 #include "forms/path_dialog.h"
+#include "forms/screen_fit.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/host/host.h"
 #include "util/counter_text.h"
@@ -21,10 +25,7 @@ namespace wl::forms {
 class MainWindow::BusyScope {
  public:
   explicit BusyScope(MainWindow& window) : window_(window) { window_.busy_ = true; }
-  ~BusyScope() {
-    window_.busy_ = false;
-    if (window_.closePending_) window_.close();
-  }
+  ~BusyScope() { window_.EndStep(); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
@@ -45,6 +46,7 @@ MainWindow::MainWindow(host::Host& host, legacy::LegacyFileSet& files, Conversio
   connect(ui.cmdConvert, &QPushButton::clicked, this, [this] { OnConvert(); });
   connect(ui.cmdClose, &QPushButton::clicked, this, [this] { close(); });
 
+  FitToScreen();
   CenterForm(*this, host_);
   const host::Version version = host_.ProgramVersion();
   ui.lblVer->setText(
@@ -145,6 +147,35 @@ void MainWindow::OfferSalvage() {
     switched = true;
   }
   if (switched) conversion_.SetKnownDamage(findings_);
+}
+
+void MainWindow::EndStep() {
+  // Still busy while the queue drains: a release that reaches a button pressed before the
+  // step ended must not click it into a new step.
+  inputGate_.DropQueuedInput();
+  for (QPushButton* step : {ui.cmdBrowse, ui.cmdTest, ui.cmdConvert})
+    step->setDown(false);
+  busy_ = false;
+  if (closePending_) close();
+}
+
+void MainWindow::FitToScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  setFixedSize(FittedSize(ui.client->size(), area.size(), FrameMargins(*this)));
+  // Only a window that reaches past the free area moves; one inside it stays where it was put.
+  if (isVisible() && !isMinimized() && !isMaximized()) move(KeptInside(frameGeometry(), area));
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window system's frame is known from now on, and the window may go to another screen.
+  FitToScreen();
+  if (!followsScreen_ && windowHandle() != nullptr) {
+    followsScreen_ = true;
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/conversion_step.h"
+#include "forms/input_gate.h"
 #include "forms/main_window_ui.h"
 #include "forms/volumes.h"
 
@@ -28,11 +29,17 @@ namespace wl::forms {
 // for the user) clicks on Browse, Test Database and Convert do nothing, and a close waits for
 // the step to end; a running conversion is asked to stop after its current row. So nothing
 // interleaves with the walk over the old files, and the record manager is never stopped in
-// the middle of one.
+// the middle of one. A step ends by dropping the presses still waiting in the queue, and a
+// button pressed during the step comes up without a click: a press given while the window
+// could not take it never starts the next step. A held key presses once.
 //
 // When the last Test found a damaged file, Convert first asks, file by file, whether to
 // recover its records from its data pages; Yes switches that open file's key-0 reads to
 // salvage (once per Test), No converts it as the Test left it.
+//
+// The window keeps its size in pixels of the layout. On a screen too small for it (a small
+// screen, or one magnified by a scale factor) it takes what the screen's free area leaves and
+// its content scrolls, so no control is out of reach.
 //
 // REQUIRES: host, files and conversion outlive the window.
 class MainWindow : public QWidget, public CounterDisplay {
@@ -54,6 +61,7 @@ class MainWindow : public QWidget, public CounterDisplay {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class BusyScope;
@@ -63,11 +71,14 @@ class MainWindow : public QWidget, public CounterDisplay {
   void OnConvert();
   void OfferSalvage();
   void Unload();
+  void EndStep();
+  void FitToScreen();
 
   host::Host& host_;
   legacy::LegacyFileSet& files_;
   ConversionStep& conversion_;
   VolumeLister volumes_;
+  InputGate inputGate_;
   legacy::FileSetReach findings_{};  // the last Test's, as the conversion knows them
   std::array<bool, legacy::kFileCount> salvaged_{};  // switched to salvage since that Test
   bool busy_ = false;
@@ -75,6 +86,7 @@ class MainWindow : public QWidget, public CounterDisplay {
   bool stopRequested_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;
+  bool followsScreen_ = false;
 };
 
 }  // namespace wl::forms

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "forms/artwork.h"
@@ -38,8 +40,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   auto* button = new QPushButton(QString::fromLatin1(caption), parent);
   button->setObjectName(QLatin1String(name));
   button->setGeometry(TwipsRect(left, top, 1215, 375));
-  // The face draws the caption inside a bevel of three pixels on each side.
-  button->setFont(FitFont(ClassicFont(kBodyPoints), button->text(), button->width() - 8));
+  // The caption stays inside the dotted focus mark, clear of it, whatever the screen's scale.
+  button->setFont(FitFont(ClassicFont(kBodyPoints), button->text(), CaptionRoom(button->rect())));
   button->setToolTip(QString::fromLatin1(tooltip));
   MakeClassicButton(*button);
   return button;
@@ -68,37 +70,51 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
   frmMain->setObjectName(QStringLiteral("frmMain"));
   frmMain->setWindowTitle(QStringLiteral("Wrenlog Database Converter"));
   frmMain->setWindowIcon(WindowIcon());
-  frmMain->setFixedSize(Px(8130), Px(5760));
+  const QSize clientSize(Px(8130), Px(5760));
+  frmMain->setFixedSize(clientSize);
   frmMain->setFont(ClassicFont(kBodyPoints));
   SetBackground(*frmMain, kFaceColour);
   QPalette palette = frmMain->palette();
   palette.setColor(QPalette::Button, kFaceColour);
   frmMain->setPalette(palette);
 
+  scrollArea = new QScrollArea(frmMain);
+  scrollArea->setObjectName(QStringLiteral("frmMainScroll"));
+  scrollArea->setFrameShape(QFrame::NoFrame);
+  // Tab moves over the buttons alone; the area scrolls the focused one into view by itself.
+  scrollArea->setFocusPolicy(Qt::NoFocus);
+  client = new QWidget;
+  client->setObjectName(QStringLiteral("frmMainClient"));
+  client->setFixedSize(clientSize);
+  SetBackground(*client, kFaceColour);
+  scrollArea->setWidget(client);
+  auto* fill = new QVBoxLayout(frmMain);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scrollArea);
+
   const QFont body = ClassicFont(kBodyPoints);
   const QFont bold = ClassicFont(kBodyPoints, true);
 
-  auto* logo = new ArtworkLabel(&ProductLogo, frmMain);
+  auto* logo = new ArtworkLabel(&ProductLogo, client);
   logo->setObjectName(QStringLiteral("Image1"));
   logo->setGeometry(TwipsRect(180, 210, 2250, 750));
   logo->Refresh();
   Image1 = logo;
 
-  Label1[0] =
-      MakeLabel(frmMain, Indexed("Label1", 0), QStringLiteral("Database Conversion Utility"),
-                TwipsRect(2730, 150, 5115, 465), ClassicFont(18, true));
-  Label3 = MakeLabel(frmMain, QStringLiteral("Label3"),
+  Label1[0] = MakeLabel(client, Indexed("Label1", 0), QStringLiteral("Database Conversion Utility"),
+                        TwipsRect(2730, 150, 5115, 465), ClassicFont(18, true));
+  Label3 = MakeLabel(client, QStringLiteral("Label3"),
                      QStringLiteral("Made by the Wrenlog developers for Wrenlog 2000 users"),
                      TwipsRect(2730, 570, 4125, 225), body);
-  lblVer = MakeLabel(frmMain, QStringLiteral("lblVer"), QString(), TwipsRect(6180, 900, 1755, 255),
+  lblVer = MakeLabel(client, QStringLiteral("lblVer"), QString(), TwipsRect(6180, 900, 1755, 255),
                      body, Qt::AlignRight);
-  Frame2[0] = MakeRule(frmMain, Indexed("Frame2", 0));
+  Frame2[0] = MakeRule(client, Indexed("Frame2", 0));
   Frame2[0]->setGeometry(TwipsRect(150, 1140, 7815, 30));
   Label1[1] =
-      MakeLabel(frmMain, Indexed("Label1", 1), QStringLiteral("Source (old) Database Directory"),
+      MakeLabel(client, Indexed("Label1", 1), QStringLiteral("Source (old) Database Directory"),
                 TwipsRect(2700, 1380, 3585, 285), bold);
 
-  txtSourceDir = new QLineEdit(frmMain);
+  txtSourceDir = new QLineEdit(client);
   txtSourceDir->setObjectName(QStringLiteral("txtSourceDir"));
   txtSourceDir->setGeometry(TwipsRect(2700, 1620, 5235, 375));
   txtSourceDir->setFont(body);
@@ -107,7 +123,7 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
 
   const int stepTops[] = {1620, 2790, 3990};
   for (int i = 0; i < 3; ++i) {
-    Label2[i] = MakeLabel(frmMain, Indexed("Label2", i), QStringLiteral("Step %1").arg(i + 1),
+    Label2[i] = MakeLabel(client, Indexed("Label2", i), QStringLiteral("Step %1").arg(i + 1),
                           TwipsRect(270, stepTops[i], 885, 345), ClassicFont(13.5));
   }
 
@@ -125,7 +141,7 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
       {"Image Records:", TwipsRect(2910, 720, 1215, 255), TwipsRect(4170, 660, 855, 315)},
   };
   for (int f = 0; f < 2; ++f) {
-    auto* frame = new ClassicFrame(QString::fromLatin1(frameCaptions[f]), frmMain);
+    auto* frame = new ClassicFrame(QString::fromLatin1(frameCaptions[f]), client);
     frame->setObjectName(Indexed("Frame1", f));
     frame->setGeometry(TwipsRect(2700, frameTops[f], 5235, 1155));
     frame->setFont(bold);
@@ -138,16 +154,16 @@ void FrmMainUi::SetupUi(QWidget* frmMain) {
     }
   }
 
-  Frame2[1] = MakeRule(frmMain, Indexed("Frame2", 1));
+  Frame2[1] = MakeRule(client, Indexed("Frame2", 1));
   Frame2[1]->setGeometry(TwipsRect(150, 4950, 7815, 30));
 
-  cmdBrowse = MakeButton(frmMain, "cmdBrowse", "Browse", 1200, 1620,
+  cmdBrowse = MakeButton(client, "cmdBrowse", "Browse", 1200, 1620,
                          "Browse Disk for Original Wrenlog Directory");
-  cmdTest = MakeButton(frmMain, "cmdTest", "Test Database", 1200, 2790,
+  cmdTest = MakeButton(client, "cmdTest", "Test Database", 1200, 2790,
                        "Verify Database is Functioning Properly");
-  cmdConvert = MakeButton(frmMain, "cmdConvert", "Convert", 1200, 3990,
+  cmdConvert = MakeButton(client, "cmdConvert", "Convert", 1200, 3990,
                           "Load Original Records into Your New Wrenlog 2000 Database");
-  cmdClose = MakeButton(frmMain, "cmdClose", "Close", 6720, 5190, "That's It!");
+  cmdClose = MakeButton(client, "cmdClose", "Close", 6720, 5190, "That's It!");
   cmdTest->setEnabled(false);
   cmdConvert->setEnabled(false);
 

@@ -8,6 +8,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace wl::forms {
@@ -16,6 +17,11 @@ namespace wl::forms {
 // like controls keeps its element numbers (object names "Label1_0", "lblNumRecs_4", ...).
 // The widgets belong to the window they were built on.
 struct FrmMainUi {
+  // The window's client area holds every control; it lies in a frameless scroll area that
+  // shows scroll bars only when the window is made smaller than it (a small or magnified
+  // screen).
+  QScrollArea* scrollArea = nullptr;
+  QWidget* client = nullptr;
   QLabel* Image1 = nullptr;
   std::array<QLabel*, 10> Label1{};  // 0 title, 1 directory caption, 2..9 counter captions
   std::array<QLabel*, 3> Label2{};   // "Step 1" to "Step 3"
@@ -31,7 +37,7 @@ struct FrmMainUi {
   QPushButton* cmdClose = nullptr;
 
   // Builds every control on the window at its place, with its caption, font, tooltip,
-  // initial enabled state and tab order, and sizes the window.
+  // initial enabled state and tab order, and sizes the window to its client area.
   void SetupUi(QWidget* frmMain);
 };
 

@@ -500,12 +500,12 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
       pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
       engineReason = facts->lastReason;
     }
-    const std::string reason = fmt::format(
-        "{} claims {} records and {} of them were read; the other {} {}{}",
-        legacy::LegacyFileName(file), claimed, claimed - missing, missing,
-        damage != nullptr || !pages.empty() ? "lie where the file is damaged"
-                                            : "are in no index the conversion reads",
-        engineReason.empty() ? std::string() : fmt::format(" ({})", engineReason));
+    const std::string reason =
+        fmt::format("{} claims {} records and {} of them were read; the other {} {}{}",
+                    legacy::LegacyFileName(file), claimed, claimed - missing, missing,
+                    damage != nullptr || !pages.empty() ? "lie where the file is damaged"
+                                                        : "are in no index the conversion reads",
+                    engineReason.empty() ? std::string() : fmt::format(" ({})", engineReason));
     Unconverted told{static_cast<Table>(file), "not_reached", missing, reason};
     told.file = legacy::LegacyFileName(file);
     if (damage != nullptr) {

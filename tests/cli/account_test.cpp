@@ -371,6 +371,7 @@ TEST_F(AccountTest, ALoopingIndexOrACutFileIsAccountedForWithAndWithoutSalvage) 
   const std::string pristine = dir_ / "pristine";
   std::filesystem::copy(Old(), pristine);
   const std::string partsV6 = PartsFileV6(set_.parts);
+  ASSERT_EQ(partsV6.substr(0, 2), "FC") << "a 6.x control record";
 
   enum class Harm { kLoop, kCut, kCutV6 };
   struct Case {
@@ -401,6 +402,7 @@ TEST_F(AccountTest, ALoopingIndexOrACutFileIsAccountedForWithAndWithoutSalvage) 
     std::uint32_t root = btrieve::kNoPointer, held = 0;
     if (c.harm == Harm::kLoop) {
       root = LoopKeyZero(bytes);
+      ASSERT_NE(root, btrieve::kNoPointer);
     } else {
       const std::string whole = bytes;
       held = static_cast<std::uint32_t>(CutInHalf(bytes) / PageSizeOf(bytes));
@@ -408,7 +410,6 @@ TEST_F(AccountTest, ALoopingIndexOrACutFileIsAccountedForWithAndWithoutSalvage) 
       ASSERT_GT(lost, 0);
       ASSERT_LT(lost, records);
     }
-    if (HasFatalFailure()) return;
     WriteBytes(path, bytes);
 
     const int status = Convert(name, c.salvage);

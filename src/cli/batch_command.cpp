@@ -114,6 +114,7 @@ std::vector<std::string> ChildArguments(const Options& o, const Installation& on
   args.insert(args.end(), {"--report", one.report, "--rejects", one.rejects, "--encoding",
                            o.encoding, "--quiet"});
   if (!one.changes.empty()) args.insert(args.end(), {"--changes", one.changes});
+  if (o.salvage) args.push_back("--salvage");
   args.push_back(one.source);
   return args;
 }

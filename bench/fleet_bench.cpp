@@ -1,7 +1,10 @@
 // One command for the fleet figures: generates a sample set, converts it with wrenlog-convert,
 // then stores the very same rows into a fresh database with nothing but a prepared INSERT in
-// one transaction: the floor any conversion of these rows has to stand on. Prints both times,
-// their ratio, the conversion's rows per second and its peak memory.
+// one transaction: the floor any conversion of these rows has to stand on. The floor is strict:
+// its rows are in memory before the clock starts, it uses a rollback journal (a write-ahead log
+// would leave its checkpoint to the close), and it is timed until the file is closed. Prints
+// both times, their ratio, the conversion's rows per second, its peak memory, the bytes it wrote
+// and the size of the database it made.
 //
 //   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]
 //
@@ -37,7 +40,21 @@ struct ChildRun {
   bool ok = false;
   double seconds = 0;
   long peakKb = 0;
+  long long writeBytes = -1;  // from /proc/PID/io; -1 when it could not be read
 };
+
+// The bytes a process that has ended but not yet been reaped made the kernel send to storage.
+long long WriteBytes(pid_t pid) {
+  std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+  if (io == nullptr) return -1;
+  long long bytes = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io) != nullptr) {
+    if (std::sscanf(line, "write_bytes: %lld", &bytes) == 1) break;
+  }
+  std::fclose(io);
+  return bytes;
+}
 
 // Runs a program to its end; its wall time and its peak resident memory.
 ChildRun RunChild(std::vector<std::string> args) {
@@ -55,6 +72,11 @@ ChildRun RunChild(std::vector<std::string> args) {
     execv(argv[0], argv.data());
     std::perror(argv[0]);
     _exit(127);
+  }
+  // Waits without reaping, so that the process's counters can still be read.
+  siginfo_t ended{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) == 0) {
+    result.writeBytes = WriteBytes(pid);
   }
   int status = 0;
   rusage usage{};
@@ -173,13 +195,19 @@ bool ReadAndReload(const std::string& converted, const std::string& reloaded,
     sqlite3_close(target);
     return false;
   }
+  // The empty database comes in write-ahead-log mode; a rollback journal leaves nothing to
+  // do after the commit.
+  if (sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(target);
+    return false;
+  }
   const auto start = Clock::now();
   ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   for (std::size_t t = 0; t < tables.size() && ok; ++t)
     ok = Reload(target, kTables[t], tables[t]);
   ok = ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  ok = sqlite3_close(target) == SQLITE_OK && ok;
   *seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  sqlite3_close(target);
   return ok;
 }
 
@@ -246,6 +274,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> conversions, reloads, ratios;
   long peakKb = 0;
+  long long writeBytes = -1;
+  std::uintmax_t databaseBytes = 0;
   std::vector<TableRows> tables;
   for (int run = 1; run <= runs; ++run) {
     std::error_code ignored;
@@ -253,6 +283,8 @@ int main(int argc, char** argv) {
       fs::remove(converted + suffix, ignored);
     const ChildRun conversion = RunChild({WL_CONVERT_PROGRAM, "-q", "--new-db", converted, oldDir});
     if (!conversion.ok) return Fail("wrenlog-convert failed");
+    databaseBytes = fs::file_size(converted, ignored);
+    writeBytes = std::max(writeBytes, conversion.writeBytes);
     double reload = 0;
     if (!ReadAndReload(converted, reloaded, tables, &reload)) return Fail("the reload failed");
     conversions.push_back(conversion.seconds);
@@ -275,12 +307,26 @@ int main(int argc, char** argv) {
   std::printf("rows:            %ld (vehicle %ld, maintenance %ld, parts %ld, images %ld)\n", rows,
               tables[0].rows, tables[1].rows, tables[2].rows, tables[3].rows);
   std::printf("conversion:      %.2f s (wrenlog-convert, whole process%s)\n", conversion, of);
-  std::printf("reload:          %.2f s (prepared INSERT, one transaction%s)\n", reload, of);
+  std::printf(
+      "reload:          %.2f s (prepared INSERT, one transaction, rollback journal, "
+      "until closed%s)\n",
+      reload, of);
   std::printf("ratio:           %.2f%s\n", Median(ratios), runs > 1 ? " (median of the runs)" : "");
   std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion,
               rows / reload);
   std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", peakKb / 1024.0,
               runs > 1 ? ", highest" : "");
+  constexpr double kMiB = 1024.0 * 1024.0;
+  if (writeBytes >= 0) {
+    std::printf(
+        "bytes written:   %.0f MiB (wrenlog-convert, write_bytes of /proc/PID/io%s), "
+        "%.2fx the database\n",
+        static_cast<double>(writeBytes) / kMiB, runs > 1 ? ", highest" : "",
+        databaseBytes > 0 ? static_cast<double>(writeBytes) / static_cast<double>(databaseBytes)
+                          : 0.0);
+  }
+  std::printf("database:        %.0f MiB (the converted file)\n",
+              static_cast<double>(databaseBytes) / kMiB);
   if (!keep) {
     std::error_code ignored;
     fs::remove_all(dir + "/converted", ignored);

@@ -15,6 +15,7 @@
 
 #include "cli/convert_command.h"
 #include "cli_test_support.h"
+#include "convert_in_process.h"
 #include "legacy/event_records.h"
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/file_layout.h"
@@ -137,20 +138,13 @@ class AccountTest : public ::testing::Test {
   std::string Old() const { return dir_ / "old"; }
 
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "wrenlog-convert");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-      argv.push_back(a.c_str());
-    Capture out, err;
     CommandIo io;
-    io.out = out.File();
-    io.err = err.File();
     io.interrupt = &interrupt_;
     io.program = WL_CONVERT_PROGRAM;  // each installation of a batch
-    const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
-    out_ = out.Text();
-    err_ = err.Text();
-    return status;
+    const testing::ConvertRun run = testing::RunConvertInProcess(std::move(args), io);
+    out_ = run.out;
+    err_ = run.err;
+    return run.status;
   }
 
   // Converts into a fresh database; the report and the rejects are kept in report_ and

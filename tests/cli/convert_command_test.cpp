@@ -20,6 +20,7 @@
 
 #include "cli_test_support.h"
 #include "conversion/mappings.h"
+#include "convert_in_process.h"
 #include "legacy/event_records.h"
 #include "legacy/vehicle_record.h"
 #include "sample_set.h"
@@ -76,20 +77,13 @@ class ConvertCommandTest : public ::testing::Test {
   std::string Old() const { return dir_ / "old"; }
 
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "wrenlog-convert");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-      argv.push_back(a.c_str());
-    Capture out, err;
     CommandIo io;
-    io.out = out.File();
-    io.err = err.File();
     io.errIsTerminal = errIsTerminal_;
     io.interrupt = &interrupt_;
-    const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
-    out_ = out.Text();
-    err_ = err.Text();
-    return status;
+    const testing::ConvertRun run = testing::RunConvertInProcess(std::move(args), io);
+    out_ = run.out;
+    err_ = run.err;
+    return run.status;
   }
 
   TempDir dir_;

@@ -11,6 +11,7 @@
 
 #include "cli/convert_command.h"
 #include "cli_test_support.h"
+#include "convert_in_process.h"
 #include "sample_set.h"
 
 namespace wl::cli {
@@ -44,18 +45,10 @@ class RefusedRowsTest : public ::testing::Test {
   }
 
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "wrenlog-convert");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-      argv.push_back(a.c_str());
-    Capture out, err;
-    CommandIo io;
-    io.out = out.File();
-    io.err = err.File();
-    const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
-    out_ = out.Text();
-    err_ = err.Text();
-    return status;
+    const testing::ConvertRun run = testing::RunConvertInProcess(std::move(args));
+    out_ = run.out;
+    err_ = run.err;
+    return run.status;
   }
 
   void Execute(const std::string& sql) {

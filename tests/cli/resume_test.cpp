@@ -10,6 +10,7 @@
 
 #include "cli/convert_command.h"
 #include "cli_test_support.h"
+#include "convert_in_process.h"
 #include "sample_set.h"
 
 namespace wl::cli {
@@ -42,20 +43,13 @@ class ResumeTest : public ::testing::Test {
   // Runs wrenlog-convert in process; with `stopAfter` > 0 the run is stopped after that many
   // rows, as Ctrl-C stops it.
   int Run(std::vector<std::string> args, int stopAfter = 0) {
-    args.insert(args.begin(), "wrenlog-convert");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-      argv.push_back(a.c_str());
-    Capture out, err;
     CommandIo io;
-    io.out = out.File();
-    io.err = err.File();
     int rows = 0;
     if (stopAfter > 0) io.stopCheck = [&rows, stopAfter] { return ++rows >= stopAfter; };
-    const int status = RunConvertCommand(static_cast<int>(argv.size()), argv.data(), io);
-    out_ = out.Text();
-    err_ = err.Text();
-    return status;
+    const testing::ConvertRun run = testing::RunConvertInProcess(std::move(args), io);
+    out_ = run.out;
+    err_ = run.err;
+    return run.status;
   }
 
   TempDir dir_;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +58,34 @@ class Capture {
   std::size_t size_ = 0;
   std::FILE* file_;
 };
+
+// Starts `program` with `args` in a child process, its stdout and stderr going to the files
+// named; wait for it with WaitForProgram.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outPath, const std::string& errPath) {
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (auto& a : all)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (std::freopen(outPath.c_str(), "w", stdout) == nullptr ||
+        std::freopen(errPath.c_str(), "w", stderr) == nullptr)
+      ::_exit(127);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// The exit status of a child StartProgram started, or -1 for one ended by a signal.
+inline int WaitForProgram(pid_t child) {
+  int raw = 0;
+  if (::waitpid(child, &raw, 0) != child) return -1;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

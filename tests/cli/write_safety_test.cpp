@@ -60,33 +60,17 @@ class WriteSafetyTest : public ::testing::Test {
 
   // Starts the program with `args`, its output in files of the test folder.
   pid_t Start(const std::vector<std::string>& args) {
-    std::vector<std::string> all{WL_CONVERT_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    const std::string out = dir_ / "stdout", err = dir_ / "stderr";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      std::vector<char*> argv;
-      for (auto& a : all)
-        argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
-          std::freopen(err.c_str(), "w", stderr) == nullptr)
-        ::_exit(127);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    return child;
+    return testing::StartProgram(WL_CONVERT_PROGRAM, args, dir_ / "stdout", dir_ / "stderr");
   }
 
   // The exit status, or -1 for a program ended by a signal.
   int Finish(pid_t child) {
-    int raw = 0;
-    if (::waitpid(child, &raw, 0) != child) return -1;
+    const int status = testing::WaitForProgram(child);
     out_ = ReadFile(dir_ / "stdout");
     err_ = ReadFile(dir_ / "stderr");
     fs::remove(dir_ / "stdout");
     fs::remove(dir_ / "stderr");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return status;
   }
 
   int Run(const std::vector<std::string>& args) { return Finish(Start(args)); }

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -68,6 +69,24 @@ std::optional<std::string_view> EmptyPathOption(int argc, const char* const* arg
   return std::nullopt;
 }
 
+// Each option with what it takes and its default. Which options go together is said in the
+// descriptions, in words: the parser's own "Needs:" and "Excludes:" lists only clutter the
+// help and the manual page made from it.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (!option->get_option_text().empty()) return " " + option->get_option_text();
+    std::string text;
+    if (option->get_type_size() != 0) {
+      if (!option->get_type_name().empty()) text += " " + get_label(option->get_type_name());
+      if (!option->get_default_str().empty()) text += "=" + option->get_default_str();
+      if (option->get_expected_max() == CLI::detail::expected_max_vector_size) text += " ...";
+      if (option->get_required()) text += " " + get_label("REQUIRED");
+    }
+    return text;
+  }
+};
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::string& out,
@@ -77,6 +96,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "Converts the four old Wrenlog files (WL01.TBL to WL04.TBL) of SOURCE_DIR into the "
       "vehicle, maintenance, parts and images tables of a Wrenlog database.",
       "wrenlog-convert"};
+  app.formatter(std::make_shared<HelpFormatter>());
   const host::Version v = host::BuildVersion();
   app.set_version_flag("--version",
                        fmt::format("wrenlog-convert {}.{}.{}", v.major, v.minor, v.revision));
@@ -84,21 +104,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   app.add_option("SOURCE_DIR", sources,
                  "Directory that holds WL01.TBL to WL04.TBL (several with --out-dir)");
   auto* db = app.add_option("--db", o.databasePath,
-                            "Output database (default: Wrenlog.DB in the program's directory)");
+                            "Output database (default: Wrenlog.DB in the program's directory); "
+                            "not with --new-db or --out-dir");
   auto* newDb = app.add_option(
       "--new-db", o.newDatabasePath,
       "Create a new, empty database at this path (it must not exist) once the old files have "
-      "opened, and convert into it");
+      "opened, and convert into it; not with --db, --resume or --out-dir");
   db->excludes(newDb);
   auto* resume = app.add_flag(
       "--resume", o.resume,
       "Finish an interrupted run of the same old files into the same database: a row found "
-      "there, stored before this run with the same values, is counted as already there");
+      "there, stored before this run with the same values, is counted as already there; not "
+      "with --new-db");
   resume->excludes(newDb);
   auto* outDir = app.add_option(
       "--out-dir", o.outDir,
       "Convert each SOURCE_DIR into its own new database DIR/<name>.DB, with its "
-      "<name>.report.json and <name>.rejects.jsonl beside it and DIR/batch.json for all");
+      "<name>.report.json and <name>.rejects.jsonl beside it and DIR/batch.json for all; not "
+      "with --db or --new-db");
   outDir->excludes(db)->excludes(newDb);
   app.add_option("--jobs", o.jobs,
                  "With --out-dir: installations converted at once (default: one per processor)")
@@ -125,7 +148,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "--report", o.reportPath,
       "Also write the end report as JSON to this file, for a run that fails or tests only too");
   app.add_option("--rejects", o.rejectsPath,
-                 "Write one JSON line per failed statement of the conversion to this file");
+                 "Write one JSON line per old record that did not become a row (a refused "
+                 "statement, a record that matched nothing, the records of a damaged file that "
+                 "could not be read) to this file");
   auto* changes =
       app.add_option("--changes", o.changesPath,
                      "Write one JSON line per value the rules supplied to a stored row (a date, "

@@ -53,6 +53,9 @@ TEST(ProgramConventions, HelpVersionAndUsageErrorsWithoutADisplay) {
     EXPECT_EQ(help.exitCode, 0) << help.output;
     EXPECT_NE(help.output.find("Usage: " + NameOf(program)), std::string::npos) << help.output;
     EXPECT_EQ(help.output.find('\x1b'), std::string::npos);
+    // Which options go together is said in words; the parser's own lists would clutter it.
+    EXPECT_EQ(help.output.find("Excludes:"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("Needs:"), std::string::npos) << help.output;
 
     const ProgramRun version = RunProgram(program, "--version");
     EXPECT_EQ(version.exitCode, 0) << version.output;

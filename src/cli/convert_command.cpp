@@ -138,8 +138,21 @@ class Command {
     if (created.number() == dao::kDatabaseExists) {
       NoteFailure(ExistsText(o_.newDatabasePath));
     } else {
-      NoteFailure(fmt::format("{}: cannot create the database ({}); no file was left there",
-                              o_.newDatabasePath, created.message()));
+      const std::filesystem::path folder =
+          std::filesystem::path(o_.newDatabasePath).parent_path().empty()
+              ? std::filesystem::path(".")
+              : std::filesystem::path(o_.newDatabasePath).parent_path();
+      std::error_code ec;
+      if (!std::filesystem::is_directory(folder, ec)) {
+        // The database's own message speaks of network paths; the cause is plainer.
+        NoteFailure(fmt::format(
+            "{}: cannot create the database: the folder {} does not exist; create it first, or "
+            "name a database in a folder that exists. No file was made",
+            o_.newDatabasePath, folder.string()));
+      } else {
+        NoteFailure(fmt::format("{}: cannot create the database ({}); no file was made",
+                                o_.newDatabasePath, created.message()));
+      }
     }
     return false;
   }
@@ -249,8 +262,17 @@ class Command {
     output::ReleaseOutputDatabase(connection);
 
     if (result.outcome == conversion::Converter::Outcome::kOutputNotOpened) {
-      NoteFailure(fmt::format("{}: {}; no old record was read and nothing was changed", database,
-                              WithoutFinalStop(connection.lastFailure.ToString())));
+      std::error_code ec;
+      // A database named that is not there is most often one still to be made.
+      const std::string hint =
+          o_.newDatabasePath.empty() && !std::filesystem::exists(database, ec)
+              ? fmt::format(
+                    ". To make a new, empty database there and convert into it, give "
+                    "--new-db {} instead",
+                    database)
+              : std::string();
+      NoteFailure(fmt::format("{}: {}; no old record was read and nothing was changed{}", database,
+                              WithoutFinalStop(connection.lastFailure.ToString()), hint));
       return ExitStatus::kOutputNotOpened;
     }
     converted_ = true;
@@ -267,7 +289,12 @@ class Command {
     if (result.outcome == conversion::Converter::Outcome::kStopped) {
       report_.interrupted = true;
       status = ExitStatus::kInterrupted;
-      NoteFailure("interrupted: stopped after the current row; the rows stored so far were kept");
+      NoteFailure(fmt::format(
+          "interrupted: stopped after the current row; the rows stored so far were kept. To "
+          "finish the conversion, run it again with {}",
+          o_.newDatabasePath.empty()
+              ? std::string("--resume added (the same old files and database)")
+              : fmt::format("--db {} --resume in place of --new-db", o_.newDatabasePath)));
     }
     if (!result.run.writeFailure.ok() || !written.failure.ok()) {
       status = MoreSevere(status, ExitStatus::kOutputNotWritten);

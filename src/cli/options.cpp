@@ -111,12 +111,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "Create a new, empty database at this path (it must not exist) once the old files have "
       "opened, and convert into it; not with --db, --resume or --out-dir");
   db->excludes(newDb);
-  auto* resume = app.add_flag(
+  app.add_flag(
       "--resume", o.resume,
       "Finish an interrupted run of the same old files into the same database: a row found "
       "there, stored before this run with the same values, is counted as already there; not "
       "with --new-db");
-  resume->excludes(newDb);
   auto* outDir = app.add_option(
       "--out-dir", o.outDir,
       "Convert each SOURCE_DIR into its own new database DIR/<name>.DB, with its "
@@ -179,6 +178,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
     if (const auto empty = EmptyPathOption(argc, argv))
       throw CLI::ValidationError(std::string(*empty), "an empty path names no file");
     app.parse(argc, argv);
+    // Said in full: the parser's own "excludes" leaves the user without the way out.
+    if (o.resume && !o.newDatabasePath.empty()) {
+      throw CLI::ValidationError(
+          "--resume",
+          "finishes a run into a database that exists: name it with --db, not --new-db");
+    }
     if (!o.outDir.empty()) {
       if (sources.empty()) throw CLI::RequiredError("SOURCE_DIR");
       // Each installation writes its own files, named after it, in one folder.

@@ -169,7 +169,18 @@ TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
   EXPECT_EQ(err_.rfind("Critical Error: Unable to open output database.\n", 0), 0u) << err_;
   EXPECT_NE(err_.find("wrenlog-convert: " + missing + ": "), std::string::npos) << err_;
   EXPECT_NE(err_.find("nothing was changed"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("give --new-db " + missing + " instead"), std::string::npos) << err_;
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(ConvertCommandTest, NewDatabaseInAFolderThatIsNotThereSaysSo) {
+  WriteSample(2, false);
+  const std::string folder = dir_ / "nowhere";
+  EXPECT_EQ(Run({"--new-db", folder + "/new.DB", Old()}), 4);
+  EXPECT_NE(err_.find("the folder " + folder + " does not exist; create it first"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
@@ -245,6 +256,7 @@ TEST_F(ConvertCommandTest, InterruptStopsAfterTheCurrentRowKeepsItAndExits130) {
   EXPECT_EQ(RowCount(Database(), "vehicle"), 1);
   EXPECT_EQ(RowCount(Database(), "maintenance"), 0);
   EXPECT_NE(err_.find("interrupted"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("run it again with --resume added"), std::string::npos) << err_;
   EXPECT_EQ(out_.find("errors were"), std::string::npos) << "no summary for a stopped run";
   EXPECT_NE(out_.find("Total"), std::string::npos) << "the report all the same";
 }

@@ -56,21 +56,27 @@ TEST(OptionsTest, NewDatabaseNeedsNoSourceDirectory) {
 }
 
 TEST(OptionsTest, UsageErrorsEndWithStatusTwoAndAMessageOnStderr) {
-  const std::vector<std::vector<const char*>> cases = {
-      {},                                           // no source directory
-      {"--frobnicate", "src"},                      // unknown option
-      {"--db", "a.db", "--new-db", "b.db", "src"},  // two databases
-      {"--encoding", "NO-SUCH-PAGE", "src"},        // unknown to iconv
-      {"--encoding", "UTF-16", "src"},              // not a single-byte code page
-      {"--db"},                                     // option without its value
-      {"src", "extra"},                             // two source directories
+  struct Case {
+    std::vector<const char*> args;
+    const char* says = "";  // part of the message where it must name the way out
   };
-  for (const auto& args : cases) {
-    const Parsed p = Parse(args);
-    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+  const std::vector<Case> cases = {
+      {{}},                                           // no source directory
+      {{"--frobnicate", "src"}},                      // unknown option
+      {{"--db", "a.db", "--new-db", "b.db", "src"}},  // two databases
+      {{"--encoding", "NO-SUCH-PAGE", "src"}},        // unknown to iconv
+      {{"--encoding", "UTF-16", "src"}},              // not a single-byte code page
+      {{"--db"}},                                     // option without its value
+      {{"src", "extra"}},                             // two source directories
+      {{"--new-db", "b.db", "--resume", "src"}, "name it with --db, not --new-db"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = Parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
     EXPECT_FALSE(p.result.options.has_value());
     EXPECT_EQ(p.result.exitStatus, 2);
     EXPECT_NE(p.err, "");
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     EXPECT_EQ(p.out, "");
   }
 }

@@ -61,9 +61,8 @@ std::string_view View(const auto& array) {
 
 // A field as the reasons quote it: trailing blanks removed, in UTF-8.
 std::string Shown(const host::CodePage& codePage, std::string_view field) {
-  const std::size_t end = field.find_last_not_of(' ');
   std::string text;
-  codePage.AppendUtf8(field.substr(0, end == std::string_view::npos ? 0 : end + 1), text);
+  codePage.AppendUtf8(WithoutTrailingBlanks(field), text);
   return text;
 }
 
@@ -79,34 +78,6 @@ std::string Listed(const std::vector<std::string>& texts) {
     out += texts[i];
   }
   return out;
-}
-
-// The fields of a record as read, split by its table's layout and named.
-template <typename Layout>
-std::vector<std::pair<std::string, std::string>> FieldsOf(Table table, std::string_view bytes,
-                                                          const host::CodePage& codePage) {
-  legacy::RecordBuffer<Layout> buffer;
-  std::fill(buffer.Image().begin(), buffer.Image().end(), ' ');
-  std::memcpy(buffer.Image().data(), bytes.data(), std::min(bytes.size(), Layout::kLength));
-  std::vector<std::pair<std::string, std::string>> fields;
-  for (std::size_t i = 0; i < legacy::RecordBuffer<Layout>::kFieldCount; ++i)
-    fields.emplace_back(std::string(RecordFieldName(table, i)), Shown(codePage, buffer.Field(i)));
-  return fields;
-}
-
-std::vector<std::pair<std::string, std::string>> FieldsOf(Table table, std::string_view bytes,
-                                                          const host::CodePage& codePage) {
-  switch (table) {
-    case Table::kVehicle:
-      return FieldsOf<legacy::VehicleLayout>(table, bytes, codePage);
-    case Table::kMaintenance:
-      return FieldsOf<legacy::MaintenanceLayout>(table, bytes, codePage);
-    case Table::kParts:
-      return FieldsOf<legacy::PartLayout>(table, bytes, codePage);
-    case Table::kImages:
-      return FieldsOf<legacy::ImageLayout>(table, bytes, codePage);
-  }
-  return {};
 }
 
 // A maintenance event met again while reasons are found for parts and pictures.
@@ -455,10 +426,8 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
   for (int file = 0; file < kTableCount; ++file) {
     const auto table = static_cast<Table>(file);
     for (const Kept& record : unmatched[static_cast<std::size_t>(file)]) {
-      const auto fields = FieldsOf(table, record.bytes, cp);
-      std::vector<NamedText> views;
-      for (const auto& [name, text] : fields)
-        views.push_back({name, text});
+      NamedFields fields(cp);
+      fields.AddRecord(table, record.bytes);
       std::string key, date, number;
       const std::size_t keyAt = table == Table::kVehicle ? kVehicleKeyAt : 0;
       cp.AppendUtf8(TrimmedText(View(Slice<kKeyWidth>(record.bytes, keyAt))), key);
@@ -475,7 +444,7 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
         cp.AppendUtf8(TrimmedText(View(Slice<kMaintenanceNumber.width>(record.bytes, at))), number);
         told.eventNumber = number;
       }
-      told.record = views;
+      told.record = fields.Views();
       e.observer->OnUnconverted(told);
     }
   }

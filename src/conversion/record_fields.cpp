@@ -1,10 +1,13 @@
 #include "conversion/record_fields.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "conversion/mappings.h"
+#include "conversion/value_rules.h"
 #include "legacy/event_records.h"
 #include "legacy/field_names.h"
 #include "legacy/vehicle_record.h"
@@ -53,6 +56,44 @@ std::string_view RecordFieldName(Table table, std::size_t field) {
 
 std::size_t RecordFieldCount(Table table) {
   return AllNames()[static_cast<std::size_t>(table)].size();
+}
+
+namespace {
+
+template <typename Layout>
+void AddLaidOut(NamedFields& fields, Table table, std::string_view bytes) {
+  legacy::RecordBuffer<Layout> buffer;
+  std::fill(buffer.Image().begin(), buffer.Image().end(), ' ');
+  std::memcpy(buffer.Image().data(), bytes.data(), std::min(bytes.size(), Layout::kLength));
+  fields.AddAll(table, buffer);
+}
+
+}  // namespace
+
+void NamedFields::AddRecord(Table table, std::string_view bytes) {
+  switch (table) {
+    case Table::kVehicle:
+      return AddLaidOut<legacy::VehicleLayout>(*this, table, bytes);
+    case Table::kMaintenance:
+      return AddLaidOut<legacy::MaintenanceLayout>(*this, table, bytes);
+    case Table::kParts:
+      return AddLaidOut<legacy::PartLayout>(*this, table, bytes);
+    case Table::kImages:
+      return AddLaidOut<legacy::ImageLayout>(*this, table, bytes);
+  }
+}
+
+void NamedFields::Add(std::string name, std::string_view field) {
+  std::string text;
+  codePage_.AppendUtf8(WithoutTrailingBlanks(field), text);
+  fields_.emplace_back(std::move(name), std::move(text));
+}
+
+std::span<const NamedText> NamedFields::Views() {
+  views_.clear();
+  for (const auto& [name, text] : fields_)
+    views_.push_back({name, text});
+  return views_;
 }
 
 }  // namespace wl::conversion

@@ -409,8 +409,7 @@ void RowWriters::Propose(const ColumnMapping& column, Supply supply, std::string
   proposed_.ordinal = column.ordinal;
   proposed_.supply = supply;
   proposed_.old.clear();
-  const std::size_t end = field.find_last_not_of(' ');
-  codePage_.AppendUtf8(field.substr(0, end == std::string_view::npos ? 0 : end + 1), proposed_.old);
+  codePage_.AppendUtf8(WithoutTrailingBlanks(field), proposed_.old);
   proposed_.text.assign(text.data(), text.size());
   proposed_.number = number;
   hasProposal_ = true;

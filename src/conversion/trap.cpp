@@ -9,39 +9,6 @@
 #include "legacy/field_names.h"
 
 namespace wl::conversion {
-namespace {
-
-// Named texts of old fields: the texts are kept here, the views handed on point into them.
-class NamedFields {
- public:
-  explicit NamedFields(const host::CodePage& codePage) : codePage_(codePage) {}
-
-  template <typename Layout>
-  void AddAll(Table table, const legacy::RecordBuffer<Layout>& record) {
-    for (std::size_t i = 0; i < legacy::RecordBuffer<Layout>::kFieldCount; ++i)
-      Add(std::string(RecordFieldName(table, i)), record.Field(i));
-  }
-  void Add(std::string name, std::string_view field) {
-    const std::size_t end = field.find_last_not_of(' ');
-    std::string text;
-    codePage_.AppendUtf8(field.substr(0, end == std::string_view::npos ? 0 : end + 1), text);
-    fields_.emplace_back(std::move(name), std::move(text));
-  }
-  // Valid while this object lives and gets no more fields.
-  std::span<const NamedText> Views() {
-    views_.clear();
-    for (const auto& [name, text] : fields_)
-      views_.push_back({name, text});
-    return views_;
-  }
-
- private:
-  const host::CodePage& codePage_;
-  std::vector<std::pair<std::string, std::string>> fields_;
-  std::vector<NamedText> views_;
-};
-
-}  // namespace
 
 void Trap::Count(std::optional<Table> table, std::string_view name, std::optional<int> ordinal,
                  const dao::Status& status, bool onRow, std::optional<bool> sameAsStored,

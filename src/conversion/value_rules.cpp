@@ -68,6 +68,11 @@ std::string_view TrimmedText(std::string_view field) {
   return field.substr(first, last - first + 1);
 }
 
+std::string_view WithoutTrailingBlanks(std::string_view field) {
+  const std::size_t end = field.find_last_not_of(' ');
+  return field.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 std::string_view FullWidthText(std::string_view field) {
   return field;
 }

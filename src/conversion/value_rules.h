@@ -17,6 +17,9 @@ namespace wl::conversion {
 // The field without the blanks (character 32 only) at either end; a tab, a NUL or any other
 // character stays, and so do blanks between the text and such a character.
 std::string_view TrimmedText(std::string_view field);
+// The field without its trailing blanks, leading blanks kept: an old field as the rejects and
+// the changes list quote it.
+std::string_view WithoutTrailingBlanks(std::string_view field);
 
 // The field exactly as it stands, blanks included.
 std::string_view FullWidthText(std::string_view field);

@@ -58,14 +58,6 @@ util::UniqueFd OpenInPlace(const LinkTarget& target) {
   return fd;
 }
 
-// Makes the rename itself durable. A file system that cannot sync a folder says EINVAL;
-// the rename then stands as the file system keeps it.
-int SyncFolder(const std::string& folder) {
-  const util::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return errno;
-  return ::fsync(fd.Get()) == 0 || errno == EINVAL ? 0 : errno;
-}
-
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -144,7 +136,8 @@ bool OutputFile::Commit(std::string& error) {
     } else {
       temporary_.clear();  // it is the file now
       const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
-      writeErrno_ = SyncFolder(folder.empty() ? "." : folder.string());
+      // The rename itself made durable.
+      writeErrno_ = util::SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
     }
   }
   Discard();  // a temporary file that did not become the file goes

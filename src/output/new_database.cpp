@@ -81,13 +81,6 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
-// A file system that cannot sync a folder or a file says EINVAL; what it keeps then stands.
-int Sync(const std::string& path, int flags) {
-  const util::UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-  if (!fd) return errno;
-  return ::fsync(fd.Get()) == 0 || errno == EINVAL ? 0 : errno;
-}
-
 dao::Status SystemFailure(const std::string& what, int error) {
   return dao::Status::Error(dao::kDiskOrNetwork, what + ": " + std::strerror(error));
 }
@@ -146,7 +139,7 @@ dao::Status CreateEmptyOutputDatabase(std::string_view path) {
   // A whole file under its own name, then the name that makes it the database: a kill at any
   // moment leaves either no database or an empty one that opens.
   if (status.ok()) {
-    if (const int error = Sync(temporary, O_RDONLY); error != 0)
+    if (const int error = util::SyncPath(temporary); error != 0)
       status = SystemFailure(temporary, error);
   }
   if (status.ok()) {
@@ -154,7 +147,7 @@ dao::Status CreateEmptyOutputDatabase(std::string_view path) {
       status = dao::errors::DatabaseExists(target);
     } else if (error != 0) {
       status = SystemFailure(target, error);
-    } else if (const int synced = Sync(folder, O_RDONLY | O_DIRECTORY); synced != 0) {
+    } else if (const int synced = util::SyncPath(folder, O_RDONLY | O_DIRECTORY); synced != 0) {
       // Its name might not survive a power loss: no database is better than one that may
       // vanish after rows were reported stored in it. It was made a moment ago by this call.
       status = SystemFailure(folder, synced);

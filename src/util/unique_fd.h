@@ -1,8 +1,10 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace wl::util {
@@ -40,5 +42,14 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Makes what is written to the file (or, with O_DIRECTORY among `flags`, the names in the
+// folder) at `path` durable: 0, or the errno. A file system that cannot sync says EINVAL; what
+// it keeps then stands.
+inline int SyncPath(const std::string& path, int flags = O_RDONLY) {
+  const UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+  if (!fd) return errno;
+  return ::fsync(fd.Get()) == 0 || errno == EINVAL ? 0 : errno;
+}
 
 }  // namespace wl::util

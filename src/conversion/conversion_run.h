@@ -8,23 +8,18 @@
 
 #include "legacy/file_reach.h"
 #include "platform/dao/status.h"
+#include "util/table.h"
 
 namespace wl::conversion {
 
-// The four output tables that receive rows, in the order of the old files.
-enum class Table : std::uint8_t { kVehicle, kMaintenance, kParts, kImages };
-inline constexpr int kTableCount = 4;
+using util::kTableCount;
+using util::Table;
+using util::TableName;
 static_assert(kTableCount == legacy::kFileCount &&
               static_cast<int>(Table::kVehicle) == legacy::kVehicleFile &&
               static_cast<int>(Table::kMaintenance) == legacy::kMaintenanceFile &&
               static_cast<int>(Table::kParts) == legacy::kPartFile &&
               static_cast<int>(Table::kImages) == legacy::kImageFile);
-
-inline constexpr std::string_view TableName(Table table) {
-  constexpr std::array<std::string_view, kTableCount> kNames{"vehicle", "maintenance", "parts",
-                                                             "images"};
-  return kNames[static_cast<std::size_t>(table)];
-}
 
 // Rows whose Update the database refused, by what the refusal means to the user.
 struct RefusedRows {

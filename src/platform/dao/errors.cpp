@@ -8,11 +8,6 @@
 
 namespace wl::dao {
 
-std::string Status::ToString() const {
-  if (ok()) return "OK";
-  return std::to_string(number_) + ": " + message_;
-}
-
 namespace errors {
 namespace {
 

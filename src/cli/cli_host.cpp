@@ -13,25 +13,23 @@ void WriteError(std::FILE* err, std::string_view text) {
   WriteText(err, fmt::format("wrenlog-convert: {}\n", text));
 }
 
-void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon icon) {
+void CliReports::Problem(std::string_view title, std::string_view text) {
   if (progressLine_ != nullptr) progressLine_->Erase();
-  if (icon != host::Icon::kInformation || title != "Information") {
-    TerminalHost::ShowMessage(text, title, icon);
-    if (problems_.size() < kMaxProblems) {
-      // As the terminal shows it: a lone carriage return is a line break.
-      std::string problem = std::string(title) + ": ";
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-          problem += text[i];
-        } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-          problem += '\n';
-        }
-      }
-      problems_.push_back(std::move(problem));
+  // As the terminal shows it: a lone carriage return is a line break.
+  std::string problem = std::string(title) + ": ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      problem += text[i];
+    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+      problem += '\n';
     }
-    return;
   }
-  WriteText(out_, std::string(text) + '\n');
+  WriteText(err_, problem + '\n');
+  if (problems_.size() < kMaxProblems) problems_.push_back(std::move(problem));
+}
+
+void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon) {
+  reports_.Problem(title, text);
 }
 
 }  // namespace wl::cli

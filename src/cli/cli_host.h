@@ -15,27 +15,38 @@ void WriteText(std::FILE* file, std::string_view text);
 // One line of wrenlog-convert's own on `err`: "wrenlog-convert: " and the text.
 void WriteError(std::FILE* err, std::string_view text);
 
-// The terminal host as wrenlog-convert uses it: reports and errors go to stderr as
-// "title: text", but an information box (the conversion's closing summary) is the result of
-// the run, so its text goes to stdout, alone on one line, exactly as the window shows it.
-class CliHost : public host::TerminalHost {
+// What wrenlog-convert tells of the problems the layers below report: each goes to stderr as
+// "title: text" (each lone carriage return a line break), and is kept for the run's report.
+class CliReports {
  public:
-  CliHost(std::FILE* out, std::FILE* err) : TerminalHost(err), out_(out) {}
+  explicit CliReports(std::FILE* err) : err_(err) {}
 
-  void ShowMessage(std::string_view text, std::string_view title, host::Icon icon) override;
+  void Problem(std::string_view title, std::string_view text);
 
-  // A message erases the progress line first, so that it starts on a line of its own.
+  // A problem erases the progress line first, so that it starts on a line of its own.
   void SetProgressLine(ProgressLine* line) { progressLine_ = line; }
 
-  // Every other message, as "title: text", for the run's report: the first few only, so that
+  // The problems told, as "title: text", for the run's report: the first few only, so that
   // a run that reports at every record cannot grow this without bound.
   const std::vector<std::string>& Problems() const { return problems_; }
   static constexpr std::size_t kMaxProblems = 32;
 
  private:
-  std::FILE* out_;
+  std::FILE* err_;
   std::vector<std::string> problems_;
   ProgressLine* progressLine_ = nullptr;
+};
+
+// The terminal host as wrenlog-convert uses it, for the clock and the program's own facts;
+// a box shown through it is a problem told through `reports`.
+class CliHost : public host::TerminalHost {
+ public:
+  explicit CliHost(CliReports& reports) : reports_(reports) {}
+
+  void ShowMessage(std::string_view text, std::string_view title, host::Icon icon) override;
+
+ private:
+  CliReports& reports_;
 };
 
 }  // namespace wl::cli

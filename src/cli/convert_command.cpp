@@ -23,6 +23,7 @@
 #include "cli/salvage_step.h"
 #include "cli/test_step.h"
 #include "conversion/converter.h"
+#include "conversion/summary.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
 #include "output/new_database.h"
@@ -123,6 +124,28 @@ class Command {
     return ToInt(status);
   }
 
+  // The end of a run as the terminal tells it, from the run's data: the problems the window
+  // shows in boxes on stderr, in the window's order; the summary, the result of the run, alone
+  // on one line of stdout, exactly as the window words it.
+  void ShowRunEnd(const conversion::Converter::Result& result, CliReports& reports) {
+    using Outcome = conversion::Converter::Outcome;
+    const conversion::ConversionRun& run = result.run;
+    if (result.outcome == Outcome::kOutputNotOpened) {
+      reports.Problem("Critical Error", "Unable to open output database.");
+      return;
+    }
+    if (result.outcome != Outcome::kConverted && result.outcome != Outcome::kWriteFailed) return;
+    for (const legacy::FileReach& damage : run.damage) {
+      if (!damage.Damaged()) continue;
+      const conversion::TableRun& table = run.At(static_cast<conversion::Table>(damage.fileIndex));
+      reports.Problem(legacy::kDamageTitle,
+                      legacy::DamageMessage(damage, table.account.notReached));
+    }
+    if (!run.writeFailure.ok())
+      reports.Problem(conversion::kWriteFailureTitle, conversion::WriteFailureMessage(run));
+    WriteText(io_.out, run.summaryText + '\n');
+  }
+
   // Says why the run failed on stderr, and keeps the first reason for the report.
   void NoteFailure(const std::string& text) {
     Error(io_, text);
@@ -164,19 +187,20 @@ class Command {
   }
 
   ExitStatus TestAndConvert(const std::string& database) {
-    CliHost host(io_.out, io_.err);
+    CliReports reports(io_.err);
+    CliHost host(reports);
     legacy::Gateway gateway;
     legacy::LegacyFileSet files(gateway, host);
     files.sourceDir = o_.sourceDir;
-    const ExitStatus status = Steps(gateway, files, host, database);
+    const ExitStatus status = Steps(gateway, files, host, reports, database);
     // As the window does when it closes, whether or not anything was opened.
     files.StopRecordManager();
-    report_.messages = host.Problems();
+    report_.messages = reports.Problems();
     return status;
   }
 
   ExitStatus Steps(legacy::Gateway& gateway, legacy::LegacyFileSet& files, CliHost& host,
-                   const std::string& database) {
+                   CliReports& reports, const std::string& database) {
     // A name already taken is found before the old files are read; the database itself is
     // made only once they have opened, so that a run stopped by them leaves no new file.
     struct stat info {};
@@ -184,18 +208,18 @@ class Command {
       NoteFailure(ExistsText(o_.newDatabasePath));
       return ExitStatus::kOutputNotOpened;
     }
-    if (!TestStep(files, host)) return ExitStatus::kLegacyNotOpened;
+    if (!TestStep(files, host, reports)) return ExitStatus::kLegacyNotOpened;
     if (!o_.newDatabasePath.empty() && !CreateDatabase()) return ExitStatus::kOutputNotOpened;
     if (o_.testOnly) {
       return report_.damagedFiles.empty() ? ExitStatus::kConverted
                                           : ExitStatus::kConvertedWithFailures;
     }
-    return ConvertStep(gateway, host, database);
+    return ConvertStep(gateway, host, reports, database);
   }
 
   // Step 2 of the window: the vehicle file must be there, then the four files open, their
   // records are counted and each is read whole in key order.
-  bool TestStep(legacy::LegacyFileSet& files, CliHost& host) {
+  bool TestStep(legacy::LegacyFileSet& files, CliHost& host, const CliReports& reports) {
     if (const auto problem = VehicleFileProblem(o_.sourceDir)) {
       NoteFailure(*problem);
       return false;
@@ -203,7 +227,7 @@ class Command {
     test_ = TestOldFiles(files, host, io_.out);
     if (!test_) {
       std::string problems;
-      for (const auto& problem : host.Problems())
+      for (const auto& problem : reports.Problems())
         problems += (problems.empty() ? "" : "\n") + problem;
       report_.error = problems;
       return false;
@@ -218,7 +242,8 @@ class Command {
     return true;
   }
 
-  ExitStatus ConvertStep(legacy::Gateway& gateway, CliHost& host, const std::string& database) {
+  ExitStatus ConvertStep(legacy::Gateway& gateway, CliHost& host, CliReports& reports,
+                         const std::string& database) {
     host::OpenedCodePage codePage = host::CodePage::Open(o_.encoding);
     if (!codePage.ok()) {  // the options were checked; this only guards a vanished locale
       NoteFailure(fmt::format("unknown encoding '{}': {}; nothing was converted", o_.encoding,
@@ -240,8 +265,7 @@ class Command {
     ProgressLine line(io_.err, io_.errIsTerminal && !o_.quiet,
                       test_->recordCounts[conversion::Table::kVehicle]);
     CliProgress progress(line);
-    host.SetProgressLine(&line);
-    converter.SetProgress(&progress);
+    reports.SetProgressLine(&line);
     RejectWriter rejectWriter(rejects_);
     if (rejects_.IsOpen()) converter.SetFailureObserver(&rejectWriter);
     if (changes_.IsOpen()) converter.SetSuppliedValueObserver(&changes_);
@@ -253,10 +277,11 @@ class Command {
     }
 
     const auto start = Clock::now();
-    const conversion::Converter::Result result = converter.RunConversion();
+    const conversion::Converter::Result result = converter.Run(progress);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     line.Erase();
-    host.SetProgressLine(nullptr);
+    ShowRunEnd(result, reports);
+    reports.SetProgressLine(nullptr);
     // Read before the release: how far the rows got is a fact of the open database.
     const dao::WriteProgress written = output::OutputWriteProgress(connection);
     output::ReleaseOutputDatabase(connection);

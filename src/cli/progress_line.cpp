@@ -48,7 +48,7 @@ std::string ProgressLine::Format(const ProgressCounts& counts, std::int64_t vehi
       whole / 60 % 60, whole % 60);
 }
 
-void CliProgress::ShowCounter(conversion::Table table, std::int32_t count, std::string_view) {
+void CliProgress::RowWritten(conversion::Table table, std::int32_t count, std::string_view) {
   const auto now = std::chrono::steady_clock::now();
   seconds_[table] += std::chrono::duration<double>(now - last_).count();
   counts_.attempted[table] = count;

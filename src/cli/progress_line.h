@@ -53,13 +53,16 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
-// The conversion's counters, drawn on the progress line; also keeps the time spent on each
-// table's rows (the time since the previous row is charged to the row just written).
-class CliProgress : public conversion::ProgressDisplay {
+// The conversion's events on the command line: the counters, drawn on the progress line; also
+// keeps the time spent on each table's rows (the time since the previous row is charged to the
+// row just written). Nothing to do as the run starts: the terminal has no pointer and no
+// window events wait.
+class CliProgress final : public conversion::RunEvents {
  public:
   explicit CliProgress(ProgressLine& line) : line_(line), last_(std::chrono::steady_clock::now()) {}
 
-  void ShowCounter(conversion::Table table, std::int32_t count, std::string_view text) override;
+  void RunStarting() override {}
+  void RowWritten(conversion::Table table, std::int32_t count, std::string_view text) override;
 
   const PerTable<double>& Seconds() const { return seconds_; }
 

@@ -39,10 +39,10 @@ Converter::Converter(legacy::Gateway& gateway, output::OutputConnection& output,
       codePage_(host::CodePage::Windows1252()),
       openOutput_(&output::OpenOutputDatabase) {}
 
-Converter::Result Converter::RunConversion() {
+Converter::Result Converter::Run(RunEvents& events) {
   Result result;
-  // The run shares the gateway's buffers and position blocks: a click on Convert during one of
-  // its yields must not start a second walk over them.
+  // The run shares the gateway's buffers and position blocks: a click on Convert while the
+  // front end handles one of its events must not start a second walk over them.
   if (running_) {
     result.outcome = Outcome::kAlreadyRunning;
     return result;
@@ -51,12 +51,8 @@ Converter::Result Converter::RunConversion() {
   ConversionRun& run = result.run;
   Trap trap(run, gateway_, codePage_, observer_);
 
-  host_.SetPointer(host::Pointer::kHourglass);
-  host_.Yield();
+  events.RunStarting();
   if (!openOutput_(output_, host_)) {
-    // The question mark, not the stop sign, on purpose: this box has always looked so.
-    host_.ShowMessage("Unable to open output database.", "Critical Error", host::Icon::kQuestion);
-    host_.SetPointer(host::Pointer::kDefault);
     result.outcome = Outcome::kOutputNotOpened;
     return result;
   }
@@ -80,7 +76,7 @@ Converter::Result Converter::RunConversion() {
   DuplicateCheck duplicates;
   duplicates.Open(output_);
   RowWriters writers(
-      gateway_, output_, host_, codePage_, run, trap, progress_,
+      gateway_, output_, host_, codePage_, run, trap, events,
       [this] { return stopCheck_ && stopCheck_(); }, knownDamage_);
   if (resume_) {
     // Marked before the first row, so that no row of this run is taken for an earlier one's.
@@ -110,23 +106,10 @@ Converter::Result Converter::RunConversion() {
     AddCount(run.errorCount, table.account.notReached);
 
   if (!walked && run.writeFailure.ok()) {
-    host_.SetPointer(host::Pointer::kDefault);
     result.outcome = Outcome::kStopped;
     return result;
   }
-  host_.SetPointer(host::Pointer::kDefault);
-  for (const legacy::FileReach& damage : run.damage) {
-    if (!damage.Damaged()) continue;
-    const TableRun& table = run.At(static_cast<Table>(damage.fileIndex));
-    host_.ShowMessage(legacy::DamageMessage(damage, table.account.notReached), legacy::kDamageTitle,
-                      host::Icon::kExclamation);
-  }
-  if (!run.writeFailure.ok()) {
-    host_.ShowMessage(WriteFailureMessage(run), kWriteFailureTitle, host::Icon::kCritical);
-  }
   run.summaryText = SummaryText(run.errorCount);
-  host_.ShowMessage(run.summaryText, "Information", host::Icon::kInformation);
-  host_.SetPointer(host::Pointer::kDefault);  // a second reset, on purpose: the run always ended so
   result.outcome = run.writeFailure.ok() ? Outcome::kConverted : Outcome::kWriteFailed;
   return result;
 }

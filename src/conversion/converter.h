@@ -23,12 +23,12 @@ namespace wl::conversion {
 class Converter {
  public:
   enum class Outcome {
-    kConverted,        // the walk ended and the summary was shown
-    kOutputNotOpened,  // "Unable to open output database." was shown; nothing was read
+    kConverted,        // the walk ended; the run's summary text is composed
+    kOutputNotOpened,  // the output database did not open; nothing was read
     kStopped,          // the stop check said so; the run ended after the current row, no summary
-    kAlreadyRunning,   // called again from a yield of a running conversion; nothing happened
+    kAlreadyRunning,   // called again from an event of a running conversion; nothing happened
     kWriteFailed,      // the database could not be written any more: the run stopped there,
-                       // the lost rows were counted, the box on it and the summary were shown
+                       // the lost rows were counted; writeFailure and the summary say so
   };
 
   struct Result {
@@ -41,7 +41,6 @@ class Converter {
   // Texts of the old files are read in this code page (Windows-1252 until set).
   void SetCodePage(host::CodePage codePage) { codePage_ = std::move(codePage); }
   const host::CodePage& CodePage() const { return codePage_; }
-  void SetProgress(ProgressDisplay* progress) { progress_ = progress; }
   void SetFailureObserver(FailureObserver* observer) { observer_ = observer; }
   // Told of every value the rules supply to a stored row; none until set.
   void SetSuppliedValueObserver(SuppliedValueObserver* observer) { suppliedObserver_ = observer; }
@@ -53,10 +52,10 @@ class Converter {
     knownDamage_ = findings;
     findingsKnown_ = true;
   }
-  const legacy::FileSetReach& KnownDamage() const { return knownDamage_; }
   // How the old files are walked; FastWalk until set (LiteralWalk is the reference).
   void SetWalk(Walk walk) { walk_ = walk; }
-  // Asked after every row; true ends the run after that row, without its summary.
+  // Asked after every row (after its event); true ends the run after that row, without its
+  // summary.
   void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
   // Finish an earlier run into the same database: rows it stored are found, not refused
   // (see DuplicateCheck::Mark). Off until set.
@@ -67,19 +66,19 @@ class Converter {
     openOutput_ = std::move(opener);
   }
 
-  // Runs one conversion: hourglass, one yield, open the output database, walk the old files
-  // writing one row per record reached, then the boxes on damaged old files (kDamageTitle)
-  // and on a database that could not be written ("Critical Error"), then the summary in a box
-  // titled "Information".
-  // A second call while a run is yielding does nothing and answers kAlreadyRunning.
-  Result RunConversion();
+  // Runs one conversion: tells `events` it starts, opens the output database, walks the old
+  // files writing one row per record reached (telling `events` of each), and answers what
+  // happened: the counts, the account of the old records, the damage met, the write failure
+  // and the summary's text. Shows nothing itself; the front end presents the result.
+  // A second call from an event of a running conversion does nothing and answers
+  // kAlreadyRunning.
+  Result Run(RunEvents& events);
 
  private:
   legacy::Gateway& gateway_;
   output::OutputConnection& output_;
   host::Host& host_;
   host::CodePage codePage_;
-  ProgressDisplay* progress_ = nullptr;
   FailureObserver* observer_ = nullptr;
   SuppliedValueObserver* suppliedObserver_ = nullptr;
   legacy::FileSetReach knownDamage_{};

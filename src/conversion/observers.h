@@ -20,6 +20,19 @@ class ProgressDisplay {
   virtual void ShowCounter(Table table, std::int32_t count, std::string_view text) = 0;
 };
 
+// What a run tells its front end while it goes; the front end decides what the person sees
+// (the window: the pointer, the counters and a yield to waiting events). How the run ended
+// comes back as data, in Converter::Result.
+class RunEvents {
+ public:
+  virtual ~RunEvents() = default;
+  // Before the output database is opened: nothing has been read or written yet.
+  virtual void RunStarting() = 0;
+  // After every row, stored or not: `count` is its table's rows attempted, `text` that count
+  // as the counters show it. Once per row, so it must cost next to nothing.
+  virtual void RowWritten(Table table, std::int32_t count, std::string_view text) = 0;
+};
+
 // A field of an old record by its name, with its text.
 struct NamedText {
   std::string_view name;

@@ -94,7 +94,7 @@ std::optional<std::string> StoredText(const dao::Value& value) {
 
 RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
                        const host::CodePage& codePage, ConversionRun& run, Trap& trap,
-                       ProgressDisplay* progress, std::function<bool()> stopRequested,
+                       RunEvents& events, std::function<bool()> stopRequested,
                        const legacy::FileSetReach& knownDamage)
     : g_(gateway),
       output_(output),
@@ -102,7 +102,7 @@ RowWriters::RowWriters(legacy::Gateway& gateway, output::OutputConnection& outpu
       codePage_(codePage),
       run_(run),
       trap_(trap),
-      progress_(progress),
+      events_(events),
       stopRequested_(std::move(stopRequested)),
       knownDamage_(knownDamage),
       rowsStored_(output::OutputWriteProgress(output).stored) {}
@@ -155,8 +155,7 @@ void RowWriters::WriteRow(Table table) {
   SetColumns(table, rows, columns);
   Update(table, rows);
   if (table != Table::kMaintenance) Bump(attempted);
-  ShowCounter(table, attempted);
-  host_.Yield();
+  events_.RowWritten(table, attempted, util::CounterText(attempted));
 }
 
 dao::Recordset* RowWriters::RowsOf(Table table) const {
@@ -468,10 +467,6 @@ void RowWriters::TellStored(Table table) {
 void RowWriters::ReportCommitted() {
   if (suppliedObserver_ == nullptr || !run_.writeFailure.ok()) return;
   suppliedObserver_->OnCommitted(output::OutputWriteProgress(output_).committed);
-}
-
-void RowWriters::ShowCounter(Table table, std::int32_t count) {
-  if (progress_ != nullptr) progress_->ShowCounter(table, count, util::CounterText(count));
 }
 
 std::string_view RowWriters::SourceField(const ColumnMapping& column) const {

@@ -29,20 +29,19 @@ namespace wl::conversion {
 // The row writers of a run: one writer serves the four tables. Each row works on the
 // gateway's record buffers as they stand, adds one row through its table's record set of the
 // output connection (AddNew, one Value per ordinal of its mapping, Update), advances its
-// table's counter, shows it and yields once. The maintenance row is the one special case: it
-// is counted right after AddNew and may fill a blank EventNumber with that count. Every
+// table's counter and tells the run's events of it once. The maintenance row is the one special
+// case: it is counted right after AddNew and may fill a blank EventNumber with that count. Every
 // statement runs under the run's trap. Texts taken from the old records reach the database
 // converted from the old files' code page to UTF-8.
 //
 // REQUIRES: everything passed in outlives the writers.
 class RowWriters final : public RowSink {
  public:
-  // `stopRequested` is asked after every row (after its yield). `knownDamage`: the Test's
+  // `stopRequested` is asked after every row (after its event). `knownDamage`: the Test's
   // findings.
   RowWriters(legacy::Gateway& gateway, output::OutputConnection& output, host::Host& host,
-             const host::CodePage& codePage, ConversionRun& run, Trap& trap,
-             ProgressDisplay* progress, std::function<bool()> stopRequested,
-             const legacy::FileSetReach& knownDamage);
+             const host::CodePage& codePage, ConversionRun& run, Trap& trap, RunEvents& events,
+             std::function<bool()> stopRequested, const legacy::FileSetReach& knownDamage);
 
   void OfferRecord(Table table, RecordAddress address) override;
   void WriteVehicleRow() override;
@@ -88,7 +87,6 @@ class RowWriters final : public RowSink {
   void SetColumns(Table table, dao::Recordset* rows, std::span<const ColumnMapping> columns);
   dao::Status SetColumn(dao::Recordset* rows, const ColumnMapping& column);
   void Update(Table table, dao::Recordset* rows);
-  void ShowCounter(Table table, std::int32_t count);
 
   std::string_view SourceField(const ColumnMapping& column) const;
   // The field's bytes in UTF-8, in a buffer reused from row to row.
@@ -112,7 +110,7 @@ class RowWriters final : public RowSink {
   const host::CodePage& codePage_;
   ConversionRun& run_;
   Trap& trap_;
-  ProgressDisplay* progress_;
+  RunEvents& events_;
   std::function<bool()> stopRequested_;
   const legacy::FileSetReach& knownDamage_;
   PendingRows pending_;

@@ -25,7 +25,7 @@ struct ConverterApp {
       : database(std::move(chosen)),
         files(gateway, host),
         converter(gateway, output::ModuleOutputConnection(), host),
-        step(converter, output::ModuleOutputConnection()),
+        step(converter, output::ModuleOutputConnection(), host),
         window(host, files, step) {
     converter.SetOutputOpener([this](output::OutputConnection& connection, host::Host& h) {
       return OpenChosenDatabase(database, connection, h);

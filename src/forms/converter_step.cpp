@@ -2,6 +2,7 @@
 
 #include "conversion/converter.h"
 #include "conversion/observers.h"
+#include "forms/host_presentation.h"
 #include "output/output_connection.h"
 
 namespace wl::forms {
@@ -27,12 +28,11 @@ class CounterForwarder : public conversion::ProgressDisplay {
 
 void ConverterStep::Run(CounterDisplay& counters, const bool& stopRequested) {
   CounterForwarder forwarder(counters);
-  converter_.SetProgress(&forwarder);
   converter_.SetStopCheck([&stopRequested] { return stopRequested; });
-  const conversion::Converter::Outcome outcome = converter_.RunConversion().outcome;
-  // Neither the forwarder nor the flag outlives this call.
+  const conversion::Converter::Outcome outcome =
+      RunConversion(converter_, host_, &forwarder).outcome;
+  // The flag does not outlive this call.
   converter_.SetStopCheck({});
-  converter_.SetProgress(nullptr);
   if (outcome == conversion::Converter::Outcome::kOutputNotOpened && outputNotOpened_) {
     outputNotOpened_();
   }

@@ -7,6 +7,9 @@
 namespace wl::conversion {
 class Converter;
 }
+namespace wl::host {
+class Host;
+}
 namespace wl::output {
 struct OutputConnection;
 }
@@ -14,13 +17,15 @@ struct OutputConnection;
 namespace wl::forms {
 
 // The Convert button's step bound to the system's conversion and output database: the run's
-// counters go to the window, and the window's stop request is asked after every row.
+// counters go to the window, the window's stop request is asked after every row, and the
+// run is presented through the host (RunConversion).
 //
-// REQUIRES: converter and output outlive the step.
+// REQUIRES: converter, output and host outlive the step.
 class ConverterStep : public ConversionStep {
  public:
-  ConverterStep(conversion::Converter& converter, output::OutputConnection& output)
-      : converter_(converter), output_(output) {}
+  ConverterStep(conversion::Converter& converter, output::OutputConnection& output,
+                host::Host& host)
+      : converter_(converter), output_(output), host_(host) {}
 
   void Run(CounterDisplay& counters, const bool& stopRequested) override;
   void SetKnownDamage(const legacy::FileSetReach& findings) override;
@@ -32,6 +37,7 @@ class ConverterStep : public ConversionStep {
  private:
   conversion::Converter& converter_;
   output::OutputConnection& output_;
+  host::Host& host_;
   std::function<void()> outputNotOpened_;
 };
 

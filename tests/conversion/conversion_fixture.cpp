@@ -83,7 +83,6 @@ void ConversionTest::SetUp() {
   dir_ = pattern;
   host_.programDirectory = dir_;
   host_.today = {2026, 12, 16};
-  converter_.SetProgress(this);
   converter_.SetFailureObserver(this);
 }
 
@@ -131,7 +130,7 @@ bool ConversionTest::OpenOldFiles(const OldFiles& files) {
 
 Converter::Result ConversionTest::Convert(const OldFiles& files) {
   if (!OpenOldFiles(files)) return {};
-  auto result = converter_.RunConversion();
+  auto result = RunConversion();
   output::ReleaseOutputDatabase(output_);
   output_ = {};
   return result;

@@ -11,6 +11,7 @@
 
 #include "conversion/converter.h"
 #include "conversion/observers.h"
+#include "forms/host_presentation.h"
 #include "legacy/gateway.h"
 #include "output/output_connection.h"
 #include "platform/host/recording_host.h"
@@ -57,6 +58,9 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
   void SetUp() override;
   void TearDown() override;
 
+  // One run as the window makes it: its events and its end through the recording host, the
+  // counters to this fixture.
+  Converter::Result RunConversion() { return forms::RunConversion(converter_, host_, this); }
   // Writes the old files, opens them, runs one conversion and lets go of everything.
   Converter::Result Convert(const OldFiles& files);
   // Writes the old files and opens them; false when the open failed.

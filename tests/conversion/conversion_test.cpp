@@ -263,7 +263,7 @@ TEST_F(ConversionTest, MissingOutputDatabaseReadsNoOldRecord) {
   ASSERT_TRUE(OpenOldFiles(files));
   gateway_.BindEntryPoint(&CountingEntry);
   gReads = 0;
-  auto result = converter_.RunConversion();
+  auto result = RunConversion();
 
   EXPECT_EQ(result.outcome, Converter::Outcome::kOutputNotOpened);
   EXPECT_EQ(gReads, 0);
@@ -281,7 +281,7 @@ TEST_F(ConversionTest, ReadThatCannotBeMadeEndsItsLoopAndCountsOnce) {
   files.vehicles = {VehicleImage("A1")};
   ASSERT_TRUE(OpenOldFiles(files));
   gateway_.BindEntryPoint(nullptr);
-  auto result = converter_.RunConversion();
+  auto result = RunConversion();
   gateway_.BindEntryPoint(&btrieve::BTRCALL);
 
   EXPECT_EQ(result.outcome, Converter::Outcome::kConverted);
@@ -333,7 +333,7 @@ TEST_F(ConversionTest, ConvertDuringARunsYieldDoesNothing) {
   files.vehicles = {VehicleImage("A1")};
   Converter::Outcome inner = Converter::Outcome::kConverted;
   host_.onYield = [&] {
-    if (host_.YieldCount() == 2) inner = converter_.RunConversion().outcome;
+    if (host_.YieldCount() == 2) inner = RunConversion().outcome;
   };
   auto result = Convert(files);
   EXPECT_EQ(inner, Converter::Outcome::kAlreadyRunning);
@@ -371,8 +371,8 @@ TEST_F(ConversionTest, ASecondRunOffersEveryRowAgain) {
   files.vehicles = {VehicleImage("A1")};
   files.maintenance = {MaintenanceImage("A1", "01/01/1998", "E1")};
   ASSERT_TRUE(OpenOldFiles(files));
-  auto first = converter_.RunConversion();
-  auto second = converter_.RunConversion();
+  auto first = RunConversion();
+  auto second = RunConversion();
   EXPECT_EQ(first.run.errorCount, 0);
   EXPECT_EQ(second.run.vehicleCount(), 1);
   EXPECT_EQ(second.run.maintenanceCount(), 1);

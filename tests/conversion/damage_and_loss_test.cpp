@@ -69,7 +69,7 @@ class DamageTest : public ConversionTest {
     host_.calls.clear();
     failures_.clear();
     converter_.SetWalk(walk);
-    Converter::Result result = converter_.RunConversion();
+    Converter::Result result = RunConversion();
     output::ReleaseOutputDatabase(output_);
     return result;
   }
@@ -266,7 +266,7 @@ TEST_F(DamageTest, RowsLostWithAFailedCommitAreCountedAndStoredMeansInTheFile) {
     const rlimit fileSize{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(9);
     shared->stage = 1;
-    const Converter::Result result = converter_.RunConversion();
+    const Converter::Result result = RunConversion();
     output::ReleaseOutputDatabase(output_);
     shared->outcome = static_cast<int>(result.outcome);
     shared->errorCount = result.run.errorCount;

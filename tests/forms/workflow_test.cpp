@@ -95,7 +95,7 @@ class WorkflowTest : public ::testing::Test {
   legacy::LegacyFileSet files_{gateway_, host_};
   output::OutputConnection output_;
   conversion::Converter converter_{gateway_, output_, host_};
-  ConverterStep step_{converter_, output_};
+  ConverterStep step_{converter_, output_, host_};
   std::unique_ptr<MainWindow> window_;
 };
 

@@ -1,0 +1,49 @@
+#include "forms/host_presentation.h"
+
+#include "conversion/summary.h"
+#include "legacy/file_reach.h"
+
+namespace wl::forms {
+
+void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result) {
+  using Outcome = conversion::Converter::Outcome;
+  const conversion::ConversionRun& run = result.run;
+  switch (result.outcome) {
+    case Outcome::kAlreadyRunning:
+      return;
+    case Outcome::kOutputNotOpened:
+      // The question mark, not the stop sign, on purpose: this box has always looked so.
+      host.ShowMessage("Unable to open output database.", "Critical Error", host::Icon::kQuestion);
+      host.SetPointer(host::Pointer::kDefault);
+      return;
+    case Outcome::kStopped:
+      host.SetPointer(host::Pointer::kDefault);
+      return;
+    case Outcome::kConverted:
+    case Outcome::kWriteFailed:
+      break;
+  }
+  host.SetPointer(host::Pointer::kDefault);
+  for (const legacy::FileReach& damage : run.damage) {
+    if (!damage.Damaged()) continue;
+    const conversion::TableRun& table = run.At(static_cast<conversion::Table>(damage.fileIndex));
+    host.ShowMessage(legacy::DamageMessage(damage, table.account.notReached), legacy::kDamageTitle,
+                     host::Icon::kExclamation);
+  }
+  if (!run.writeFailure.ok()) {
+    host.ShowMessage(conversion::WriteFailureMessage(run), conversion::kWriteFailureTitle,
+                     host::Icon::kCritical);
+  }
+  host.ShowMessage(run.summaryText, "Information", host::Icon::kInformation);
+  host.SetPointer(host::Pointer::kDefault);  // a second reset, on purpose: the run always ended so
+}
+
+conversion::Converter::Result RunConversion(conversion::Converter& converter, host::Host& host,
+                                            conversion::ProgressDisplay* counters) {
+  HostRunEvents events(host, counters);
+  conversion::Converter::Result result = converter.Run(events);
+  ShowRunEnd(host, result);
+  return result;
+}
+
+}  // namespace wl::forms

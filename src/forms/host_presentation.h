@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "conversion/converter.h"
+#include "conversion/observers.h"
+#include "platform/host/host.h"
+
+namespace wl::forms {
+
+// The window's side of a run's events: the hourglass and one yield to waiting window events
+// as it starts; after every row its counter (when there is a display for it) and one yield,
+// so that clicks and repaints are handled while the run holds the thread.
+class HostRunEvents final : public conversion::RunEvents {
+ public:
+  HostRunEvents(host::Host& host, conversion::ProgressDisplay* counters)
+      : host_(host), counters_(counters) {}
+
+  void RunStarting() override {
+    host_.SetPointer(host::Pointer::kHourglass);
+    host_.Yield();
+  }
+  void RowWritten(conversion::Table table, std::int32_t count, std::string_view text) override {
+    if (counters_ != nullptr) counters_->ShowCounter(table, count, text);
+    host_.Yield();
+  }
+
+ private:
+  host::Host& host_;
+  conversion::ProgressDisplay* counters_;
+};
+
+// The end of a run as the window shows it, through the host: a database that did not open
+// gets "Unable to open output database." (while the hourglass is still on), a stopped run no
+// box; a finished run the box on each damaged old file, the one on a database that could not
+// be written, then the summary titled "Information". The pointer is the default arrow after.
+void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result);
+
+// Step 3 of the workflow, the Convert button's handler: one run of the converter with the
+// window's events, then its end shown. Answers the run's result.
+conversion::Converter::Result RunConversion(conversion::Converter& converter, host::Host& host,
+                                            conversion::ProgressDisplay* counters = nullptr);
+
+}  // namespace wl::forms

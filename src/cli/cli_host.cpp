@@ -28,8 +28,4 @@ void CliReports::Problem(std::string_view title, std::string_view text) {
   if (problems_.size() < kMaxProblems) problems_.push_back(std::move(problem));
 }
 
-void CliHost::ShowMessage(std::string_view text, std::string_view title, host::Icon) {
-  reports_.Problem(title, text);
-}
-
 }  // namespace wl::cli

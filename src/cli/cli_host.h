@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/progress_line.h"
-#include "platform/host/terminal_host.h"
+#include "legacy/status_report.h"
 
 namespace wl::cli {
 
@@ -17,11 +17,15 @@ void WriteError(std::FILE* err, std::string_view text);
 
 // What wrenlog-convert tells of the problems the layers below report: each goes to stderr as
 // "title: text" (each lone carriage return a line break), and is kept for the run's report.
-class CliReports {
+class CliReports final : public legacy::FileSetReports {
  public:
   explicit CliReports(std::FILE* err) : err_(err) {}
 
   void Problem(std::string_view title, std::string_view text);
+
+  // The old files' failures, titled as the window titles their boxes.
+  void OnDbStatus(std::string_view message) override { Problem("Database Information", message); }
+  void OnCloseFailed() override { Problem("Critical Error", "Unable to close database."); }
 
   // A problem erases the progress line first, so that it starts on a line of its own.
   void SetProgressLine(ProgressLine* line) { progressLine_ = line; }
@@ -35,18 +39,6 @@ class CliReports {
   std::FILE* err_;
   std::vector<std::string> problems_;
   ProgressLine* progressLine_ = nullptr;
-};
-
-// The terminal host as wrenlog-convert uses it, for the clock and the program's own facts;
-// a box shown through it is a problem told through `reports`.
-class CliHost : public host::TerminalHost {
- public:
-  explicit CliHost(CliReports& reports) : reports_(reports) {}
-
-  void ShowMessage(std::string_view text, std::string_view title, host::Icon icon) override;
-
- private:
-  CliReports& reports_;
 };
 
 }  // namespace wl::cli

@@ -29,6 +29,7 @@
 #include "output/new_database.h"
 #include "output/output_connection.h"
 #include "platform/host/codepage.h"
+#include "platform/host/terminal_host.h"
 
 namespace wl::cli {
 namespace {
@@ -188,9 +189,10 @@ class Command {
 
   ExitStatus TestAndConvert(const std::string& database) {
     CliReports reports(io_.err);
-    CliHost host(reports);
+    // The clock and the program's folder; every problem goes through `reports`.
+    host::TerminalHost host(io_.err);
     legacy::Gateway gateway;
-    legacy::LegacyFileSet files(gateway, host);
+    legacy::LegacyFileSet files(gateway, reports);
     files.sourceDir = o_.sourceDir;
     const ExitStatus status = Steps(gateway, files, host, reports, database);
     // As the window does when it closes, whether or not anything was opened.
@@ -199,7 +201,7 @@ class Command {
     return status;
   }
 
-  ExitStatus Steps(legacy::Gateway& gateway, legacy::LegacyFileSet& files, CliHost& host,
+  ExitStatus Steps(legacy::Gateway& gateway, legacy::LegacyFileSet& files, host::TerminalHost& host,
                    CliReports& reports, const std::string& database) {
     // A name already taken is found before the old files are read; the database itself is
     // made only once they have opened, so that a run stopped by them leaves no new file.
@@ -208,7 +210,7 @@ class Command {
       NoteFailure(ExistsText(o_.newDatabasePath));
       return ExitStatus::kOutputNotOpened;
     }
-    if (!TestStep(files, host, reports)) return ExitStatus::kLegacyNotOpened;
+    if (!TestStep(files, reports)) return ExitStatus::kLegacyNotOpened;
     if (!o_.newDatabasePath.empty() && !CreateDatabase()) return ExitStatus::kOutputNotOpened;
     if (o_.testOnly) {
       return report_.damagedFiles.empty() ? ExitStatus::kConverted
@@ -219,12 +221,12 @@ class Command {
 
   // Step 2 of the window: the vehicle file must be there, then the four files open, their
   // records are counted and each is read whole in key order.
-  bool TestStep(legacy::LegacyFileSet& files, CliHost& host, const CliReports& reports) {
+  bool TestStep(legacy::LegacyFileSet& files, CliReports& reports) {
     if (const auto problem = VehicleFileProblem(o_.sourceDir)) {
       NoteFailure(*problem);
       return false;
     }
-    test_ = TestOldFiles(files, host, io_.out);
+    test_ = TestOldFiles(files, reports, io_.out);
     if (!test_) {
       std::string problems;
       for (const auto& problem : reports.Problems())
@@ -242,7 +244,7 @@ class Command {
     return true;
   }
 
-  ExitStatus ConvertStep(legacy::Gateway& gateway, CliHost& host, CliReports& reports,
+  ExitStatus ConvertStep(legacy::Gateway& gateway, host::TerminalHost& host, CliReports& reports,
                          const std::string& database) {
     host::OpenedCodePage codePage = host::CodePage::Open(o_.encoding);
     if (!codePage.ok()) {  // the options were checked; this only guards a vanished locale

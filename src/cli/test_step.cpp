@@ -46,10 +46,10 @@ std::optional<std::string> VehicleFileProblem(const std::string& sourceDir) {
   return fmt::format("{}: {}; nothing was opened or changed", vehicleFile, Unusable(vehicleFile));
 }
 
-std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, host::Host& host,
+std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, CliReports& reports,
                                          std::FILE* out) {
   if (!files.OpenLegacyFiles()) {
-    host.ShowMessage("Unable to open database.", "Critical Error", host::Icon::kCritical);
+    reports.Problem("Critical Error", "Unable to open database.");
     return std::nullopt;
   }
   TestFindings findings;
@@ -64,9 +64,7 @@ std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, host::Hos
   for (const conversion::Table table : kTables) {
     legacy::FileReach& reach = findings.reach[TableIndex(table)];
     reach = files.WalkFile(static_cast<std::int16_t>(table), findings.recordCounts[table]);
-    if (reach.Damaged())
-      host.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle,
-                       host::Icon::kExclamation);
+    if (reach.Damaged()) reports.Problem(legacy::kDamageTitle, legacy::DamageMessage(reach));
   }
   return findings;
 }

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "cli/cli_host.h"
 #include "cli/tables.h"
 #include "legacy/file_reach.h"
 #include "legacy/legacy_file_set.h"
-#include "platform/host/host.h"
 
 namespace wl::cli {
 
@@ -26,7 +26,7 @@ std::optional<std::string> VehicleFileProblem(const std::string& sourceDir);
 // each count printed to `out` as the window's counters show it; then each file is read whole in
 // key order, and a damage met is shown through the host. None when the files did not open (the
 // host has then shown why, ending with "Unable to open database.").
-std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, host::Host& host,
+std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, CliReports& reports,
                                          std::FILE* out);
 
 }  // namespace wl::cli

@@ -5,6 +5,7 @@
 #include "conversion/converter.h"
 #include "forms/converter_step.h"
 #include "forms/database_location.h"
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
@@ -23,7 +24,8 @@ namespace wl::forms {
 struct ConverterApp {
   explicit ConverterApp(host::QtHost& host, DatabaseChoice chosen = {})
       : database(std::move(chosen)),
-        files(gateway, host),
+        reports(host),
+        files(gateway, reports),
         converter(gateway, output::ModuleOutputConnection(), host),
         step(converter, output::ModuleOutputConnection(), host),
         window(host, files, step) {
@@ -41,6 +43,7 @@ struct ConverterApp {
 
   DatabaseChoice database;
   legacy::Gateway gateway;
+  HostFileSetReports reports;
   legacy::LegacyFileSet files;
   conversion::Converter converter;
   ConverterStep step;

@@ -5,6 +5,16 @@
 
 namespace wl::forms {
 
+void HostFileSetReports::OnDbStatus(std::string_view message) {
+  host_.Yield();
+  host_.SetPointer(host::Pointer::kDefault);
+  host_.ShowMessage(message, "Database Information", host::Icon::kInformation);
+}
+
+void HostFileSetReports::OnCloseFailed() {
+  host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::kCritical);
+}
+
 void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result) {
   using Outcome = conversion::Converter::Outcome;
   const conversion::ConversionRun& run = result.run;

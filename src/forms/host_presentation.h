@@ -5,6 +5,7 @@
 
 #include "conversion/converter.h"
 #include "conversion/observers.h"
+#include "legacy/status_report.h"
 #include "platform/host/host.h"
 
 namespace wl::forms {
@@ -29,6 +30,21 @@ class HostRunEvents final : public conversion::RunEvents {
  private:
   host::Host& host_;
   conversion::ProgressDisplay* counters_;
+};
+
+// The old files' failures as the window shows them: a "Database Information" report lets the
+// waiting window events run, sets the pointer back to the default arrow, then shows its box
+// with the information icon; a failed stop shows "Unable to close database." as a critical
+// error.
+class HostFileSetReports final : public legacy::FileSetReports {
+ public:
+  explicit HostFileSetReports(host::Host& host) : host_(host) {}
+
+  void OnDbStatus(std::string_view message) override;
+  void OnCloseFailed() override;
+
+ private:
+  host::Host& host_;
 };
 
 // The end of a run as the window shows it, through the host: a database that did not open

@@ -27,7 +27,8 @@ std::int16_t LegacyFileSet::OpenFile(int index, std::int16_t mode) {
   gateway_.keyNumber = 0;
   if (gateway_.lastStatus != kStatusOk) {
     const auto fileNumber = static_cast<std::int16_t>(index + 1);
-    ReportDbStatus(host_, gateway_.lastStatus, fileNumber, kOpOpen, gateway_.openKeyBuffer.View());
+    ReportDbStatus(reports_, gateway_.lastStatus, fileNumber, kOpOpen,
+                   gateway_.openKeyBuffer.View());
   }
   return gateway_.lastStatus;
 }
@@ -50,7 +51,7 @@ std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
     gateway_.lastStatus = kStatusCallNotMade;  // no position block to pass
   }
   if (gateway_.lastStatus != kStatusOk) {
-    ReportDbStatus(host_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
+    ReportDbStatus(reports_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
     return 0;
   }
   const std::uint32_t count = util::ReadU32(StatBlock.data() + 6);
@@ -58,7 +59,7 @@ std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
     // Not a count any file holds: the file's header is damaged. A negative count would only
     // hide that.
     gateway_.lastStatus = kStatusIoError;
-    ReportDbStatus(host_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
+    ReportDbStatus(reports_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
     return 0;
   }
   return static_cast<std::int32_t>(count);
@@ -110,7 +111,7 @@ void LegacyFileSet::StopRecordManager() {
   gateway_.lastStatus = gateway_.Call(kOpStop, gateway_.stopPositionBlock,
                                       gateway_.RecordImage(kVehicleFile), gateway_.openKeyBuffer);
   if (gateway_.lastStatus != kStatusOk) {
-    host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::kCritical);
+    reports_.OnCloseFailed();
   }
 }
 

@@ -10,7 +10,7 @@
 #include "legacy/file_salvage.h"
 #include "legacy/fixed_text.h"
 #include "legacy/gateway.h"
-#include "platform/host/host.h"
+#include "legacy/status_report.h"
 
 namespace wl::legacy {
 
@@ -27,12 +27,12 @@ bool FileExists(std::string_view path);
 
 // The four old files, index 0 to 3: vehicle, maintenance, part, image. Opens them through the
 // gateway into positionBlocks 0 to 3, counts their records and stops the record manager at the
-// end of the program; failures are shown through the host.
+// end of the program; failures go to the front end's reports as they happen.
 //
-// REQUIRES: gateway and host outlive the file set.
+// REQUIRES: gateway and reports outlive the file set.
 class LegacyFileSet {
  public:
-  LegacyFileSet(Gateway& gateway, host::Host& host) : gateway_(gateway), host_(host) {}
+  LegacyFileSet(Gateway& gateway, FileSetReports& reports) : gateway_(gateway), reports_(reports) {}
 
   // Opens the four files in index order, each at NormalizeDir(sourceDir) followed by its file
   // name text ("/WL01.TBL " and so on, the blank ending the path), cut to the 128 characters
@@ -62,7 +62,7 @@ class LegacyFileSet {
   // the new walk reached.
   std::optional<FileSalvage> SalvageFile(const FileReach& damaged);
 
-  // Stops the record manager; a failure shows "Unable to close database.".
+  // Stops the record manager; a failure is reported (the window: "Unable to close database.").
   void StopRecordManager();
 
   // The source directory exactly as the window read it; normalised afresh at every use.
@@ -78,7 +78,7 @@ class LegacyFileSet {
   std::int16_t OpenFile(int index, std::int16_t mode);
 
   Gateway& gateway_;
-  host::Host& host_;
+  FileSetReports& reports_;
 };
 
 }  // namespace wl::legacy

@@ -141,14 +141,12 @@ std::string DbStatusMessage(std::int16_t status, std::int16_t fileNumber, std::i
   return message;
 }
 
-void ReportDbStatus(host::Host& host, std::int16_t status, std::int16_t fileNumber,
+void ReportDbStatus(FileSetReports& reports, std::int16_t status, std::int16_t fileNumber,
                     std::int16_t operation, std::string_view keyText) {
-  // Composed before the yield: the key text may view a buffer that a handler run by the yield
-  // changes, and the report is about the call as it was made.
+  // Composed before the front end sees it: the key text may view a buffer that a handler run
+  // by the window's yield changes, and the report is about the call as it was made.
   const std::string message = DbStatusMessage(status, fileNumber, operation, keyText);
-  host.Yield();
-  host.SetPointer(host::Pointer::kDefault);
-  host.ShowMessage(message, "Database Information", host::Icon::kInformation);
+  reports.OnDbStatus(message);
 }
 
 }  // namespace wl::legacy

@@ -4,9 +4,20 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/host.h"
-
 namespace wl::legacy {
+
+// Where the old files' failures go: the front end that started the step shows them (the
+// window in modal boxes, the command line on stderr). Called at the moment of the failure,
+// before the operation answers.
+class FileSetReports {
+ public:
+  virtual ~FileSetReports() = default;
+  // A failed record-manager call, in the words of the "Database Information" report
+  // (DbStatusMessage), composed from the call as it was made.
+  virtual void OnDbStatus(std::string_view message) = 0;
+  // The record manager could not be stopped.
+  virtual void OnCloseFailed() = 0;
+};
 
 // The record manager's explanation of a status, as the "Database Information" report words
 // it; "Not Defined" for a status it has no text for (0 included).
@@ -19,10 +30,10 @@ std::string_view StatusExplanation(std::int16_t status);
 std::string DbStatusMessage(std::int16_t status, std::int16_t fileNumber, std::int16_t operation,
                             std::string_view keyText);
 
-// Shows a failed record-manager call to the person: lets waiting window events run, sets the
-// pointer back to the default arrow, then shows the message in a modal box titled
-// "Database Information" with the information icon.
-void ReportDbStatus(host::Host& host, std::int16_t status, std::int16_t fileNumber,
+// Reports a failed record-manager call: composes its "Database Information" text and hands it
+// to `reports`, which shows it (the window: lets waiting window events run, sets the pointer
+// back to the default arrow, then shows it in a modal box with the information icon).
+void ReportDbStatus(FileSetReports& reports, std::int16_t status, std::int16_t fileNumber,
                     std::int16_t operation, std::string_view keyText);
 
 }  // namespace wl::legacy

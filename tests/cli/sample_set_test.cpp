@@ -9,6 +9,7 @@
 
 #include "cli/convert_command.h"
 #include "cli_test_support.h"
+#include "forms/host_presentation.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/host/recording_host.h"
@@ -128,8 +129,9 @@ TEST(SampleSetTest, TheRecordManagerReadsTheFilesWithTheExpectedCountsInKeyOrder
   ASSERT_TRUE(WriteSampleSet(dir.Path().string(), set).ok);
 
   host::RecordingHost host;
+  forms::HostFileSetReports reports(host);
   legacy::Gateway gateway;
-  legacy::LegacyFileSet files(gateway, host);
+  legacy::LegacyFileSet files(gateway, reports);
   files.sourceDir = dir.Path().string();
   ASSERT_TRUE(files.OpenLegacyFiles());
   EXPECT_EQ(files.GetRecordCount(0), static_cast<std::int32_t>(set.vehicles.size()));

@@ -88,7 +88,7 @@ void ConversionTest::SetUp() {
 
 void ConversionTest::TearDown() {
   if (opened_) {
-    legacy::LegacyFileSet files(gateway_, host_);
+    legacy::LegacyFileSet files(gateway_, reports_);
     files.StopRecordManager();
   }
   output::ReleaseOutputDatabase(output_);
@@ -121,7 +121,7 @@ bool ConversionTest::OpenOldFiles(const OldFiles& files) {
               static_cast<std::streamsize>(bytes.size()));
     EXPECT_TRUE(out.good());
   }
-  legacy::LegacyFileSet set(gateway_, host_);
+  legacy::LegacyFileSet set(gateway_, reports_);
   set.sourceDir = dir_;
   opened_ = set.OpenLegacyFiles();
   EXPECT_TRUE(opened_) << "the old files did not open";

@@ -91,6 +91,7 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
   };
 
   host::RecordingHost host_;
+  forms::HostFileSetReports reports_{host_};
   legacy::Gateway gateway_;
   output::OutputConnection output_;
   Converter converter_{gateway_, output_, host_};

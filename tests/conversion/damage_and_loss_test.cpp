@@ -54,7 +54,7 @@ class DamageTest : public ConversionTest {
  protected:
   // The Test step: each file's count, then a walk of its key 0.
   legacy::FileSetReach TestStep() {
-    legacy::LegacyFileSet set(gateway_, host_);
+    legacy::LegacyFileSet set(gateway_, reports_);
     legacy::FileSetReach findings{};
     for (std::int16_t i = 0; i < legacy::kFileCount; ++i)
       findings[static_cast<std::size_t>(i)] = set.WalkFile(i, set.GetRecordCount(i));

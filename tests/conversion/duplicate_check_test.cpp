@@ -30,7 +30,7 @@ class DuplicateCheckTest : public ConversionTest {
 
   // Converts the files again after the first run, with the old files rewritten as given.
   Converter::Result ConvertAgain(const OldFiles& files) {
-    legacy::LegacyFileSet(gateway_, host_).StopRecordManager();
+    legacy::LegacyFileSet(gateway_, reports_).StopRecordManager();
     refusals_.clear();
     failures_.clear();
     return Convert(files);

@@ -12,6 +12,7 @@
 
 #include "conversion/converter.h"
 #include "forms/converter_step.h"
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms_test_support.h"
 #include "legacy/gateway.h"
@@ -108,8 +109,9 @@ class HostSequenceTest : public ::testing::Test {
   TempDir oldFiles_;
   TempDir programDir_;
   RecordingHost host_;
+  HostFileSetReports reports_{host_};
   legacy::Gateway gateway_;
-  legacy::LegacyFileSet files_{gateway_, host_};
+  legacy::LegacyFileSet files_{gateway_, reports_};
   output::OutputConnection output_;
   conversion::Converter converter_{gateway_, output_, host_};
   ConverterStep step_{converter_, output_, host_};

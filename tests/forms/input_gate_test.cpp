@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms_test_support.h"
 #include "legacy/gateway.h"
@@ -53,8 +54,9 @@ class InputGateTest : public ::testing::Test {
 
   FakeEngine engine_;
   host::RecordingHost host_;
+  HostFileSetReports reports_{host_};
   legacy::Gateway gateway_{&FakeEngine::Entry};
-  legacy::LegacyFileSet files_{gateway_, host_};
+  legacy::LegacyFileSet files_{gateway_, reports_};
   FakeConversion conversion_;
   MainWindow window_;
 };

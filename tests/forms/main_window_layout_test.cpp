@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms_test_support.h"
 #include "legacy/gateway.h"
@@ -25,8 +26,9 @@ using testing::FakeEngine;
 struct Harness {
   FakeEngine engine;
   RecordingHost host;
+  HostFileSetReports reports{host};
   legacy::Gateway gateway{&FakeEngine::Entry};
-  legacy::LegacyFileSet files{gateway, host};
+  legacy::LegacyFileSet files{gateway, reports};
   FakeConversion conversion;
   std::unique_ptr<MainWindow> window;
 

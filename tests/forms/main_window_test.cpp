@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "forms/directory_list.h"
+#include "forms/host_presentation.h"
 #include "forms/path_dialog.h"
 #include "forms_test_support.h"
 #include "legacy/gateway.h"
@@ -83,8 +84,9 @@ class MainWindowTest : public ::testing::Test {
   TempDir programDir_;
   FakeEngine engine_;
   RecordingHost host_;
+  HostFileSetReports reports_{host_};
   legacy::Gateway gateway_{&FakeEngine::Entry};
-  legacy::LegacyFileSet files_{gateway_, host_};
+  legacy::LegacyFileSet files_{gateway_, reports_};
   FakeConversion conversion_;
   std::unique_ptr<MainWindow> window_;
   QString chooserTitle_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "forms/classic_buttons.h"
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms/path_dialog.h"
 #include "forms/screen_fit.h"
@@ -50,8 +51,9 @@ class ScreenScaleTest : public ::testing::Test {
 
   FakeEngine engine_;
   host::RecordingHost host_;
+  HostFileSetReports reports_{host_};
   legacy::Gateway gateway_{&FakeEngine::Entry};
-  legacy::LegacyFileSet files_{gateway_, host_};
+  legacy::LegacyFileSet files_{gateway_, reports_};
   FakeConversion conversion_;
   MainWindow window_;
 };

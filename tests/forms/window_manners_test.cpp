@@ -12,6 +12,7 @@
 #include <map>
 
 #include "forms/artwork.h"
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms/path_dialog.h"
 #include "forms_test_support.h"
@@ -73,8 +74,9 @@ class WindowMannersTest : public ::testing::Test {
 
   FakeEngine engine_;
   host::RecordingHost host_;
+  HostFileSetReports reports_{host_};
   legacy::Gateway gateway_{&FakeEngine::Entry};
-  legacy::LegacyFileSet files_{gateway_, host_};
+  legacy::LegacyFileSet files_{gateway_, reports_};
   FakeConversion conversion_;
   MainWindow window_;
 };

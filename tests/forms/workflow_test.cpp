@@ -14,6 +14,7 @@
 #include "conversion/converter.h"
 #include "forms/converter_step.h"
 #include "forms/directory_list.h"
+#include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms/path_dialog.h"
 #include "forms_test_support.h"
@@ -91,8 +92,9 @@ class WorkflowTest : public ::testing::Test {
   sample::SampleSet set_;
   std::string database_;
   RecordingHost host_;
+  HostFileSetReports reports_{host_};
   legacy::Gateway gateway_;
-  legacy::LegacyFileSet files_{gateway_, host_};
+  legacy::LegacyFileSet files_{gateway_, reports_};
   output::OutputConnection output_;
   conversion::Converter converter_{gateway_, output_, host_};
   ConverterStep step_{converter_, output_, host_};

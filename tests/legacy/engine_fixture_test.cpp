@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/host_presentation.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/host/recording_host.h"
@@ -78,7 +79,8 @@ class EngineFixtureTest : public ::testing::Test {
   fs::path dir_;
   Gateway gateway_;
   host::RecordingHost host_;
-  LegacyFileSet files_{gateway_, host_};
+  forms::HostFileSetReports reports_{host_};
+  LegacyFileSet files_{gateway_, reports_};
 };
 
 TEST_F(EngineFixtureTest, OpensCountsAndReadsTheFourFilesInKeyOrder) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "forms/host_presentation.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/host/recording_host.h"
@@ -25,7 +26,8 @@ TEST(EngineSamplesTest, StatCountsTheRecordsOfRealFiles) {
                        Case{"WGSMENU2.DAT", 46}, Case{"MULTIACS.DAT", 0}}) {
     Gateway gateway;
     host::RecordingHost host;
-    LegacyFileSet files(gateway, host);
+    forms::HostFileSetReports reports(host);
+    LegacyFileSet files(gateway, reports);
 
     gateway.openKeyBuffer.Assign((kSamples / c.file).string() + " ");
     ASSERT_EQ(gateway.Call(btrieve::kOpOpen, gateway.positionBlocks[0],

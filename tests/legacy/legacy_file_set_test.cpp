@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_engine.h"
+#include "forms/host_presentation.h"
 #include "legacy/status_report.h"
 #include "platform/host/recording_host.h"
 
@@ -37,7 +38,8 @@ class LegacyFileSetTest : public ::testing::Test {
   FakeEngine engine_;
   Gateway gateway_{&FakeEngine::Entry};
   RecordingHost host_;
-  LegacyFileSet files_{gateway_, host_};
+  forms::HostFileSetReports reports_{host_};
+  LegacyFileSet files_{gateway_, reports_};
 };
 
 TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
@@ -261,7 +263,8 @@ TEST_F(LegacyFileSetTest, AFailedStopShowsUnableToClose) {
 TEST(LegacyFileSetWithoutEngineTest, EveryStepEndsWithAVisibleFailure) {
   Gateway gateway(nullptr);
   RecordingHost host;
-  LegacyFileSet files(gateway, host);
+  forms::HostFileSetReports reports(host);
+  LegacyFileSet files(gateway, reports);
   files.sourceDir = "/old";
 
   EXPECT_FALSE(files.OpenLegacyFiles());

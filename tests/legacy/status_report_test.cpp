@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "forms/host_presentation.h"
 #include "legacy/fixed_text.h"
 #include "platform/host/recording_host.h"
 
@@ -43,7 +44,8 @@ TEST(StatusReportTest, TheMessageIsComposedByteForByte) {
   };
   for (const Case& c : cases) {
     RecordingHost host;
-    ReportDbStatus(host, c.status, c.fileNumber, c.operation, c.key);
+    forms::HostFileSetReports reports(host);
+    ReportDbStatus(reports, c.status, c.fileNumber, c.operation, c.key);
     ASSERT_EQ(host.Messages().size(), 1u) << c.status;
     EXPECT_EQ(host.Messages()[0].text, c.expected) << c.status;
   }
@@ -57,7 +59,8 @@ TEST(StatusReportTest, YieldsThenResetsThePointerThenShowsTheBox) {
   key.Assign("/old/WL02.TBL ");
   const FixedText<128> before = key;
 
-  ReportDbStatus(host, 12, 2, 0, key.View());
+  forms::HostFileSetReports reports(host);
+  ReportDbStatus(reports, 12, 2, 0, key.View());
 
   ASSERT_EQ(host.calls.size(), 3u);
   EXPECT_EQ(host.calls[0], RecordingHost::YieldCall());

@@ -226,7 +226,7 @@ class Command {
       NoteFailure(*problem);
       return false;
     }
-    test_ = TestOldFiles(files, reports, io_.out);
+    test_ = RunTestStep(files, reports, io_.out);
     if (!test_) {
       std::string problems;
       for (const auto& problem : reports.Problems())
@@ -334,7 +334,7 @@ class Command {
 
   const Options& o_;
   const CommandIo& io_;
-  std::optional<TestFindings> test_;  // once the Test has opened the old files
+  std::optional<legacy::TestFindings> test_;  // once the Test has opened the old files
   OutputFile reportFile_;
   RejectLog rejects_;
   ChangesLog changes_;

@@ -3,29 +3,48 @@
 #include <fmt/format.h>
 
 #include "cli/cli_host.h"
+#include "legacy/salvage_step.h"
 
 namespace wl::cli {
 
+namespace {
+
+// The option has answered the question already: every damaged file is salvaged.
+class SalvageLines final : public legacy::SalvageEvents {
+ public:
+  explicit SalvageLines(std::FILE* err) : err_(err) {}
+
+  bool AskSalvage(const legacy::FileReach&) override { return true; }
+  void SalvageStarting(const legacy::FileReach&) override {}
+  void SalvageEnded(const legacy::FileReach& damaged,
+                    const std::optional<legacy::FileSalvage>& salvage) override {
+    if (!salvage) {
+      WriteError(err_, fmt::format("{}: could not be opened for salvage; its damage stays as "
+                                   "reported",
+                                   legacy::LegacyFileName(damaged.fileIndex)));
+      return;
+    }
+    WriteError(err_, legacy::SalvageSummary(*salvage));
+    const btrieve::SalvageCounts& counts = salvage->counts;
+    salvaged.push_back({std::string(legacy::LegacyFileName(salvage->reach.fileIndex)),
+                        counts.claimedRecords, counts.salvagedRecords, counts.damagedRecords,
+                        counts.damagedPages, salvage->reach.NotReached()});
+  }
+
+  std::vector<SalvagedFile> salvaged;
+
+ private:
+  std::FILE* err_;
+};
+
+}  // namespace
+
 std::vector<SalvagedFile> SalvageDamagedFiles(legacy::LegacyFileSet& files,
                                               legacy::FileSetReach& reach, std::FILE* err) {
-  std::vector<SalvagedFile> salvaged;
-  for (legacy::FileReach& found : reach) {
-    if (!found.Damaged()) continue;
-    const auto salvage = files.SalvageFile(found);
-    if (!salvage) {
-      WriteError(err, fmt::format("{}: could not be opened for salvage; its damage stays as "
-                                  "reported",
-                                  legacy::LegacyFileName(found.fileIndex)));
-      continue;
-    }
-    found = salvage->reach;
-    WriteError(err, legacy::SalvageSummary(*salvage));
-    const btrieve::SalvageCounts& counts = salvage->counts;
-    salvaged.push_back({std::string(legacy::LegacyFileName(found.fileIndex)), counts.claimedRecords,
-                        counts.salvagedRecords, counts.damagedRecords, counts.damagedPages,
-                        found.NotReached()});
-  }
-  return salvaged;
+  SalvageLines lines(err);
+  legacy::SalvagedSet switched{};
+  legacy::SalvageDamagedFiles(files, reach, switched, lines);
+  return std::move(lines.salvaged);
 }
 
 void SuggestSalvage(const legacy::FileSetReach& reach, std::FILE* err) {

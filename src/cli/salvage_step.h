@@ -9,11 +9,11 @@
 
 namespace wl::cli {
 
-// --salvage: each file the Test found damaged is switched to salvage and its findings in
-// `reach` replaced by the walk after the switch (legacy::FileSalvage: sound, or still damaged
+// --salvage: each file the Test found damaged is switched to salvage (legacy::SalvageDamagedFiles)
+// and its findings in `reach` replaced by the walk after the switch (sound, or still damaged
 // by the records salvage could not recover). Each salvage is told on `err`, one line per file;
 // a file that could not be opened for salvage keeps its damage (the record manager's report
-// was shown through the files' host). Answers the report's account of the salvaged files.
+// went to the files' reports). Answers the report's account of the salvaged files.
 std::vector<SalvagedFile> SalvageDamagedFiles(legacy::LegacyFileSet& files,
                                               legacy::FileSetReach& reach, std::FILE* err);
 

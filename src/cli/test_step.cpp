@@ -46,24 +46,18 @@ std::optional<std::string> VehicleFileProblem(const std::string& sourceDir) {
   return fmt::format("{}: {}; nothing was opened or changed", vehicleFile, Unusable(vehicleFile));
 }
 
-std::optional<TestFindings> TestOldFiles(legacy::LegacyFileSet& files, CliReports& reports,
-                                         std::FILE* out) {
-  if (!files.OpenLegacyFiles()) {
+std::optional<legacy::TestFindings> RunTestStep(legacy::LegacyFileSet& files, CliReports& reports,
+                                                std::FILE* out) {
+  const std::optional<legacy::TestFindings> findings =
+      legacy::TestOldFiles(files, [out](conversion::Table table, std::int32_t count) {
+        WriteText(out, fmt::format("{}: {}\n", CounterCaption(table), util::CounterText(count)));
+      });
+  if (!findings) {
     reports.Problem("Critical Error", "Unable to open database.");
     return std::nullopt;
   }
-  TestFindings findings;
-  for (const conversion::Table table : kTables) {
-    findings.recordCounts[table] = files.GetRecordCount(static_cast<std::int16_t>(table));
-    WriteText(out, fmt::format("{}: {}\n", CounterCaption(table),
-                               util::CounterText(findings.recordCounts[table])));
-  }
-  // A file can open and count its records and still be damaged where its records are: only
-  // reading them all in key order, as the conversion does, tells. The damage is shown as the
-  // window shows it; converting goes on with what can be read.
-  for (const conversion::Table table : kTables) {
-    legacy::FileReach& reach = findings.reach[TableIndex(table)];
-    reach = files.WalkFile(static_cast<std::int16_t>(table), findings.recordCounts[table]);
+  // Converting goes on with what can be read.
+  for (const legacy::FileReach& reach : findings->reach) {
     if (reach.Damaged()) reports.Problem(legacy::kDamageTitle, legacy::DamageMessage(reach));
   }
   return findings;

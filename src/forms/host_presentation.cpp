@@ -15,6 +15,11 @@ void HostFileSetReports::OnCloseFailed() {
   host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::kCritical);
 }
 
+bool HostSalvageEvents::AskSalvage(const legacy::FileReach& damaged) {
+  return host_.AskYesNo(legacy::SalvageQuestion(damaged), legacy::kDamageTitle,
+                        host::Icon::kQuestion);
+}
+
 void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result) {
   using Outcome = conversion::Converter::Outcome;
   const conversion::ConversionRun& run = result.run;

@@ -5,6 +5,7 @@
 
 #include "conversion/converter.h"
 #include "conversion/observers.h"
+#include "legacy/salvage_step.h"
 #include "legacy/status_report.h"
 #include "platform/host/host.h"
 
@@ -42,6 +43,24 @@ class HostFileSetReports final : public legacy::FileSetReports {
 
   void OnDbStatus(std::string_view message) override;
   void OnCloseFailed() override;
+
+ private:
+  host::Host& host_;
+};
+
+// The salvage step as the window runs it: a question per damaged file (Yes the default), and
+// the hourglass while a file is read from its pages.
+class HostSalvageEvents final : public legacy::SalvageEvents {
+ public:
+  explicit HostSalvageEvents(host::Host& host) : host_(host) {}
+
+  bool AskSalvage(const legacy::FileReach& damaged) override;
+  void SalvageStarting(const legacy::FileReach&) override {
+    host_.SetPointer(host::Pointer::kHourglass);
+  }
+  void SalvageEnded(const legacy::FileReach&, const std::optional<legacy::FileSalvage>&) override {
+    host_.SetPointer(host::Pointer::kDefault);
+  }
 
  private:
   host::Host& host_;

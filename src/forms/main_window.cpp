@@ -7,14 +7,17 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
-#include <array>
+#include <optional>
 
 #include "forms/center_form.h"
 #include "forms/directory_list.h"
 #include "forms/drive_list.h"
+#include "forms/host_presentation.h"
 #include "forms/path_dialog.h"
 #include "forms/screen_fit.h"
 #include "legacy/legacy_file_set.h"
+#include "legacy/salvage_step.h"
+#include "legacy/test_step.h"
 #include "platform/host/host.h"
 #include "util/counter_text.h"
 
@@ -79,42 +82,32 @@ void MainWindow::OnTest() {
   if (busy_) return;
   BusyScope busy(*this);
   host_.SetPointer(host::Pointer::kHourglass);
-  if (files_.OpenLegacyFiles()) {
-    std::array<std::int32_t, legacy::kFileCount> counts{};
-    for (std::int16_t i = 0; i < legacy::kFileCount; ++i) {
-      counts[static_cast<std::size_t>(i)] = files_.GetRecordCount(i);
-      ui.lblNumRecs[static_cast<std::size_t>(i)]->setText(
-          QString::fromStdString(util::CounterText(counts[static_cast<std::size_t>(i)])));
-    }
-    // A file can open and count its records and still be damaged where its records are: only
-    // reading them all in key order, as the conversion does, tells.
-    legacy::FileSetReach findings{};
-    bool sound = true;
-    for (std::int16_t i = 0; i < legacy::kFileCount; ++i) {
-      findings[static_cast<std::size_t>(i)] =
-          files_.WalkFile(i, counts[static_cast<std::size_t>(i)]);
-      sound = sound && !findings[static_cast<std::size_t>(i)].Damaged();
-    }
-    conversion_.SetKnownDamage(findings);
-    findings_ = findings;
-    salvaged_ = {};
-    // The records a damage keeps back are counted by the conversion; the rest can still be
-    // converted.
-    ui.cmdConvert->setEnabled(true);
-    host_.SetPointer(host::Pointer::kDefault);
-    if (sound) {
-      host_.ShowMessage("Database opened and read successfully.", "Information",
-                        host::Icon::kInformation);
-    }
-    for (const legacy::FileReach& reach : findings) {
-      if (reach.Damaged())
-        host_.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle,
-                          host::Icon::kExclamation);
-    }
-  } else {
+  const std::optional<legacy::TestFindings> findings =
+      legacy::TestOldFiles(files_, [this](util::Table table, std::int32_t count) {
+        ui.lblNumRecs[util::TableIndex(table)]->setText(
+            QString::fromStdString(util::CounterText(count)));
+      });
+  if (!findings) {
     ui.cmdConvert->setEnabled(false);
     host_.SetPointer(host::Pointer::kDefault);
     host_.ShowMessage("Unable to open database.", "Critical Error", host::Icon::kCritical);
+    return;
+  }
+  conversion_.SetKnownDamage(findings->reach);
+  findings_ = findings->reach;
+  salvaged_ = {};
+  // The records a damage keeps back are counted by the conversion; the rest can still be
+  // converted.
+  ui.cmdConvert->setEnabled(true);
+  host_.SetPointer(host::Pointer::kDefault);
+  if (findings->Sound()) {
+    host_.ShowMessage("Database opened and read successfully.", "Information",
+                      host::Icon::kInformation);
+  }
+  for (const legacy::FileReach& reach : findings->reach) {
+    if (reach.Damaged())
+      host_.ShowMessage(legacy::DamageMessage(reach), legacy::kDamageTitle,
+                        host::Icon::kExclamation);
   }
 }
 
@@ -129,24 +122,9 @@ void MainWindow::OnConvert() {
 }
 
 void MainWindow::OfferSalvage() {
-  bool switched = false;
-  for (legacy::FileReach& reach : findings_) {
-    const auto index = static_cast<std::size_t>(reach.fileIndex);
-    if (!reach.Damaged() || index >= salvaged_.size() || salvaged_[index]) continue;
-    if (!host_.AskYesNo(legacy::SalvageQuestion(reach), legacy::kDamageTitle,
-                        host::Icon::kQuestion))
-      continue;
-    // Reading a large file from its pages takes a while.
-    host_.SetPointer(host::Pointer::kHourglass);
-    const auto salvage = files_.SalvageFile(reach);
-    host_.SetPointer(host::Pointer::kDefault);
-    // A file that could not be opened so has had its report shown and keeps its damage.
-    if (!salvage) continue;
-    reach = salvage->reach;
-    salvaged_[index] = true;
-    switched = true;
-  }
-  if (switched) conversion_.SetKnownDamage(findings_);
+  HostSalvageEvents events(host_);
+  if (!legacy::SalvageDamagedFiles(files_, findings_, salvaged_, events).empty())
+    conversion_.SetKnownDamage(findings_);
 }
 
 void MainWindow::EndStep() {

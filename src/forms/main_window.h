@@ -10,6 +10,7 @@
 #include "forms/input_gate.h"
 #include "forms/main_window_ui.h"
 #include "forms/volumes.h"
+#include "legacy/salvage_step.h"
 
 namespace wl::host {
 class Host;
@@ -80,7 +81,7 @@ class MainWindow : public QWidget, public CounterDisplay {
   VolumeLister volumes_;
   InputGate inputGate_;
   legacy::FileSetReach findings_{};  // the last Test's, as the conversion knows them
-  std::array<bool, legacy::kFileCount> salvaged_{};  // switched to salvage since that Test
+  legacy::SalvagedSet salvaged_{};   // switched to salvage since that Test
   bool busy_ = false;
   bool converting_ = false;
   bool stopRequested_ = false;

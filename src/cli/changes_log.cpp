@@ -112,7 +112,6 @@ void ChangesLog::OnCommitted(std::uint64_t committed) {
     file_.Write(row.lines);
     for (const auto& [ordinal, supply] : row.values)
       ++counts_[{row.table, ordinal, supply}];
-    linesWritten_ += static_cast<std::int64_t>(row.values.size());
     held_.pop_front();
   }
 }

@@ -42,7 +42,6 @@ class ChangesLog : public conversion::SuppliedValueObserver {
 
   // The lines written, by table (in the order of the tables), column and rule.
   std::vector<SuppliedCount> Counts() const;
-  std::int64_t LinesWritten() const { return linesWritten_; }
 
  private:
   struct HeldRow {
@@ -56,7 +55,6 @@ class ChangesLog : public conversion::SuppliedValueObserver {
   std::deque<HeldRow> held_;
   // (table, ordinal, rule) -> lines written.
   std::map<std::tuple<conversion::Table, std::int16_t, conversion::Supply>, std::int64_t> counts_;
-  std::int64_t linesWritten_ = 0;
 };
 
 }  // namespace wl::cli

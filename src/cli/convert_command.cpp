@@ -18,7 +18,6 @@
 #include "cli/output_paths.h"
 #include "cli/progress_line.h"
 #include "cli/reject_log.h"
-#include "cli/report_assembly.h"
 #include "cli/run_report.h"
 #include "cli/salvage_step.h"
 #include "cli/test_step.h"
@@ -30,6 +29,7 @@
 #include "output/output_connection.h"
 #include "platform/host/codepage.h"
 #include "platform/host/terminal_host.h"
+#include "review/report_assembly.h"
 
 namespace wl::cli {
 namespace {
@@ -239,8 +239,8 @@ class Command {
     } else {
       SuggestSalvage(test_->reach, io_.err);
     }
-    report_.tables = TestedTables(test_->recordCounts);
-    NoteDamage(report_, test_->reach);
+    report_.tables = review::TestedTables(test_->recordCounts);
+    review::NoteDamage(report_, test_->reach);
     return true;
   }
 
@@ -303,7 +303,7 @@ class Command {
       return ExitStatus::kOutputNotOpened;
     }
     converted_ = true;
-    NoteConversion(report_, result.run, progress.Seconds(), seconds);
+    review::NoteConversion(report_, result.run, progress.Seconds(), seconds);
     // Every row reported stored is committed by now: the lines written are all there will be.
     if (changes_.IsOpen()) report_.supplied = changes_.Counts();
     // An old record left behind, even one the match rules leave out, is the caller's to know.

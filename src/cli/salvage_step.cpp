@@ -4,6 +4,7 @@
 
 #include "cli/cli_host.h"
 #include "legacy/salvage_step.h"
+#include "review/report_assembly.h"
 
 namespace wl::cli {
 
@@ -25,10 +26,7 @@ class SalvageLines final : public legacy::SalvageEvents {
       return;
     }
     WriteError(err_, legacy::SalvageSummary(*salvage));
-    const btrieve::SalvageCounts& counts = salvage->counts;
-    salvaged.push_back({std::string(legacy::LegacyFileName(salvage->reach.fileIndex)),
-                        counts.claimedRecords, counts.salvagedRecords, counts.damagedRecords,
-                        counts.damagedPages, salvage->reach.NotReached()});
+    salvaged.push_back(review::SalvagedFileOf(*salvage));
   }
 
   std::vector<SalvagedFile> salvaged;

@@ -1,8 +1,11 @@
-#include "cli/report_assembly.h"
+#include "review/report_assembly.h"
 
 #include <string>
 
-namespace wl::cli {
+namespace wl::review {
+
+using util::kTables;
+using util::TableIndex;
 
 std::vector<TableTally> TestedTables(const PerTable<std::int32_t>& recordCounts) {
   std::vector<TableTally> tables;
@@ -64,4 +67,14 @@ void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
   }
 }
 
-}  // namespace wl::cli
+SalvagedFile SalvagedFileOf(const legacy::FileSalvage& salvage) {
+  const btrieve::SalvageCounts& counts = salvage.counts;
+  return {std::string(legacy::LegacyFileName(salvage.reach.fileIndex)),
+          counts.claimedRecords,
+          counts.salvagedRecords,
+          counts.damagedRecords,
+          counts.damagedPages,
+          salvage.reach.NotReached()};
+}
+
+}  // namespace wl::review

@@ -2,12 +2,15 @@
 
 #include <vector>
 
-#include "cli/run_report.h"
-#include "cli/tables.h"
 #include "conversion/conversion_run.h"
 #include "legacy/file_reach.h"
+#include "legacy/file_salvage.h"
+#include "review/run_report.h"
+#include "util/table.h"
 
-namespace wl::cli {
+namespace wl::review {
+
+using util::PerTable;
 
 // The report's four table lines as the Test leaves them: the old records of each, nothing
 // attempted yet.
@@ -22,4 +25,7 @@ void NoteDamage(RunReport& report, const legacy::FileSetReach& damage);
 void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
                     const PerTable<double>& seconds, double runSeconds);
 
-}  // namespace wl::cli
+// The report's account of one file switched to salvage.
+SalvagedFile SalvagedFileOf(const legacy::FileSalvage& salvage);
+
+}  // namespace wl::review

@@ -84,81 +84,79 @@ struct Outputs {
   std::set<std::string> rules;
 };
 
-class DocumentedFormats : public ::testing::Test {
- protected:
-  // An edge-case set with its parts file cut short, converted with every output asked for,
-  // resumed, and converted again as a batch: every kind of line and field a run can write
-  // short of a failing database.
-  static void SetUpTestSuite() {
-    outputs_ = new Outputs;
-    TempDir dir;
-    const std::string old = dir / "old";
-    ASSERT_EQ(
-        RunProgram(dir, WL_SAMPLE_PROGRAM, {"--vehicles", "6", "--seed", "7", "--edge-cases", old}),
-        0);
-    const std::filesystem::path parts = std::filesystem::path(old) / "WL03.TBL";
-    const std::uintmax_t pages = std::filesystem::file_size(parts) / 4096;
-    std::filesystem::resize_file(parts, pages / 2 * 4096);
-
-    const std::string database = dir / "Wrenlog.DB";
-    EXPECT_EQ(
-        RunProgram(dir, WL_CONVERT_PROGRAM,
-                   {"--new-db", database, "--salvage", "--report", dir / "report.json", "--rejects",
-                    dir / "rejects.jsonl", "--changes", dir / "changes.jsonl", old}),
-        1);
-    EXPECT_EQ(RunProgram(dir, WL_CONVERT_PROGRAM,
-                         {"--db", database, "--resume", "--report", dir / "resumed.json", old}),
-              1);
-    EXPECT_EQ(RunProgram(dir, WL_CONVERT_PROGRAM,
-                         {"--out-dir", dir / "batch", "--changes", "--jobs", "1", old}),
-              1);
-
-    std::vector<std::string> texts = {ReadFile(dir / "report.json"), ReadFile(dir / "resumed.json"),
-                                      ReadFile(dir / "batch/batch.json")};
-    for (const char* lines : {"rejects.jsonl", "changes.jsonl"}) {
-      for (const std::string& line : Lines(ReadFile(dir / lines)))
-        texts.push_back(line);
-    }
-    for (const std::string& text : texts) {
-      const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-      ASSERT_FALSE(json.is_discarded()) << text;
-      CollectFieldNames(json, outputs_->fields);
-      CollectValues(json, "outcome", outputs_->outcomes);
-      CollectValues(json, "rule", outputs_->rules);
-    }
+// An edge-case set with its parts file cut short, converted with every output asked for,
+// resumed, and converted again as a batch: every kind of line and field a run can write short
+// of a failing database.
+Outputs WriteEveryOutput() {
+  Outputs outputs;
+  TempDir dir;
+  const std::string old = dir / "old";
+  if (RunProgram(dir, WL_SAMPLE_PROGRAM, {"--vehicles", "6", "--seed", "7", "--edge-cases", old}) !=
+      0) {
+    ADD_FAILURE() << "wrenlog-sample failed: " << ReadFile(dir / "stderr.txt");
+    return outputs;
   }
-  static void TearDownTestSuite() {
-    delete outputs_;
-    outputs_ = nullptr;
+  const std::filesystem::path parts = std::filesystem::path(old) / "WL03.TBL";
+  const std::uintmax_t pages = std::filesystem::file_size(parts) / 4096;
+  std::filesystem::resize_file(parts, pages / 2 * 4096);
+
+  const std::string database = dir / "Wrenlog.DB";
+  EXPECT_EQ(
+      RunProgram(dir, WL_CONVERT_PROGRAM,
+                 {"--new-db", database, "--salvage", "--report", dir / "report.json", "--rejects",
+                  dir / "rejects.jsonl", "--changes", dir / "changes.jsonl", old}),
+      1);
+  EXPECT_EQ(RunProgram(dir, WL_CONVERT_PROGRAM,
+                       {"--db", database, "--resume", "--report", dir / "resumed.json", old}),
+            1);
+  EXPECT_EQ(RunProgram(dir, WL_CONVERT_PROGRAM,
+                       {"--out-dir", dir / "batch", "--changes", "--jobs", "1", old}),
+            1);
+
+  std::vector<std::string> texts = {ReadFile(dir / "report.json"), ReadFile(dir / "resumed.json"),
+                                    ReadFile(dir / "batch/batch.json")};
+  for (const char* lines : {"rejects.jsonl", "changes.jsonl"}) {
+    for (const std::string& line : Lines(ReadFile(dir / lines)))
+      texts.push_back(line);
   }
+  for (const std::string& text : texts) {
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    EXPECT_FALSE(json.is_discarded()) << text;
+    CollectFieldNames(json, outputs.fields);
+    CollectValues(json, "outcome", outputs.outcomes);
+    CollectValues(json, "rule", outputs.rules);
+  }
+  return outputs;
+}
 
-  static Outputs* outputs_;
-};
+// Written once for all the tests of a run.
+const Outputs& EveryOutput() {
+  static const Outputs kOutputs = WriteEveryOutput();
+  return kOutputs;
+}
 
-Outputs* DocumentedFormats::outputs_ = nullptr;
-
-TEST_F(DocumentedFormats, TheRunsWroteEveryKindOfLine) {
+TEST(DocumentedFormats, TheRunsWroteEveryKindOfLine) {
   // Without these the tests below would pass on too little.
   for (const char* field : {"already_there", "salvaged_files", "damaged_files", "account",
                             "same_as_stored", "differs", "pages", "installations", "key"})
-    EXPECT_EQ(outputs_->fields.count(field), 1u) << field;
-  EXPECT_EQ(outputs_->outcomes, (std::set<std::string>{"refused", "unmatched", "not_reached"}));
-  EXPECT_GE(outputs_->rules.size(), 3u);
+    EXPECT_EQ(EveryOutput().fields.count(field), 1u) << field;
+  EXPECT_EQ(EveryOutput().outcomes, (std::set<std::string>{"refused", "unmatched", "not_reached"}));
+  EXPECT_GE(EveryOutput().rules.size(), 3u);
 }
 
-TEST_F(DocumentedFormats, EveryFieldIsInTheReadme) {
+TEST(DocumentedFormats, EveryFieldIsInTheReadme) {
   const std::string formats = FormatsOfReadme();
   ASSERT_FALSE(formats.empty()) << "README.md has no section \"What it writes, field by field\"";
-  for (const std::string& field : outputs_->fields)
+  for (const std::string& field : EveryOutput().fields)
     EXPECT_NE(formats.find("`" + field + "`"), std::string::npos) << field;
-  for (const std::string& value : outputs_->outcomes)
+  for (const std::string& value : EveryOutput().outcomes)
     EXPECT_NE(formats.find("\"" + value + "\""), std::string::npos) << value;
-  for (const std::string& value : outputs_->rules)
+  for (const std::string& value : EveryOutput().rules)
     EXPECT_NE(formats.find("`" + value + "`"), std::string::npos) << value;
 }
 
 #ifdef WL_MAN_DIR
-TEST_F(DocumentedFormats, EveryFieldIsInTheManualPage) {
+TEST(DocumentedFormats, EveryFieldIsInTheManualPage) {
   std::string page;
   std::FILE* pipe =
       ::popen(("gzip -dc " + std::string(WL_MAN_DIR) + "/wrenlog-convert.1.gz").c_str(), "r");
@@ -170,12 +168,12 @@ TEST_F(DocumentedFormats, EveryFieldIsInTheManualPage) {
   const std::size_t start = page.find("\n.SH \"OUTPUT FORMATS\"\n");
   ASSERT_NE(start, std::string::npos);
   const std::string formats = page.substr(start, page.find("\n.SH ", start + 1) - start);
-  for (const std::string& field : outputs_->fields)
+  for (const std::string& field : EveryOutput().fields)
     EXPECT_TRUE(HasWord(formats, field)) << field;
-  for (const std::string& value : outputs_->outcomes)
+  for (const std::string& value : EveryOutput().outcomes)
     EXPECT_TRUE(HasWord(formats, value)) << value;
   // The page writes hyphens as \-.
-  for (const std::string& value : outputs_->rules) {
+  for (const std::string& value : EveryOutput().rules) {
     std::string escaped;
     for (const char c : value)
       escaped += c == '-' ? std::string("\\-") : std::string(1, c);

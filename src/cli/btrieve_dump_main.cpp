@@ -213,6 +213,13 @@ int main(int argc, char** argv) {
                "read the records from the data pages instead of the index, for a file whose "
                "index is damaged, and say what was recovered");
   app.add_option("FILE", path, "the data file")->required();
+  app.footer(
+      "Exit status:\n"
+      "  0  the facts or records were printed, and every key was walked to its end (with "
+      "--salvage: every record the header counts was recovered whole)\n"
+      "  1  the file could not be opened, a walk met damage (its status is shown), salvage "
+      "recovered less than the header counts, or the output could not be written\n"
+      "  2  the command line could not be understood");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cli/json_line.h"
+#include "util/table.h"
 
 namespace wl::cli {
 
@@ -149,8 +150,8 @@ std::string SuppliedTable(const std::vector<SuppliedCount>& supplied) {
 // Counts by table (every table, in order) and column.
 nlohmann::ordered_json JsonSupplied(const std::vector<SuppliedCount>& supplied) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  for (const std::string_view table : {"vehicle", "maintenance", "parts", "images"})
-    json[std::string(table)] = nlohmann::ordered_json::object();
+  for (const util::Table table : util::kTables)
+    json[std::string(util::TableName(table))] = nlohmann::ordered_json::object();
   for (const SuppliedCount& c : supplied) {
     nlohmann::ordered_json& count = json[c.table][c.column];
     count = (count.is_number() ? count.get<std::int64_t>() : 0) + c.count;

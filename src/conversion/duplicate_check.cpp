@@ -3,11 +3,10 @@
 namespace wl::conversion {
 
 void DuplicateCheck::Open(output::OutputConnection& output) {
-  const std::array<dao::Recordset*, kTableCount> recordsets{
-      output.vehicle.get(), output.maintenance.get(), output.parts.get(), output.images.get()};
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     tables_[i].reset();
-    if (recordsets[i] != nullptr) tables_[i] = std::make_unique<dao::StoredRows>(*recordsets[i]);
+    if (dao::Recordset* rows = output.recordsets.values[i].get())
+      tables_[i] = std::make_unique<dao::StoredRows>(*rows);
   }
   marked_ = false;
 }

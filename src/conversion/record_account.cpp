@@ -15,6 +15,7 @@
 #include "legacy/event_records.h"
 #include "legacy/vehicle_record.h"
 #include "util/counter_text.h"
+#include "util/text.h"
 
 namespace wl::conversion {
 namespace {
@@ -278,7 +279,7 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
 
   // The reasons, in words.
   const host::CodePage& cp = e.codePage;
-  const auto quoted = [&](std::string_view field) { return "'" + Shown(cp, field) + "'"; };
+  const auto quoted = [&](std::string_view field) { return util::Quoted(Shown(cp, field)); };
   const auto onDate = [&](std::string_view date) {
     return Blank(date) ? std::string("with a blank date") : "on " + Shown(cp, date);
   };

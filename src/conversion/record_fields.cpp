@@ -18,7 +18,7 @@ namespace {
 
 template <typename Layout>
 std::vector<std::string> NamesOf(Table table, Source own, std::span<const ColumnMapping> columns) {
-  const std::span<const std::string_view> written = output::WrittenColumns(TableName(table));
+  const std::span<const std::string_view> written = output::WrittenColumns(table);
   std::vector<std::string> names;
   for (std::size_t field = 0; field < Layout::kFields.size(); ++field) {
     std::string name = legacy::FieldName<Layout>(field);

@@ -159,17 +159,7 @@ void RowWriters::WriteRow(Table table) {
 }
 
 dao::Recordset* RowWriters::RowsOf(Table table) const {
-  switch (table) {
-    case Table::kVehicle:
-      return output_.vehicle.get();
-    case Table::kMaintenance:
-      return output_.maintenance.get();
-    case Table::kParts:
-      return output_.parts.get();
-    case Table::kImages:
-      return output_.images.get();
-  }
-  return nullptr;
+  return output_.recordsets[table].get();
 }
 
 std::span<const ColumnMapping> RowWriters::ColumnsOf(Table table) {

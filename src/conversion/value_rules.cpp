@@ -9,6 +9,7 @@
 #include "platform/host/date_parser.h"
 #include "util/counter_text.h"
 #include "util/digits.h"
+#include "util/text.h"
 
 namespace wl::conversion {
 namespace {
@@ -62,15 +63,11 @@ double RadixInteger(ValReader& in, int radix, bool& anyDigit) {
 }  // namespace
 
 std::string_view TrimmedText(std::string_view field) {
-  std::size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return field.substr(0, 0);
-  std::size_t last = field.find_last_not_of(' ');
-  return field.substr(first, last - first + 1);
+  return util::Trim(field);
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view field) {
-  const std::size_t end = field.find_last_not_of(' ');
-  return field.substr(0, end == std::string_view::npos ? 0 : end + 1);
+  return util::TrimEnd(field);
 }
 
 std::string_view FullWidthText(std::string_view field) {

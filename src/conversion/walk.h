@@ -32,15 +32,8 @@ class RowSink {
 
 // A walk: reads the old files through the gateway, keeps each read's status in the run's
 // status words, and calls the sink. Every walk must make the same sequence of sink calls
-// with the same buffer contents at each call as LiteralWalk. Answers false when the sink
-// asked it to stop.
+// with the same buffer contents at each call as LiteralWalk, the reference the tests hold
+// (tests/conversion/literal_walk.h). Answers false when the sink asked it to stop.
 using Walk = bool (*)(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink);
-
-// The walk exactly as the record manager is driven: vehicles by Get First / Get Next; each
-// vehicle's maintenance records by Get Greater or Equal on its key, while the key matches;
-// for each maintenance record the part file and then the image file scanned from the
-// vehicle's key to their end, writing the records whose linking fields match over their full
-// width (blanks and letter case count).
-bool LiteralWalk(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink);
 
 }  // namespace wl::conversion

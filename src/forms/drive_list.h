@@ -26,8 +26,6 @@ class DriveList : public QComboBox {
   // driveChanged when the selection changes; false when no listed volume holds the path.
   bool SetDrive(const QString& path);
 
-  const std::vector<Volume>& Volumes() const { return volumes_; }
-
  signals:
   void DriveChanged();
 

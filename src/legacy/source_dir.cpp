@@ -6,6 +6,7 @@
 
 #include "legacy/legacy_file_set.h"
 #include "platform/btrieve/path_lookup.h"
+#include "util/text.h"
 
 namespace wl::legacy {
 namespace {
@@ -24,10 +25,8 @@ bool OpensForReading(const std::string& path) {
 }  // namespace
 
 std::string NormalizeDir(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  std::string_view trimmed = text.substr(first, last - first + 1);
+  std::string_view trimmed = util::Trim(text);
+  if (trimmed.empty()) return {};
   if (trimmed.back() == '/') trimmed.remove_suffix(1);
   return std::string(trimmed);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "output/table_columns.h"
+#include "util/text.h"
 
 namespace wl::output {
 namespace {
@@ -14,33 +15,8 @@ constexpr std::string_view kUser = "admin";
 constexpr std::string_view kPassword = "";
 constexpr std::string_view kVehicleQuery = "select * from vehicle order by DT_YEAR";
 
-struct WrittenTable {
-  std::string_view name;
-  std::span<const std::string_view> columns;
-};
-
-constexpr std::array<WrittenTable, 4> kWrittenTables{{
-    {"vehicle", generated::kVehicleColumns},
-    {"maintenance", generated::kMaintenanceColumns},
-    {"parts", generated::kPartsColumns},
-    {"images", generated::kImagesColumns},
-}};
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted = "'";
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
+// The name OpenTableRecordset files the record set that is not one of the written tables'.
+constexpr std::string_view kFuelTable = "fuel";
 
 // Ends a step of the open: on failure records why and reports false.
 bool Step(OutputConnection& connection, const dao::Status& status) {
@@ -87,30 +63,35 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
 
   auto vehicle = connection.vehicleQuery->OpenRecordset(dao::kOpenDynaset);
   if (!Step(connection, vehicle.status())) return false;
-  connection.vehicle = std::move(vehicle).value();
+  connection.recordsets[util::Table::kVehicle] = std::move(vehicle).value();
 
-  if (!Step(connection, OpenTableRecordset(connection, "select * from maintenance", "maintenance")))
-    return false;
-  if (!Step(connection, OpenTableRecordset(connection, "select * from parts", "parts")))
-    return false;
-  if (!Step(connection, OpenTableRecordset(connection, "select * from images", "images")))
-    return false;
+  // The other tables in their order, each by the query that selects all of it.
+  for (const util::Table table : util::kTables) {
+    if (table == util::Table::kVehicle) continue;
+    const std::string_view name = util::TableName(table);
+    if (!Step(connection,
+              OpenTableRecordset(connection, "select * from " + std::string(name), name)))
+      return false;
+  }
 
-  return Step(connection, CheckTableColumns(*connection.vehicle, "vehicle")) &&
-         Step(connection, CheckTableColumns(*connection.maintenance, "maintenance")) &&
-         Step(connection, CheckTableColumns(*connection.parts, "parts")) &&
-         Step(connection, CheckTableColumns(*connection.images, "images")) &&
-         Step(connection, connection.database->PrepareForWriting());
+  for (const util::Table table : util::kTables) {
+    if (!Step(connection, CheckTableColumns(*connection.recordsets[table], table))) return false;
+  }
+  return Step(connection, connection.database->PrepareForWriting());
+}
+
+std::span<const std::string_view> WrittenColumns(util::Table table) {
+  return generated::kColumnsByTable[util::TableIndex(table)];
 }
 
 std::span<const std::string_view> WrittenColumns(std::string_view table) {
-  for (const WrittenTable& written : kWrittenTables) {
-    if (written.name == table) return written.columns;
+  for (const util::Table each : util::kTables) {
+    if (util::TableName(each) == table) return WrittenColumns(each);
   }
   return {};
 }
 
-dao::Status CheckTableColumns(dao::Recordset& recordset, std::string_view table) {
+dao::Status CheckTableColumns(dao::Recordset& recordset, util::Table table) {
   const std::span<const std::string_view> expected = WrittenColumns(table);
   dao::FieldCollection& fields = recordset.Fields();
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -119,15 +100,15 @@ dao::Status CheckTableColumns(dao::Recordset& recordset, std::string_view table)
     if (ordinal >= fields.Count()) {
       found = "it has only " + std::to_string(fields.Count()) + " columns";
     } else if (const std::string& name = fields.Item(ordinal)->Name();
-               !SameName(name, expected[i])) {
-      found = "it has " + Quoted(name) + " there";
+               !util::EqualsIgnoringCase(name, expected[i])) {
+      found = "it has " + util::Quoted(name) + " there";
     } else {
       continue;
     }
-    return dao::Status::Error(dao::kItemNotFound, "Table " + Quoted(table) + " has no column " +
-                                                      Quoted(expected[i]) + " at ordinal " +
-                                                      std::to_string(ordinal) +
-                                                      " (counting from 0); " + found + ".");
+    return dao::Status::Error(dao::kItemNotFound,
+                              "Table " + util::Quoted(util::TableName(table)) + " has no column " +
+                                  util::Quoted(expected[i]) + " at ordinal " +
+                                  std::to_string(ordinal) + " (counting from 0); " + found + ".");
   }
   return dao::Status::Ok();
 }
@@ -143,17 +124,9 @@ dao::Status OpenTableRecordset(OutputConnection& connection, std::string_view qu
 
   // Filed by the exact name: another letter case or a trailing blank files nothing, and the
   // record set is released with the query when this function returns.
-  std::shared_ptr<dao::Recordset>* slot = nullptr;
-  if (tableName == "vehicle") {
-    slot = &connection.vehicle;
-  } else if (tableName == "maintenance") {
-    slot = &connection.maintenance;
-  } else if (tableName == "parts") {
-    slot = &connection.parts;
-  } else if (tableName == "fuel") {
-    slot = &connection.fuel;
-  } else if (tableName == "images") {
-    slot = &connection.images;
+  std::shared_ptr<dao::Recordset>* slot = tableName == kFuelTable ? &connection.fuel : nullptr;
+  for (const util::Table table : util::kTables) {
+    if (util::TableName(table) == tableName) slot = &connection.recordsets[table];
   }
   if (slot != nullptr) *slot = std::move(recordset).value();
   return dao::Status::Ok();

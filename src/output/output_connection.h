@@ -12,22 +12,23 @@
 #include "platform/dao/status.h"
 #include "platform/dao/workspace.h"
 #include "platform/host/host.h"
+#include "util/table.h"
 
 namespace wl::output {
 
 // The DAO objects of the output database and its record sets. One instance lives for the
 // whole program (see ModuleOutputConnection); the row writers use the four filled record
-// sets directly. Every member is a reference released when it is replaced or dropped.
+// sets directly, chosen by the table they write. Every member is a reference released when it
+// is replaced or dropped.
 struct OutputConnection {
   std::shared_ptr<dao::DBEngine> engine;
   std::shared_ptr<dao::Workspace> workspace;
   std::string outputPath;
   std::shared_ptr<dao::Database> database;
   std::shared_ptr<dao::QueryDef> vehicleQuery;
-  std::shared_ptr<dao::Recordset> vehicle;
-  std::shared_ptr<dao::Recordset> maintenance;
-  std::shared_ptr<dao::Recordset> parts;
-  std::shared_ptr<dao::Recordset> images;
+  // The vehicle record set (opened from vehicleQuery) and the maintenance, parts and images
+  // record sets, each under the table whose rows it receives.
+  util::PerTable<std::shared_ptr<dao::Recordset>> recordsets;
   std::shared_ptr<dao::Recordset> fuel;  // never filled by the open sequence
   // Why the last OpenOutputDatabase failed (ok after a success); for logs, not for the user.
   dao::Status lastFailure;
@@ -69,16 +70,18 @@ dao::Status FlushOutput(OutputConnection& connection);
 // failure that lost the rest (see dao::Connection). All zero and ok when no database is open.
 dao::WriteProgress OutputWriteProgress(const OutputConnection& connection);
 
-// The columns of `table` ("vehicle", "maintenance", "parts" or "images") that the row writers
-// address by ordinal, by name and in their order, as the shipped schema defines them. Empty
-// for any other table.
+// The columns of `table` that the row writers address by ordinal, by name and in their order,
+// as the shipped schema defines them.
+std::span<const std::string_view> WrittenColumns(util::Table table);
+// The same by the table's name ("vehicle", "maintenance", "parts" or "images", compared
+// exactly); empty for any other name.
 std::span<const std::string_view> WrittenColumns(std::string_view table);
 
 // Whether `recordset` has the written columns of `table` at their ordinals, names compared as
 // SQLite compares them (ASCII letters without regard to case). Columns after the last written
 // one are not looked at. The failure, dao::kItemNotFound, names the table and the first
 // column that does not fit.
-dao::Status CheckTableColumns(dao::Recordset& recordset, std::string_view table);
+dao::Status CheckTableColumns(dao::Recordset& recordset, util::Table table);
 
 // Drops the database member, as the main window does when it unloads (the stored rows are
 // made durable by the release).

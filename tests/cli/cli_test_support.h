@@ -1,6 +1,5 @@
 #pragma once
 
-#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/sqlite_reader.h"
 
 namespace wl::cli::testing {
 
@@ -120,52 +121,31 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
 
 // The number of rows of a table, or -1 when the database or the table cannot be read.
 inline long RowCount(const std::string& database, const std::string& table) {
-  sqlite3* db = nullptr;
-  long count = -1;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = "select count(*) from " + table;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-      count = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return count;
+  return static_cast<long>(
+      ::wl::testing::SqliteReader(database).Number("select count(*) from " + table));
 }
 
 // Every row of a table in rowid order, each as its values (type number, colon, bytes; a NULL
-// as "<null>") parted by "|", led by the rowid itself when `withRowid`; empty when the database
-// or the table cannot be read.
+// as "<null>", an empty value as nothing) parted by "|", led by the rowid itself when
+// `withRowid`; empty when the database or the table cannot be read.
 inline std::vector<std::string> TableRows(const std::string& database, const std::string& table,
                                           bool withRowid = false) {
+  const std::string sql = std::string(withRowid ? "select rowid, *" : "select *") + " from " +
+                          table + " order by rowid";
   std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql = std::string(withRowid ? "select rowid, *" : "select *") + " from " +
-                            table + " order by rowid";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::string row;
-        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-          if (column > 0) row += '|';
-          // The type first: reading the value may convert it.
-          const int type = sqlite3_column_type(statement, column);
-          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-          if (type == SQLITE_NULL) {
-            row += "<null>";
-          } else if (bytes != nullptr) {
-            row += std::to_string(type) + ':';
-            row.append(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-          }
-        }
-        rows.push_back(std::move(row));
+  for (const ::wl::testing::StoredRow& stored : ::wl::testing::SqliteReader(database).Rows(sql)) {
+    std::string row;
+    for (std::size_t column = 0; column < stored.size(); ++column) {
+      if (column > 0) row += '|';
+      const ::wl::testing::StoredValue& value = stored[column];
+      if (value.type == SQLITE_NULL) {
+        row += "<null>";
+      } else if (!value.bytes.empty()) {
+        row += std::to_string(value.type) + ':' + value.bytes;
       }
     }
-    sqlite3_finalize(statement);
+    rows.push_back(std::move(row));
   }
-  sqlite3_close(db);
   return rows;
 }
 

@@ -575,11 +575,11 @@ TEST_F(ConvertCommandTest, SalvageReadsFilesWhoseKeyZeroLostItsRoot) {
 TEST_F(ConvertCommandTest, TableLackingAColumnIsNamedAndNothingIsWritten) {
   WriteSample(2, false);
   CreateDatabase();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "alter table parts drop column VENDOR", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  {
+    wl::testing::SqliteReader db(Database(), /*writable=*/true);
+    ASSERT_TRUE(db.IsOpen()) << db.Error();
+    ASSERT_EQ(db.Exec("alter table parts drop column VENDOR"), SQLITE_OK);
+  }
   EXPECT_EQ(Run({"--db", Database(), Old()}), 4);
   EXPECT_EQ(err_.rfind("Critical Error: Unable to open output database.\n", 0), 0u) << err_;
   EXPECT_NE(err_.find("'parts' has no column 'VENDOR'"), std::string::npos) << err_;
@@ -723,23 +723,16 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
   for (const auto& [column, count] : json["changes"]["vehicle"].items())
     vehicleChanges += count.get<long>();
   EXPECT_EQ(vehicleChanges, static_cast<long>(changeLines.size())) << json;
-  sqlite3* connection = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* find = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(connection, "select count(*) from vehicle where VEHICLE_KEY = ?1",
-                               -1, &find, nullptr),
-            SQLITE_OK);
+  wl::testing::SqliteReader database(db);
+  ASSERT_TRUE(database.IsOpen()) << database.Error();
   for (const auto& text : changeLines) {
     const Json line = ParseJson(text);
     ASSERT_EQ(line.value("table", ""), "vehicle") << text;
     const std::string key = line["key"].value("VEHICLE_KEY", "");
-    sqlite3_reset(find);
-    sqlite3_bind_text(find, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(find), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(find, 0), 1) << text;
+    const auto found = database.Rows("select count(*) from vehicle where VEHICLE_KEY = ?1", {key});
+    ASSERT_EQ(found.size(), 1u) << database.Error();
+    EXPECT_EQ(found[0][0].integer, 1) << text;
   }
-  sqlite3_finalize(find);
-  sqlite3_close(connection);
 }
 
 TEST_F(ConvertProgramTest, NoProgressWhenStderrIsNotATerminal) {

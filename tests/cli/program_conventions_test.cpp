@@ -1,13 +1,16 @@
 // The four programs share one set of conventions: --help and --version answered without a
-// display, exit 2 on a usage error, whole numbers read in decimal.
+// display, exit statuses listed in the help and the manual page, exit 2 on a usage error, whole
+// numbers read in decimal.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,12 +69,78 @@ TEST(ProgramConventions, HelpVersionAndUsageErrorsWithoutADisplay) {
   }
 }
 
-TEST(ProgramConventions, ConvertHelpListsEveryExitStatus) {
-  const ProgramRun help = RunProgram(WL_CONVERT_PROGRAM, "--help");
-  for (const char* status :
-       {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  130 "})
-    EXPECT_NE(help.output.find(status), std::string::npos) << status;
+// The statuses a help lists under "Exit status:", one per line, in the order listed.
+std::vector<int> ListedExitStatuses(const std::string& help) {
+  std::vector<int> statuses;
+  const std::size_t heading = help.find("\nExit status:\n");
+  if (heading == std::string::npos) return statuses;
+  std::istringstream lines(help.substr(heading + 1));
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || !std::isdigit(line[2])) continue;
+    statuses.push_back(std::stoi(line.substr(2)));
+  }
+  return statuses;
 }
+
+// What each program really returns: scripts branch on these, so the help must name each one.
+struct ProgramStatuses {
+  std::string program;
+  std::vector<int> statuses;
+};
+
+std::vector<ProgramStatuses> EveryProgramsStatuses() {
+  std::vector<ProgramStatuses> all = {{WL_CONVERT_PROGRAM, {0, 1, 2, 3, 4, 5, 130}},
+                                      {WL_DUMP_PROGRAM, {0, 1, 2}},
+                                      {WL_SAMPLE_PROGRAM, {0, 1, 2}}};
+#ifdef WL_WINDOW_PROGRAM
+  all.push_back({WL_WINDOW_PROGRAM, {0, 2}});
+#endif
+  return all;
+}
+
+TEST(ProgramConventions, HelpListsEveryExitStatus) {
+  for (const ProgramStatuses& expected : EveryProgramsStatuses()) {
+    SCOPED_TRACE(expected.program);
+    const ProgramRun help = RunProgram(expected.program, "--help");
+    EXPECT_EQ(ListedExitStatuses(help.output), expected.statuses) << help.output;
+  }
+}
+
+#ifdef WL_MAN_DIR
+// A manual page as man reads it, or empty when it is not there.
+std::string ManualPage(const std::string& program) {
+  const std::string page = std::string(WL_MAN_DIR) + "/" + NameOf(program) + ".1.gz";
+  if (!std::filesystem::exists(page)) return {};
+  return RunProgram("gzip", "-dc " + page).output;
+}
+
+// The text of a page's section, from its heading to the next.
+std::string Section(const std::string& page, const std::string& heading) {
+  const std::size_t start = page.find("\n.SH " + heading + "\n");
+  if (start == std::string::npos) return {};
+  const std::size_t end = page.find("\n.SH ", start + 1);
+  return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(ProgramConventions, ManualPagesSayExitStatusFilesAndExamples) {
+  for (const ProgramStatuses& expected : EveryProgramsStatuses()) {
+    SCOPED_TRACE(expected.program);
+    const std::string page = ManualPage(expected.program);
+    ASSERT_FALSE(page.empty());
+    for (const char* heading : {"\"EXIT STATUS\"", "FILES", "EXAMPLES"})
+      EXPECT_NE(page.find("\n.SH " + std::string(heading) + "\n"), std::string::npos) << heading;
+    // The help's list became the section, whole: every status the help names, and no longer
+    // a subsection of the options.
+    const std::string exitStatus = Section(page, "\"EXIT STATUS\"");
+    for (const int status : expected.statuses)
+      EXPECT_NE(exitStatus.find("\n.TP\n" + std::to_string(status) + "\n"), std::string::npos)
+          << status;
+    EXPECT_EQ(page.find("Exit status:"), std::string::npos);
+  }
+}
+#endif
 
 TEST(ProgramConventions, SampleReadsNumbersInDecimal) {
   const std::filesystem::path dir =

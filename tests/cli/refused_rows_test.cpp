@@ -2,7 +2,6 @@
 // apart: copies of stored rows, rows that differ from the stored one, other refusals.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -52,11 +51,9 @@ class RefusedRowsTest : public ::testing::Test {
   }
 
   void Execute(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    wl::testing::SqliteReader db(Database(), /*writable=*/true);
+    ASSERT_TRUE(db.IsOpen()) << db.Error();
+    EXPECT_EQ(db.Exec(sql), SQLITE_OK) << db.Error();
   }
 
   // The second run into the same database, with its rejects and report.

@@ -1,6 +1,5 @@
 // --resume: an interrupted run finished by a second run gives the database of one run.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -112,11 +111,11 @@ TEST_F(ResumeTest, ResumingAFinishedRunStoresNothingAndRefusesWhatOneRunRefuses)
 TEST_F(ResumeTest, RowThatDiffersFromTheStoredOneIsRefused) {
   const std::string db = dir_ / "W.DB", old = dir_ / "old";
   ASSERT_EQ(Run({"--new-db", db, old}, 1), 130) << err_;  // the first vehicle only
-  sqlite3* handle = nullptr;
-  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(handle, "update vehicle set COLOR = 'changed'", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(handle);
+  {
+    wl::testing::SqliteReader handle(db, /*writable=*/true);
+    ASSERT_TRUE(handle.IsOpen()) << handle.Error();
+    ASSERT_EQ(handle.Exec("update vehicle set COLOR = 'changed'"), SQLITE_OK);
+  }
   ASSERT_EQ(Run({"--db", db, "--resume", "--report", dir_ / "r.json", old}), 1) << err_;
   const Json report = Json::parse(ReadFile(dir_ / "r.json"));
   EXPECT_EQ(Figure(report, "vehicle", "already_there"), 0) << report;

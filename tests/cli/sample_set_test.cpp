@@ -157,17 +157,7 @@ TEST(SampleSetTest, TheRecordManagerReadsTheFilesWithTheExpectedCountsInKeyOrder
 
 // The number a query counts in a database, or -1 when it cannot be asked.
 long CountOf(const std::string& database, const std::string& sql) {
-  sqlite3* db = nullptr;
-  long count = -1;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-      count = static_cast<long>(sqlite3_column_int64(statement, 0));
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return count;
+  return static_cast<long>(wl::testing::SqliteReader(database).Number(sql));
 }
 
 // Converted, a plain set reads right column by column: each old field holds what the column it

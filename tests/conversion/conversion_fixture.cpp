@@ -1,7 +1,6 @@
 #include "conversion_fixture.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "platform/btrieve/bytes.h"
 #include "platform/dao/db_engine.h"
 #include "platform/dao/workspace.h"
+#include "tests/support/sqlite_reader.h"
 #include "tools/btrieve-fixture/btrieve_fixture.h"
 #include "util/counter_text.h"
 
@@ -153,42 +153,33 @@ void ConversionTest::CreateDatabase(std::string_view sql) {
 
 std::vector<Row> ConversionTest::Rows(std::string_view table) {
   std::vector<Row> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  wl::testing::SqliteReader db(DatabasePath());
+  if (!db.IsOpen()) {
     ADD_FAILURE() << "cannot open " << DatabasePath();
-    sqlite3_close(db);
     return rows;
   }
-  std::string sql = fmt::format("SELECT * FROM {} ORDER BY rowid", table);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return rows;
-  }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  const std::vector<wl::testing::StoredRow> stored =
+      db.Rows(fmt::format("SELECT * FROM {} ORDER BY rowid", table));
+  if (db.Failed()) ADD_FAILURE() << db.Error();
+  for (const wl::testing::StoredRow& values : stored) {
     Row row;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-      switch (sqlite3_column_type(stmt, i)) {
+    for (const wl::testing::StoredValue& value : values) {
+      switch (value.type) {
         case SQLITE_NULL:
           row.push_back("NULL");
           break;
         case SQLITE_INTEGER:
-          row.push_back(std::to_string(sqlite3_column_int64(stmt, i)));
+          row.push_back(std::to_string(value.integer));
           break;
         case SQLITE_FLOAT:
-          row.push_back(fmt::format("{}", sqlite3_column_double(stmt, i)));
+          row.push_back(fmt::format("{}", value.real));
           break;
-        default: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-          row.emplace_back(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-        }
+        default:
+          row.push_back(value.bytes);
       }
     }
     rows.push_back(std::move(row));
   }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
   return rows;
 }
 

@@ -8,6 +8,7 @@
 #include "conversion_fixture.h"
 #include "legacy/legacy_file_set.h"
 #include "platform/btrieve/btrcall.h"
+#include "tests/conversion/literal_walk.h"
 
 namespace wl::conversion::testing {
 namespace {

@@ -23,6 +23,7 @@
 #include "legacy/legacy_file_set.h"
 #include "platform/btrieve/btrcall.h"
 #include "platform/btrieve/status.h"
+#include "tests/conversion/literal_walk.h"
 
 namespace wl::conversion::testing {
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/btrieve/btrcall.h"
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/status.h"
+#include "tests/conversion/literal_walk.h"
 #include "tools/btrieve-fixture/btrieve_fixture.h"
 
 namespace wl::conversion {

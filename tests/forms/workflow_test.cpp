@@ -2,7 +2,6 @@
 // with the real record manager, conversion and output database; and a close during a run.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -35,19 +34,7 @@ using testing::TempDir;
 using testing::WhenModal;
 
 long long CountRows(const std::string& database, const char* table) {
-  sqlite3* db = nullptr;
-  long long count = -1;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    std::string sql = std::string("select count(*) from ") + table;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      count = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return count;
+  return wl::testing::SqliteReader(database).Number(std::string("select count(*) from ") + table);
 }
 
 class WorkflowTest : public ::testing::Test {

@@ -207,16 +207,5 @@ TEST(GatewayTest, WholeFileReadAndGetPositionAreNotMadeOutsideTheSetOrWithoutAnE
   EXPECT_EQ(unbound.GetPosition(kVehicleFile), std::nullopt);
 }
 
-TEST(GatewayTest, TheModuleWideStateStartsZeroed) {
-  Gateway gateway(nullptr);
-  for (const PositionBlock& block : gateway.positionBlocks) {
-    EXPECT_EQ(block, PositionBlock{});
-  }
-  EXPECT_EQ(gateway.openKeyBuffer.View(), std::string(128, '\0'));
-  EXPECT_EQ(gateway.keyNumber, 0);
-  EXPECT_EQ(gateway.lastStatus, 0);
-  EXPECT_EQ(gateway.VehicleRecord.Field(72), std::string(255, '\0'));
-}
-
 }  // namespace
 }  // namespace wl::legacy

@@ -10,6 +10,7 @@
 #include "forms/host_presentation.h"
 #include "legacy/status_report.h"
 #include "platform/host/recording_host.h"
+#include "util/text.h"
 
 namespace wl::legacy {
 namespace {
@@ -18,7 +19,7 @@ using host::RecordingHost;
 using testing::FakeEngine;
 
 std::string_view TrimmedView(std::string_view text) {
-  return text.substr(0, text.find_last_not_of(' ') + 1);
+  return util::TrimEnd(text);
 }
 
 std::string Padded(std::string text, std::size_t width) {

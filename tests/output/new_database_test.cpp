@@ -24,6 +24,7 @@ using dao::testing::Peek;
 using dao::testing::ReadBytes;
 using dao::testing::TempDir;
 using dao::testing::WriteBytes;
+using util::Table;
 
 TEST(NewDatabaseTest, RefusesToOverwriteAnExistingFile) {
   TempDir dir;
@@ -164,7 +165,7 @@ TEST(NewDatabaseTest, AVehicleRowKeepsTextsAsTextsAndFillsTheUnwrittenColumns) {
   ASSERT_TRUE(CreateEmptyOutputDatabase(dir.File("Wrenlog.DB")).ok());
   OutputConnection connection;
   ASSERT_TRUE(OpenOutputDatabase(connection, host));
-  dao::Recordset& vehicle = *connection.vehicle;
+  dao::Recordset& vehicle = *connection.recordsets[Table::kVehicle];
   ASSERT_TRUE(vehicle.AddNew().ok());
   EXPECT_TRUE(vehicle.Fields().Item(0)->SetValue("0012").ok());
   EXPECT_TRUE(vehicle.Fields().Item(4)->SetValue("A1").ok());

@@ -16,6 +16,7 @@ namespace {
 
 using dao::testing::Peek;
 using dao::testing::TempDir;
+using util::Table;
 
 class OutputConnectionTest : public ::testing::Test {
  protected:
@@ -42,12 +43,12 @@ TEST_F(OutputConnectionTest, OpenFillsEveryMemberButFuel) {
   EXPECT_EQ(connection_.engine->Workspaces().Item("MainWS").value(), connection_.workspace);
   EXPECT_EQ(connection_.outputPath, dir_.Path() + "/Wrenlog.DB");
   EXPECT_EQ(connection_.vehicleQuery->Sql(), "select * from vehicle order by DT_YEAR");
-  EXPECT_EQ(connection_.vehicle->TableName(), "vehicle");
-  EXPECT_EQ(connection_.vehicle->Fields().Count(), 72);
-  EXPECT_EQ(connection_.vehicle->Fields().Item(0)->Name(), "DT_YEAR");
-  EXPECT_EQ(connection_.maintenance->Fields().Count(), 11);
-  EXPECT_EQ(connection_.parts->Fields().Count(), 9);
-  EXPECT_EQ(connection_.images->Fields().Count(), 5);
+  EXPECT_EQ(connection_.recordsets[Table::kVehicle]->TableName(), "vehicle");
+  EXPECT_EQ(connection_.recordsets[Table::kVehicle]->Fields().Count(), 72);
+  EXPECT_EQ(connection_.recordsets[Table::kVehicle]->Fields().Item(0)->Name(), "DT_YEAR");
+  EXPECT_EQ(connection_.recordsets[Table::kMaintenance]->Fields().Count(), 11);
+  EXPECT_EQ(connection_.recordsets[Table::kParts]->Fields().Count(), 9);
+  EXPECT_EQ(connection_.recordsets[Table::kImages]->Fields().Count(), 5);
   EXPECT_EQ(connection_.fuel, nullptr);
   EXPECT_TRUE(connection_.lastFailure.ok());
 }
@@ -66,7 +67,7 @@ TEST_F(OutputConnectionTest, AMissingDatabaseFailsAtTheOpenStepAndLeavesTheLater
   EXPECT_NE(connection_.workspace, nullptr);
   EXPECT_EQ(connection_.database, nullptr);
   EXPECT_EQ(connection_.vehicleQuery, nullptr);
-  EXPECT_EQ(connection_.vehicle, nullptr);
+  EXPECT_EQ(connection_.recordsets[Table::kVehicle], nullptr);
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
@@ -75,13 +76,13 @@ TEST_F(OutputConnectionTest, ASecondOpenReusesTheEngineAndReplacesMainWS) {
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
   const auto engine = connection_.engine;
   const auto firstWorkspace = connection_.workspace;
-  const auto firstVehicle = connection_.vehicle;
+  const auto firstVehicle = connection_.recordsets[Table::kVehicle];
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_)) << connection_.lastFailure.ToString();
   EXPECT_EQ(connection_.engine, engine);
   EXPECT_NE(connection_.workspace, firstWorkspace);
   EXPECT_EQ(engine->Workspaces().Count(), 1);
   EXPECT_EQ(engine->Workspaces().Item(0).value(), connection_.workspace);
-  EXPECT_NE(connection_.vehicle, firstVehicle);
+  EXPECT_NE(connection_.recordsets[Table::kVehicle], firstVehicle);
 }
 
 TEST_F(OutputConnectionTest, AFailedLaterStepKeepsWhatEarlierStepsReplaced) {
@@ -93,21 +94,21 @@ TEST_F(OutputConnectionTest, AFailedLaterStepKeepsWhatEarlierStepsReplaced) {
   ASSERT_FALSE(OpenOutputDatabase(connection_, host_));
   EXPECT_EQ(connection_.lastFailure.number(), dao::kTableNotFound);
   EXPECT_NE(connection_.database, nullptr);
-  EXPECT_NE(connection_.vehicle, nullptr);
-  EXPECT_NE(connection_.maintenance, nullptr);
-  EXPECT_NE(connection_.parts, nullptr);
-  EXPECT_EQ(connection_.images, nullptr);
+  EXPECT_NE(connection_.recordsets[Table::kVehicle], nullptr);
+  EXPECT_NE(connection_.recordsets[Table::kMaintenance], nullptr);
+  EXPECT_NE(connection_.recordsets[Table::kParts], nullptr);
+  EXPECT_EQ(connection_.recordsets[Table::kImages], nullptr);
 }
 
 TEST_F(OutputConnectionTest, AFailedReopenKeepsTheObjectsOfTheEarlierOpen) {
   MakeOutputDatabase();
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
   const auto database = connection_.database;
-  const auto vehicle = connection_.vehicle;
+  const auto vehicle = connection_.recordsets[Table::kVehicle];
   host_.programDirectory = dir_.File("elsewhere");
   EXPECT_FALSE(OpenOutputDatabase(connection_, host_));
   EXPECT_EQ(connection_.database, database);
-  EXPECT_EQ(connection_.vehicle, vehicle);
+  EXPECT_EQ(connection_.recordsets[Table::kVehicle], vehicle);
 }
 
 // Whatever refuses a database at the open (a table without a column the rows need, a table
@@ -153,11 +154,11 @@ TEST_F(OutputConnectionTest, ADatabaseRefusedAtTheOpenIsLeftAsItWas) {
 TEST_F(OutputConnectionTest, RecordSetsAreFiledByTheExactTableName) {
   MakeOutputDatabase();
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
-  const auto parts = connection_.parts;
+  const auto parts = connection_.recordsets[Table::kParts];
   for (const char* name : {"Parts", "parts ", "fuels", ""}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(OpenTableRecordset(connection_, "select * from parts", name).ok());
-    EXPECT_EQ(connection_.parts, parts);
+    EXPECT_EQ(connection_.recordsets[Table::kParts], parts);
     EXPECT_EQ(connection_.fuel, nullptr);
   }
   EXPECT_TRUE(OpenTableRecordset(connection_, "select * from fuel", "fuel").ok());
@@ -165,14 +166,14 @@ TEST_F(OutputConnectionTest, RecordSetsAreFiledByTheExactTableName) {
   EXPECT_EQ(connection_.fuel->TableName(), "fuel");
   EXPECT_EQ(OpenTableRecordset(connection_, "select * from nowhere", "parts").number(),
             dao::kTableNotFound);
-  EXPECT_EQ(connection_.parts, parts);
+  EXPECT_EQ(connection_.recordsets[Table::kParts], parts);
 }
 
 TEST_F(OutputConnectionTest, RowsAreDurableAfterFlushAndAfterTheDatabaseIsReleased) {
   MakeOutputDatabase();
   ASSERT_TRUE(OpenOutputDatabase(connection_, host_));
   auto addImage = [&](const char* fileName) {
-    dao::Recordset& images = *connection_.images;
+    dao::Recordset& images = *connection_.recordsets[Table::kImages];
     ASSERT_TRUE(images.AddNew().ok());
     ASSERT_TRUE(images.Fields().Item(1)->SetValue(fileName).ok());
     ASSERT_TRUE(images.Fields().Item(2)->SetValue("KEY").ok());

@@ -1,23 +1,11 @@
 #include "platform/dao/db_engine.h"
 
-#include <cctype>
-
 #include "platform/dao/errors.h"
 #include "platform/dao/workspace.h"
+#include "util/text.h"
 
 namespace wl::dao {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 constexpr std::string_view kOnlyAccount = "admin";
 
@@ -26,7 +14,7 @@ constexpr std::string_view kOnlyAccount = "admin";
 Status WorkspaceCollection::Append(std::shared_ptr<Workspace> workspace) {
   if (!workspace) return errors::InvalidArgument();
   for (auto& item : items_) {
-    if (SameName(item->Name(), workspace->Name())) {
+    if (util::EqualsIgnoringCase(item->Name(), workspace->Name())) {
       item = std::move(workspace);
       return Status::Ok();
     }
@@ -42,7 +30,7 @@ Result<std::shared_ptr<Workspace>> WorkspaceCollection::Item(int index) const {
 
 Result<std::shared_ptr<Workspace>> WorkspaceCollection::Item(std::string_view name) const {
   for (const auto& item : items_) {
-    if (SameName(item->Name(), name)) return item;
+    if (util::EqualsIgnoringCase(item->Name(), name)) return item;
   }
   return errors::ItemNotFound();
 }
@@ -67,7 +55,8 @@ Result<std::shared_ptr<Workspace>> DBEngine::CreateWorkspace(std::string_view na
                                                              std::string_view password) {
   if (name.empty()) return errors::InvalidArgument();
   // SQLite has no accounts: the one account Jet has without a workgroup file is all there is.
-  if (!SameName(user, kOnlyAccount) || !password.empty()) return errors::BadAccount();
+  if (!util::EqualsIgnoringCase(user, kOnlyAccount) || !password.empty())
+    return errors::BadAccount();
   return std::make_shared<Workspace>(std::string(name), std::string(user), lockTimeout_);
 }
 

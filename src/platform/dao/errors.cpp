@@ -6,20 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "util/text.h"
+
 namespace wl::dao {
 
 namespace errors {
 namespace {
 
-std::string Quoted(std::string_view text) {
-  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for "'" + std::string(...).
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
+using util::Quoted;
 
 // The text SQLite puts after the colon of a constraint message: "vehicle.VEHICLE_KEY".
 std::string_view AfterColon(std::string_view message) {

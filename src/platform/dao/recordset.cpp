@@ -2,12 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <utility>
 
 #include "platform/dao/column.h"
 #include "platform/dao/connection.h"
 #include "platform/dao/errors.h"
+#include "util/text.h"
 
 namespace wl::dao {
 
@@ -18,14 +18,7 @@ Result<Field&> FieldCollection::Item(int ordinal) {
 
 Result<Field&> FieldCollection::Item(std::string_view name) {
   for (const auto& field : fields_) {
-    const std::string& candidate = field->Name();
-    if (candidate.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; same && i < name.size(); ++i) {
-      same = std::tolower(static_cast<unsigned char>(candidate[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
-    }
-    if (same) return *field;
+    if (util::EqualsIgnoringCase(field->Name(), name)) return *field;
   }
   return errors::ItemNotFound();
 }

@@ -33,7 +33,6 @@ class StoredRows {
 
   // Notes the table's highest rowid now: only rows up to it are found later.
   Status Mark();
-  std::int64_t HighestBefore() const { return highest_; }
 
   // How the record set's pending row stands to the stored row with its unique key.
   struct Match {
@@ -51,8 +50,6 @@ class StoredRows {
   // column but the ordinals in `notCompared`. With `claim`, after Mark(), an equal row up to
   // the mark not claimed before is claimed. A table without such a key finds nothing.
   Status MatchPendingRow(std::span<const int> notCompared, bool claim, Match& match);
-
-  std::size_t ClaimedCount() const { return claimed_.size(); }
 
  private:
   Status PrepareLookup();

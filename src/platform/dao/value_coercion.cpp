@@ -11,6 +11,7 @@
 #include "platform/dao/errors.h"
 #include "platform/host/date_parser.h"
 #include "util/digits.h"
+#include "util/text.h"
 
 namespace wl::dao {
 namespace {
@@ -65,18 +66,11 @@ void StoreIsoDate(const host::Date& date, int secondsOfDay, Cell& cell) {
   cell.SetText(std::string_view(text, sizeof text));
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 enum class NumberParse { kOk, kNotANumber, kOverflow };
 
 // A text that is wholly a decimal number (blanks around it allowed), as VBA's CDbl reads it.
 NumberParse ParseWholeNumber(std::string_view text, double& out) {
-  text = TrimBlanks(text);
+  text = util::Trim(text, util::kBlankOrTab);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -140,17 +134,6 @@ std::string_view IntegerText(Integer number, std::array<char, 40>& buffer) {
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
   (void)ec;
   return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The number a value stands for, for the number, date and yes/no columns.
@@ -286,15 +269,15 @@ Status StoreDate(const ValueView::Variant& value, Cell& cell) {
 
 Status StoreYesNo(const ValueView::Variant& value, Cell& cell) {
   if (const auto* text = std::get_if<std::string_view>(&value)) {
-    const std::string_view word = TrimBlanks(*text);
+    const std::string_view word = util::Trim(*text, util::kBlankOrTab);
     for (const std::string_view yes : {"True", "Yes", "On"}) {
-      if (EqualsIgnoringCase(word, yes)) {
+      if (util::EqualsIgnoringCase(word, yes)) {
         cell.SetInteger(1);
         return Status::Ok();
       }
     }
     for (const std::string_view no : {"False", "No", "Off"}) {
-      if (EqualsIgnoringCase(word, no)) {
+      if (util::EqualsIgnoringCase(word, no)) {
         cell.SetInteger(0);
         return Status::Ok();
       }

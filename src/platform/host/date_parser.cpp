@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "util/digits.h"
+#include "util/text.h"
 
 namespace wl::host {
 namespace {
@@ -22,23 +23,12 @@ bool IsDigit(char c) {
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 // 1 to 12 for a full English month name or its first three letters, else 0.
 int MonthFromWord(std::string_view word) {
   for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
     std::string_view name = kMonthNames[i];
-    if (EqualsIgnoringCase(word, name) || EqualsIgnoringCase(word, name.substr(0, 3))) {
+    if (util::EqualsIgnoringCase(word, name) || util::EqualsIgnoringCase(word, name.substr(0, 3))) {
       return static_cast<int>(i) + 1;
     }
   }
@@ -137,7 +127,7 @@ bool RestIsTimeOrNothing(Cursor& c) {
   c.SkipBlanks();
   if (!c.AtEnd()) return false;
   if (marker.empty()) return hours->value <= 23;
-  if (EqualsIgnoringCase(marker, "AM") || EqualsIgnoringCase(marker, "PM")) {
+  if (util::EqualsIgnoringCase(marker, "AM") || util::EqualsIgnoringCase(marker, "PM")) {
     return hours->value >= 1 && hours->value <= 12;
   }
   return false;
@@ -197,14 +187,6 @@ std::optional<Date> ParseWithMonthName(std::string_view text) {
   return Checked(*year, month, day->value);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
 // Exactly `width` digits of the value's last digits; a date that IsValidDate accepts fits.
 void AppendDigits(std::string& out, int value, int width) {
   char buf[4];
@@ -224,7 +206,7 @@ bool IsValidDate(const Date& date) {
 }
 
 std::optional<Date> ParseDate(std::string_view text) {
-  text = TrimBlanks(text);
+  text = util::Trim(text, util::kBlankOrTab);
   if (text.empty()) return std::nullopt;
   if (IsDigit(text.front())) {
     if (auto d = ParseNumeric(text)) return d;

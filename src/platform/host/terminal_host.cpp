@@ -2,20 +2,14 @@
 
 #include <string>
 
+#include "util/text.h"
+
 namespace wl::host {
 
 void TerminalHost::ShowMessage(std::string_view text, std::string_view title, Icon) {
   std::string line(title);
   line += ": ";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      // A CR LF pair is already a line break; only a lone CR needs turning into one.
-      if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-      c = '\n';
-    }
-    line += c;
-  }
+  util::AppendWithLineFeeds(text, line);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);

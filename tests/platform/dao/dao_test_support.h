@@ -1,6 +1,5 @@
 #pragma once
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "platform/dao/database.h"
 #include "platform/dao/db_engine.h"
 #include "platform/dao/workspace.h"
+#include "tests/support/sqlite_reader.h"
 
 namespace wl::dao::testing {
 
@@ -59,32 +59,11 @@ inline void MakeDatabase(const std::string& path, const std::string& sql) {
   if (!database.value()->Execute(sql).ok()) std::abort();
 }
 
-// A plain SQLite connection of its own, to look at a file as another program would.
-class Peek {
+// A plain SQLite connection of its own, to look at a file as another program would, and to
+// change it behind the layer's back.
+class Peek : public ::wl::testing::SqliteReader {
  public:
-  explicit Peek(const std::string& path) {
-    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-  }
-  ~Peek() { sqlite3_close_v2(db_); }
-  // The first column of the first row of `sql`, as text ("" when there is none).
-  std::string Text(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string result;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
-      result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    }
-    sqlite3_finalize(stmt);
-    return result;
-  }
-  // How long a statement waits for a lock another connection holds.
-  void WaitForLocks(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
-  int Exec(const std::string& sql) {
-    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
-  }
-
- private:
-  sqlite3* db_ = nullptr;
+  explicit Peek(const std::string& path) : SqliteReader(path, /*writable=*/true) {}
 };
 
 }  // namespace wl::dao::testing

@@ -1,4 +1,5 @@
-#include "conversion/walk.h"
+#include "tests/conversion/literal_walk.h"
+
 #include "conversion/walker.h"
 
 namespace wl::conversion {

@@ -8,11 +8,12 @@ set(rules
     "platform/host|(platform/btrieve|platform/dao|legacy|output|conversion|${upper})/"
     "platform/btrieve|(platform/dao|legacy|output|conversion|${upper})/"
     "platform/dao|(platform/btrieve|legacy|output|conversion|${upper})/"
-    "legacy|(platform/dao|output|conversion|${upper})/"
-    "output|(platform/btrieve|legacy|conversion|${upper})/"
-    "conversion|(platform/btrieve|${upper})/")
+    "legacy|(platform/dao|output|conversion|review|${upper})/"
+    "output|(platform/btrieve|legacy|conversion|review|${upper})/"
+    "conversion|(platform/btrieve|review|${upper})/"
+    "review|(platform/btrieve|platform/dao|${upper})/")
 # Qt stays in the front ends and the window's host.
-set(noQt util platform/btrieve platform/dao legacy output conversion)
+set(noQt util platform/btrieve platform/dao legacy output conversion review)
 
 set(failures "")
 foreach(rule IN LISTS rules)

@@ -14,13 +14,6 @@
 namespace wl::cli {
 namespace {
 
-std::string_view ColumnName(conversion::Table table, std::int16_t ordinal) {
-  const std::span<const std::string_view> columns =
-      output::WrittenColumns(conversion::TableName(table));
-  if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= columns.size()) return {};
-  return columns[static_cast<std::size_t>(ordinal)];
-}
-
 // One JSON value as JsonLine writes it, without the line break.
 std::string JsonText(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -111,7 +104,7 @@ void ChangesLog::OnCommitted(std::uint64_t committed) {
     const HeldRow& row = held_.front();
     file_.Write(row.lines);
     for (const auto& [ordinal, supply] : row.values)
-      ++counts_[{row.table, ordinal, supply}];
+      counts_.Add(row.table, ordinal, supply);
     held_.pop_front();
   }
 }
@@ -124,17 +117,6 @@ void ChangesLog::OnLost(std::uint64_t committed) {
 bool ChangesLog::Close(std::string& error) {
   held_.clear();
   return file_.Commit(error);
-}
-
-std::vector<SuppliedCount> ChangesLog::Counts() const {
-  std::vector<SuppliedCount> counts;
-  for (const auto& [where, count] : counts_) {
-    const auto& [table, ordinal, supply] = where;
-    counts.push_back({std::string(conversion::TableName(table)),
-                      std::string(ColumnName(table, ordinal)),
-                      std::string(conversion::SupplyName(supply)), count});
-  }
-  return counts;
 }
 
 }  // namespace wl::cli

@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "cli/output_file.h"
 #include "cli/run_report.h"
 #include "conversion/supplied_values.h"
+#include "review/changes.h"
 
 namespace wl::cli {
 
@@ -41,7 +40,7 @@ class ChangesLog : public conversion::SuppliedValueObserver {
   void Discard() { file_.Discard(); }
 
   // The lines written, by table (in the order of the tables), column and rule.
-  std::vector<SuppliedCount> Counts() const;
+  std::vector<SuppliedCount> Counts() const { return counts_.Counts(); }
 
  private:
   struct HeldRow {
@@ -53,8 +52,7 @@ class ChangesLog : public conversion::SuppliedValueObserver {
 
   OutputFile file_;
   std::deque<HeldRow> held_;
-  // (table, ordinal, rule) -> lines written.
-  std::map<std::tuple<conversion::Table, std::int16_t, conversion::Supply>, std::int64_t> counts_;
+  review::SuppliedCounts counts_;  // the lines written
 };
 
 }  // namespace wl::cli

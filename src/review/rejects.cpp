@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "output/output_connection.h"
+#include "review/changes.h"
 
 namespace wl::review {
 namespace {
@@ -25,12 +25,8 @@ Reject RejectOf(const conversion::Failure& failure) {
   if (failure.eventDate) reject.eventDate = std::string(*failure.eventDate);
   if (failure.eventNumber) reject.eventNumber = std::string(*failure.eventNumber);
   reject.ordinal = failure.ordinal;
-  if (failure.table && failure.ordinal) {
-    const std::span<const std::string_view> columns =
-        output::WrittenColumns(conversion::TableName(*failure.table));
-    if (*failure.ordinal >= 0 && static_cast<std::size_t>(*failure.ordinal) < columns.size())
-      reject.column = std::string(columns[static_cast<std::size_t>(*failure.ordinal)]);
-  }
+  if (failure.table && failure.ordinal)
+    reject.column = std::string(ColumnName(*failure.table, *failure.ordinal));
   reject.statement = std::string(failure.statement);
   reject.message = failure.status.ToString();
   reject.record = Fields(failure.record);

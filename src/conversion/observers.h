@@ -10,16 +10,6 @@
 
 namespace wl::conversion {
 
-// Where a run shows its row counters: the window's lower counters, or the command line's
-// status line. Called once per row.
-class ProgressDisplay {
- public:
-  virtual ~ProgressDisplay() = default;
-  // `count` is the table's rows attempted; `text` is that count as the counters show it
-  // ("0000001").
-  virtual void ShowCounter(Table table, std::int32_t count, std::string_view text) = 0;
-};
-
 // What a run tells its front end while it goes; the front end decides what the person sees
 // (the window: the pointer, the counters and a yield to waiting events). How the run ended
 // comes back as data, in Converter::Result.

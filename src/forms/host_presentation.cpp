@@ -54,7 +54,7 @@ void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result) {
 }
 
 conversion::Converter::Result RunConversion(conversion::Converter& converter, host::Host& host,
-                                            conversion::ProgressDisplay* counters) {
+                                            CounterDisplay* counters) {
   HostRunEvents events(host, counters);
   conversion::Converter::Result result = converter.Run(events);
   ShowRunEnd(host, result);

@@ -5,32 +5,37 @@
 
 #include "conversion/converter.h"
 #include "conversion/observers.h"
+#include "forms/conversion_step.h"
 #include "legacy/salvage_step.h"
 #include "legacy/status_report.h"
 #include "platform/host/host.h"
 
 namespace wl::forms {
 
+// The element of lblNumRecs that shows a table's counter: 4 to 7 below the four file counts.
+constexpr int CounterElement(conversion::Table table) {
+  return 4 + static_cast<int>(table);
+}
+
 // The window's side of a run's events: the hourglass and one yield to waiting window events
 // as it starts; after every row its counter (when there is a display for it) and one yield,
 // so that clicks and repaints are handled while the run holds the thread.
 class HostRunEvents final : public conversion::RunEvents {
  public:
-  HostRunEvents(host::Host& host, conversion::ProgressDisplay* counters)
-      : host_(host), counters_(counters) {}
+  HostRunEvents(host::Host& host, CounterDisplay* counters) : host_(host), counters_(counters) {}
 
   void RunStarting() override {
     host_.SetPointer(host::Pointer::kHourglass);
     host_.Yield();
   }
-  void RowWritten(conversion::Table table, std::int32_t count, std::string_view text) override {
-    if (counters_ != nullptr) counters_->ShowCounter(table, count, text);
+  void RowWritten(conversion::Table table, std::int32_t, std::string_view text) override {
+    if (counters_ != nullptr) counters_->ShowCounter(CounterElement(table), text);
     host_.Yield();
   }
 
  private:
   host::Host& host_;
-  conversion::ProgressDisplay* counters_;
+  CounterDisplay* counters_;
 };
 
 // The old files' failures as the window shows them: a "Database Information" report lets the
@@ -75,6 +80,6 @@ void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result);
 // Step 3 of the workflow, the Convert button's handler: one run of the converter with the
 // window's events, then its end shown. Answers the run's result.
 conversion::Converter::Result RunConversion(conversion::Converter& converter, host::Host& host,
-                                            conversion::ProgressDisplay* counters = nullptr);
+                                            CounterDisplay* counters = nullptr);
 
 }  // namespace wl::forms

@@ -183,9 +183,10 @@ std::vector<Row> ConversionTest::Rows(std::string_view table) {
   return rows;
 }
 
-void ConversionTest::ShowCounter(Table table, std::int32_t count, std::string_view text) {
+void ConversionTest::RowWritten(Table table, std::int32_t count, std::string_view text) {
   EXPECT_EQ(util::CounterText(count), text);
   shown_.push_back({table, std::string(text)});
+  windowEvents_.RowWritten(table, count, text);
 }
 
 void ConversionTest::OnFailure(const Failure& failure) {

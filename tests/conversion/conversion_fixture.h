@@ -53,14 +53,18 @@ using Row = std::vector<std::string>;
 // Everything for one run in a fresh directory: the old files, Wrenlog.DB beside them (the
 // host's program directory), a gateway bound to the linked record manager, and recorders for
 // the host, the counters and the failures.
-class ConversionTest : public ::testing::Test, public ProgressDisplay, public FailureObserver {
+class ConversionTest : public ::testing::Test, public RunEvents, public FailureObserver {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   // One run as the window makes it: its events and its end through the recording host, the
-  // counters to this fixture.
-  Converter::Result RunConversion() { return forms::RunConversion(converter_, host_, this); }
+  // counters to this fixture as well.
+  Converter::Result RunConversion() {
+    Converter::Result result = converter_.Run(*this);
+    forms::ShowRunEnd(host_, result);
+    return result;
+  }
   // Writes the old files, opens them, runs one conversion and lets go of everything.
   Converter::Result Convert(const OldFiles& files);
   // Writes the old files and opens them; false when the open failed.
@@ -72,7 +76,8 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
   std::vector<Row> Rows(std::string_view table);
   std::string DatabasePath() const { return dir_ + "/Wrenlog.DB"; }
 
-  void ShowCounter(Table table, std::int32_t count, std::string_view text) override;
+  void RunStarting() override { windowEvents_.RunStarting(); }
+  void RowWritten(Table table, std::int32_t count, std::string_view text) override;
   void OnFailure(const Failure& failure) override;
   void OnUnconverted(const Unconverted& records) override;
 
@@ -92,6 +97,7 @@ class ConversionTest : public ::testing::Test, public ProgressDisplay, public Fa
 
   host::RecordingHost host_;
   forms::HostFileSetReports reports_{host_};
+  forms::HostRunEvents windowEvents_{host_, nullptr};
   legacy::Gateway gateway_;
   output::OutputConnection output_;
   Converter converter_{gateway_, output_, host_};

@@ -36,7 +36,8 @@ class StepsTest : public ::testing::Test {
   }
 
   // Stat answers `counts`; a walk of a file in `damaged` meets status 2 at once, any other
-  // reaches `counts` records; an open of a file in `unopenable` in salvage mode answers 12.
+  // reaches `counts` records; an open of a file in `unopenable` in salvage mode answers 12, as
+  // does the normal open of unopenable_.
   void Answer(std::vector<std::int32_t> counts, std::vector<int> damaged,
               std::vector<int> unopenable = {}) {
     engine_.handler = [this, counts, damaged, unopenable](const FakeEngine::Call& call, std::byte*,
@@ -52,7 +53,7 @@ class StepsTest : public ::testing::Test {
             salvageMode_.push_back(file);
             return in(unopenable) ? 12 : 0;
           }
-          return 0;
+          return file == unopenable_ ? 12 : 0;
         case btrieve::kOpStat: {
           const auto count = static_cast<std::uint32_t>(counts[static_cast<std::size_t>(file)]);
           std::memcpy(data.data() + 6, &count, sizeof count);
@@ -78,6 +79,7 @@ class StepsTest : public ::testing::Test {
   Gateway gateway_{&FakeEngine::Entry};
   SeenReports reports_;
   LegacyFileSet files_{gateway_, reports_};
+  int unopenable_ = -1;  // a file whose normal open answers 12
   std::vector<int> salvageMode_;
   std::array<int, kFileCount> reads_{};
 };
@@ -110,10 +112,8 @@ TEST_F(StepsTest, TheTestTellsEachCountBeforeTheNextFileIsAskedAndFindsTheDamage
 
 TEST_F(StepsTest, FilesThatDoNotOpenGiveNoFindingsAndTheirReport) {
   files_.sourceDir = "/old";
-  engine_.handler = [](const FakeEngine::Call& call, std::byte*, std::span<std::byte>,
-                       char*) -> std::int16_t {
-    return call.key.starts_with("/old/WL02") ? 12 : 0;
-  };
+  Answer({1, 1, 1, 1}, {});
+  unopenable_ = 1;
   bool told = false;
   EXPECT_FALSE(TestOldFiles(files_, [&](util::Table, std::int32_t) { told = true; }));
   EXPECT_FALSE(told);

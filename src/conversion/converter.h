@@ -15,8 +15,9 @@
 namespace wl::conversion {
 
 // Step 3 of the workflow: converts the open old files into the output database. One
-// Converter lives as long as the window or the command line that drives it; each
-// RunConversion is one run with its own ConversionRun.
+// Converter lives as long as the window or the command line that drives it; each Run is one
+// run with its own ConversionRun (the window's RunConversion presents it). The host gives
+// today's date and the program's folder only: the run shows nothing through it.
 //
 // REQUIRES: gateway, output and host outlive the converter; the four old files are open.
 // Not thread-safe.

@@ -14,6 +14,7 @@
 #include "platform/btrieve/path_lookup.h"
 #include "platform/btrieve/status.h"
 #include "util/bytes.h"
+#include "util/unique_fd.h"
 
 namespace wl::btrieve {
 
@@ -38,6 +39,13 @@ std::string Hex8(unsigned value) {
   return text;
 }
 
+// Where a header field lies, as the reasons name it: "0x4a", "0x106".
+std::string Offset(std::size_t offset) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%02zx", offset);
+  return text;
+}
+
 std::string Bytes4(const std::uint8_t* p) {
   char text[16];
   std::snprintf(text, sizeof text, "%02x %02x %02x %02x", p[0], p[1], p[2], p[3]);
@@ -52,20 +60,6 @@ std::string Num(std::uint64_t value) {
 std::string SegmentName(unsigned key, std::size_t segment) {
   return "key " + Num(key) + (segment > 0 ? " segment " + Num(segment) : "");
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsV6ControlRecord(const std::uint8_t* page) {
   const std::uint8_t* signature = page + kFcrSignature;
@@ -91,8 +85,8 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   if (status != kStatusOk) return Failure(status, "cannot find \"" + path + "\"");
 
   // Non-blocking, so that a path naming a pipe answers a status instead of waiting forever.
-  FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
     int error = errno;
     if (error == EACCES || error == EPERM) {
       return Failure(kStatusAccessDenied, "no permission to read \"" + resolved + "\"");
@@ -104,7 +98,7 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
     return Failure(kStatusIoError, "cannot open \"" + resolved + "\": " + std::strerror(error));
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
+  if (::fstat(fd.Get(), &info) != 0) {
     return Failure(kStatusIoError, std::string("cannot examine the file: ") + std::strerror(errno));
   }
   if (!S_ISREG(info.st_mode)) {
@@ -118,7 +112,7 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   if (size == 0) return FromBytes({});
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
   OpenResult result;
-  result.status = FileBytes::Read(fd.get(), size, &file->read_, &result.reason);
+  result.status = FileBytes::Read(fd.Get(), size, &file->read_, &result.reason);
   if (result.status != kStatusOk) return result;
   file->data_ = file->read_.data();
   file->size_ = file->read_.size();
@@ -157,13 +151,14 @@ std::int16_t BtrieveFile::Parse(std::string* reason) {
     return kStatusNotBtrieveFile;
   }
   if (v6 && (ReadU16(fcr + kFcrVersionV6) >> 8) != 6) {
-    *reason = "format version word at 0x4a is " + Hex16(ReadU16(fcr + kFcrVersionV6)) +
+    *reason = "format version word at " + Offset(kFcrVersionV6) + " is " +
+              Hex16(ReadU16(fcr + kFcrVersionV6)) +
               "; a 6.x file holds 0x0600 to 0x06ff (later versions are not read)";
     return kStatusNotBtrieveFile;
   }
   if (pageSize < kMinPageSize || pageSize > kMaxPageSize || pageSize % kMinPageSize != 0) {
-    *reason =
-        "page size at 0x08 is " + Num(pageSize) + "; expected a multiple of 512 from 512 to 4096";
+    *reason = "page size at " + Offset(kFcrPageSize) + " is " + Num(pageSize) +
+              "; expected a multiple of 512 from 512 to 4096";
     return kStatusNotBtrieveFile;
   }
   facts_.pageSize = pageSize;
@@ -177,19 +172,19 @@ std::int16_t BtrieveFile::ParseV5(std::string* reason) {
   facts_.versionWord = ReadU16(fcr + kFcrVersionV5);
   unsigned major = facts_.versionWord >> 8;
   if (major < 3 || major > 5) {
-    *reason = "format version word at 0x06 is " + Hex16(facts_.versionWord) +
-              "; a 5.x file holds 0x0300 to 0x05ff";
+    *reason = "format version word at " + Offset(kFcrVersionV5) + " is " +
+              Hex16(facts_.versionWord) + "; a 5.x file holds 0x0300 to 0x05ff";
     return kStatusNotBtrieveFile;
   }
   if (ReadU16(fcr + kFcrLayout) != 0) {
-    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
+    *reason = "header word at " + Offset(kFcrLayout) + " is " + Hex16(ReadU16(fcr + kFcrLayout)) +
               "; expected 0 (other values mark a layout this engine does not read)";
     return kStatusNotBtrieveFile;
   }
   if (ReadU16(fcr + kFcrConsistency) == kInconsistent) {
-    *reason =
-        "header word at 0x22 is 0xffff: the file is marked inconsistent (it needs the "
-        "engine's recovery)";
+    *reason = "header word at " + Offset(kFcrConsistency) + " is " + Hex16(kInconsistent) +
+              ": the file is marked inconsistent (it needs the "
+              "engine's recovery)";
     return kStatusIoError;
   }
   facts_.pageCount = facts_.physicalPageCount;
@@ -216,12 +211,14 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   if (IsV6ControlRecord(second) &&
       ReadU32(second + kFcrUsageCount) > ReadU32(fcr + kFcrUsageCount)) {
     if (ReadU16(second + kFcrPageSize) != ps) {
-      *reason = "page size at 0x08 of the newer control record (page 1) is " +
-                Num(ReadU16(second + kFcrPageSize)) + "; the first copy says " + Num(ps);
+      *reason = "page size at " + Offset(kFcrPageSize) +
+                " of the newer control record (page 1) is " + Num(ReadU16(second + kFcrPageSize)) +
+                "; the first copy says " + Num(ps);
       return kStatusIoError;
     }
     if ((ReadU16(second + kFcrVersionV6) >> 8) != 6) {
-      *reason = "format version word at 0x4a of the newer control record (page 1) is " +
+      *reason = "format version word at " + Offset(kFcrVersionV6) +
+                " of the newer control record (page 1) is " +
                 Hex16(ReadU16(second + kFcrVersionV6)) +
                 "; expected 0x0600 to 0x06ff like the first copy";
       return kStatusIoError;
@@ -232,14 +229,14 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   facts_.versionWord = ReadU16(fcr + kFcrVersionV6);
   facts_.slotPrefix = kV6SlotPrefix;
   if (ReadU16(fcr + kFcrLayout) != 0) {
-    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
+    *reason = "header word at " + Offset(kFcrLayout) + " is " + Hex16(ReadU16(fcr + kFcrLayout)) +
               "; expected 0 (other values mark a layout this engine does not read)";
     return kStatusNotBtrieveFile;
   }
   if (fcr[kFcrKeyCountByte] != ReadU16(fcr + kFcrKeyCount)) {
-    *reason = "key count at 0x14 is " + Num(ReadU16(fcr + kFcrKeyCount)) +
-              " but the key count byte at 0x76 is " + Num(fcr[kFcrKeyCountByte]) +
-              "; the two must agree";
+    *reason = "key count at " + Offset(kFcrKeyCount) + " is " + Num(ReadU16(fcr + kFcrKeyCount)) +
+              " but the key count byte at " + Offset(kFcrKeyCountByte) + " is " +
+              Num(fcr[kFcrKeyCountByte]) + "; the two must agree";
     return kStatusIoError;
   }
   for (std::size_t i = kFcrDefaultAcs;
@@ -256,8 +253,8 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   // page size is damage.
   const std::uint32_t logicalCount = ReadSwapped32(fcr + kFcrPageCount);
   if (logicalCount > kMaxFileSize / ps) {
-    *reason = "logical page count at 0x26 is " + Num(logicalCount) + "; a file of " + Num(ps) +
-              "-byte pages holds at most " + Num(kMaxFileSize / ps);
+    *reason = "logical page count at " + Offset(kFcrPageCount) + " is " + Num(logicalCount) +
+              "; a file of " + Num(ps) + "-byte pages holds at most " + Num(kMaxFileSize / ps);
     return kStatusIoError;
   }
   const std::uint32_t perTable = ps / kPatEntrySize - kPatHeaderEntries;
@@ -349,23 +346,27 @@ std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string*
   facts_.lastPageFree = ReadU16(fcr + kFcrLastPageFree);
   facts_.variableLength = (facts_.fileFlags & kFileVariable) != 0;
   if (facts_.fileFlags & kFileCompressed) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
-              ": the records are compressed (0x0008), which this engine does not read";
+    *reason = "file flags at " + Offset(kFcrFileFlags) + " are " + Hex16(facts_.fileFlags) +
+              ": the records are compressed (" + Hex16(kFileCompressed) +
+              "), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
   if (facts_.fileFlags & kFileBlankTruncation) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
-              ": the records use blank truncation (0x0002), which this engine does not read";
+    *reason = "file flags at " + Offset(kFcrFileFlags) + " are " + Hex16(facts_.fileFlags) +
+              ": the records use blank truncation (" + Hex16(kFileBlankTruncation) +
+              "), which this engine does not read";
     return kStatusNotBtrieveFile;
   }
   if (facts_.fileFlags & kFileVariableTailTables) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
-              ": variable-length tails in allocation tables (0x0800, 7.x), which this engine "
+    *reason = "file flags at " + Offset(kFcrFileFlags) + " are " + Hex16(facts_.fileFlags) +
+              ": variable-length tails in allocation tables (" + Hex16(kFileVariableTailTables) +
+              ", 7.x), which this engine "
               "does not read";
     return kStatusNotBtrieveFile;
   }
   if (facts_.recordLength == 0) {
-    *reason = "record length at 0x16 is 0; a record needs at least one byte";
+    *reason =
+        "record length at " + Offset(kFcrRecordLength) + " is 0; a record needs at least one byte";
     return kStatusIoError;
   }
   return kStatusOk;
@@ -377,8 +378,9 @@ std::int16_t BtrieveFile::FindKey(const std::uint8_t* fcr, std::uint16_t k, std:
   const std::size_t table = ReadU16(fcr + kFcrKeyTable);
   const std::size_t entry = table + kKeyTableEntrySize * k;
   if (entry + kKeyTableEntrySize > ps) {
-    *reason = "key " + Num(k) + ": its entry in the key table (table at 0x78 = " + Hex16(table) +
-              ") lies past the end of the " + Num(ps) + "-byte control record";
+    *reason = "key " + Num(k) + ": its entry in the key table (table at " + Offset(kFcrKeyTable) +
+              " = " + Hex16(table) + ") lies past the end of the " + Num(ps) +
+              "-byte control record";
     return kStatusIoError;
   }
   *offset = ReadU16(fcr + entry);
@@ -504,18 +506,19 @@ std::int16_t BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys, std::string*
                                  (facts_.variableLength ? kVariablePointerSize : 0u) +
                                  kDuplicatePairSize * linkedKeys;
   if (expected != facts_.physicalRecordLength) {
-    *reason = "physical record length at 0x18 is " + Num(facts_.physicalRecordLength) +
-              "; the record layout needs " + Num(expected) + " (" +
-              (facts_.slotPrefix ? "2-byte prefix + " : "") + "record length " +
+    *reason = "physical record length at " + Offset(kFcrPhysicalLength) + " is " +
+              Num(facts_.physicalRecordLength) + "; the record layout needs " + Num(expected) +
+              " (" + (facts_.slotPrefix ? "2-byte prefix + " : "") + "record length " +
               Num(facts_.recordLength) +
               (facts_.variableLength ? " + 4-byte variable pointer" : "") + " + " +
               Num(linkedKeys) + " linked-duplicate keys x 8)";
     return kStatusNotBtrieveFile;
   }
   if (expected + kDataPageHeader > ps) {
-    *reason = "page size at 0x08 is " + Num(ps) + ", too small for one record slot of " +
-              Num(expected) + " bytes and the " + Num(kDataPageHeader) +
-              "-byte page header; expected at least " + Num(expected + kDataPageHeader);
+    *reason = "page size at " + Offset(kFcrPageSize) + " is " + Num(ps) +
+              ", too small for one record slot of " + Num(expected) + " bytes and the " +
+              Num(kDataPageHeader) + "-byte page header; expected at least " +
+              Num(expected + kDataPageHeader);
     return kStatusNotBtrieveFile;
   }
   // Each linked-duplicate key's [previous][next] pair lies after the record, inside the slot.
@@ -624,7 +627,7 @@ std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::stri
   }
   if (page[kAcsMarker] != kAcsMarkerValue) {
     *reason = "its alternate collating sequence page " + Num(reference) +
-              " has byte 6 = " + Hex8(page[kAcsMarker]) + "; expected 0xac";
+              " has byte 6 = " + Hex8(page[kAcsMarker]) + "; expected " + Hex8(kAcsMarkerValue);
     return kStatusIoError;
   }
   AcsTable table;

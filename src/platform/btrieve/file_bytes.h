@@ -7,20 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace wl::btrieve {
 
 class FileBytes {
  public:
-  FileBytes() = default;
-  ~FileBytes();
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
-  const std::uint8_t* data() const { return data_; }
+  const std::uint8_t* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
 
   // Reads the first `size` bytes of the open file `fd` (the size its fstat gave) into `out`.
@@ -30,9 +24,7 @@ class FileBytes {
   static std::int16_t Read(int fd, std::size_t size, FileBytes* out, std::string* reason);
 
  private:
-  void Release();
-
-  std::uint8_t* data_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> data_;
   std::size_t size_ = 0;
 };
 

@@ -78,13 +78,13 @@ class FastWalker : Walker {
 
  private:
   bool MaintenanceOfVehicle() {
-    g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
+    g_.SetFileKey(kMaintenanceFile, g_.VehicleRecord().VehicleKey());
     maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
     while (maintenanceStatus_ == kStatusOk) {
-      if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
+      if (g_.MaintenanceRecord().VehicleKey() != g_.VehicleRecord().VehicleKey()) break;
       // The lookups of the two scans below miss the cache on a large file; started now, they
       // overlap with storing the row. Before the row the event number may still be blank.
-      std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord.Image());
+      std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord().Image());
       parts_.records.PrefetchDirectory({link.data(), kPartLinkWidth});
       images_.records.PrefetchDirectory({link.data(), kImageLinkWidth});
       OfferCurrent(Table::kMaintenance);
@@ -92,7 +92,7 @@ class FastWalker : Walker {
       if (sink_.StopRequested()) return false;
 
       // The links as WriteMaintenanceRow left the buffer; no writer changes it afterwards.
-      link = LinksOf(g_.MaintenanceRecord.Image());
+      link = LinksOf(g_.MaintenanceRecord().Image());
       parts_.records.PrefetchEntries({link.data(), kPartLinkWidth});
       images_.records.PrefetchEntries({link.data(), kImageLinkWidth});
       if (!Scan(parts_, {link.data(), kPartLinkWidth}, partStatus_, &RowSink::WritePartRow) ||
@@ -194,7 +194,7 @@ class FastWalker : Walker {
 
   std::int16_t Seek(ScannedFile& file, std::string_view key) {
     file.lagging = false;
-    g_.fileKeyBuffers[file.fileIndex].Assign(key);
+    g_.SetFileKey(file.fileIndex, key);
     return Read(kOpGetGreaterOrEqual, file.fileIndex);
   }
 
@@ -219,7 +219,7 @@ class FastWalker : Walker {
   void CatchUp(ScannedFile& file) {
     if (!file.lagging) return;
     file.lagging = false;
-    g_.fileKeyBuffers[file.fileIndex].Assign({file.seekKey.data(), kKeyWidth});
+    g_.SetFileKey(file.fileIndex, {file.seekKey.data(), kKeyWidth});
     if (g_.Read(kOpGetGreaterOrEqual, file.fileIndex) != kStatusOk) return;
     if (file.lagSteps == kToTheEnd) {
       while (g_.Read(kOpGetNext, file.fileIndex) == kStatusOk) {

@@ -122,9 +122,7 @@ std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, int fileIndex,
     if (size_ >= std::numeric_limits<std::uint32_t>::max() || !met.insert(at).second) return undo();
     std::memcpy(Append(), scratch.data(), recordLength_);
     placeAddresses_.push_back(at);
-    const std::int16_t status =
-        gateway.Call(legacy::kOpGetNext,
-                     gateway.positionBlocks[static_cast<std::size_t>(fileIndex)], scratch, key);
+    const std::int16_t status = gateway.ReadInto(legacy::kOpGetNext, fileIndex, scratch, key);
     if (status != legacy::kStatusOk) {
       if (status == legacy::kStatusCallNotMade) return undo();
       run.endStatus = status;

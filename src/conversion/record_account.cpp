@@ -461,7 +461,7 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
     // for a salvaged file, those salvage skipped) and in its words why.
     std::vector<std::uint32_t> pages;
     std::string engineReason;
-    const std::optional<btrieve::DamageFacts> facts = e.gateway.DamageOf(file);
+    const std::optional<legacy::DamageFacts> facts = e.gateway.DamageOf(file);
     if (facts.has_value()) {
       pages = facts->pages;
       pages.insert(pages.end(), facts->skippedPages.begin(), facts->skippedPages.end());

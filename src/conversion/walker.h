@@ -25,7 +25,7 @@ class Walker {
   // the sink asked the walk to stop.
   template <typename MaintenanceOfVehicle>
   bool WalkVehicles(MaintenanceOfVehicle&& maintenanceOfVehicle) {
-    g_.fileKeyBuffers[legacy::kVehicleFile].Fill(' ');
+    g_.SetFileKey(legacy::kVehicleFile, {});
     vehicleStatus_ = Read(legacy::kOpGetFirst, legacy::kVehicleFile);
     while (vehicleStatus_ == legacy::kStatusOk) {
       OfferCurrent(Table::kVehicle);

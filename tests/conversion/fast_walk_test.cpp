@@ -67,15 +67,15 @@ class RecordingSink : public RowSink {
   void OfferRecord(Table table, RecordAddress address) override {
     calls.push_back(fmt::format("offer {} {}", static_cast<int>(table), address));
     account.Offer(table, address,
-                  table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+                  table == Table::kVehicle ? g_.VehicleRecord().VehicleKey() : std::string_view());
     offered_ = table;
     lastAddress_ = address;
   }
   void WriteVehicleRow() override { Record('V'); }
   void WriteMaintenanceRow() override {
     ++maintenanceCount_;
-    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos) {
-      g_.MaintenanceRecord.SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
+    if (g_.MaintenanceRecord().EventNumber().find_first_not_of(' ') == std::string_view::npos) {
+      g_.MaintenanceRecord().SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
       account.EventNumbered(lastAddress_, maintenanceCount_);
     }
     Record('M');
@@ -98,10 +98,10 @@ class RecordingSink : public RowSink {
     if (calls.size() % 3 != 0) account.RowStored(offered_);
     std::string s(1, kind);
     auto add = [&s](auto image) { s.append(image.data(), image.size()); };
-    add(g_.VehicleRecord.Image());
-    add(g_.MaintenanceRecord.Image());
-    add(g_.PartRecord.Image());
-    add(g_.ImageRecord.Image());
+    add(g_.VehicleRecord().Image());
+    add(g_.MaintenanceRecord().Image());
+    add(g_.PartRecord().Image());
+    add(g_.ImageRecord().Image());
     s += "|" + StatusWords(run_);
     calls.push_back(std::move(s));
   }
@@ -120,7 +120,7 @@ std::string FinalState(Gateway& g, const ConversionRun& run) {
   for (int file = 0; file < legacy::kFileCount; ++file) {
     auto image = g.RecordImage(file);
     s.append(reinterpret_cast<const char*>(image.data()), image.size());
-    s += g.fileKeyBuffers[static_cast<std::size_t>(file)].View();
+    s += g.fileKeyBuffers()[static_cast<std::size_t>(file)].View();
   }
   // Where the engine stands in each file: what one more Get Next brings.
   for (int file = 1; file < legacy::kFileCount; ++file) {
@@ -327,10 +327,7 @@ class FastWalkTest : public ::testing::Test {
 
   static void Open(Gateway& g, const std::string& dir) {
     for (int file = 0; file < legacy::kFileCount; ++file) {
-      g.openKeyBuffer.Assign(fmt::format("{}/WL0{}.TBL", dir, file + 1));
-      ASSERT_EQ(g.Call(btrieve::kOpOpen, g.positionBlocks[static_cast<std::size_t>(file)],
-                       g.RecordImage(file), g.openKeyBuffer),
-                0);
+      ASSERT_EQ(g.Open(file, fmt::format("{}/WL0{}.TBL", dir, file + 1), legacy::kOpenNormal), 0);
     }
   }
 
@@ -346,11 +343,11 @@ class FastWalkTest : public ::testing::Test {
     for (int file = 0; file < legacy::kFileCount; ++file) {
       auto image = g.RecordImage(file);
       std::fill(image.begin(), image.end(), std::byte{0});
-      g.fileKeyBuffers[static_cast<std::size_t>(file)].Fill('\0');
+      g.SetFileKey(file, std::string(legacy::kKeyLength, '\0'));
     }
     ConversionRun run;
     RecordingSink sink(g, run, stopAfter);
-    g.keyNumber = 0;
+    g.ResetKeyNumber();
     Outcome outcome;
     outcome.finished = walk(g, run, sink);
     outcome.calls = std::move(sink.calls);

@@ -4,7 +4,12 @@
 
 namespace wl::legacy {
 
-Gateway::Gateway(EntryPoint entryPoint) : entryPoint_(entryPoint) {}
+Gateway::Gateway(EntryPoint entryPoint)
+    : recordImages_{std::as_writable_bytes(std::span(vehicleRecord_.Image())),
+                    std::as_writable_bytes(std::span(maintenanceRecord_.Image())),
+                    std::as_writable_bytes(std::span(partRecord_.Image())),
+                    std::as_writable_bytes(std::span(imageRecord_.Image()))},
+      entryPoint_(entryPoint) {}
 
 std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& positionBlock,
                                  std::span<std::byte> data, char* keyImage,
@@ -24,12 +29,12 @@ std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& position
                      static_cast<std::int16_t>(kKeyLength), keyNumber_);
 }
 
-std::int16_t Gateway::Open(int fileIndex, std::string_view path, std::int16_t mode) {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return kStatusCallNotMade;
+std::int16_t Gateway::Open(util::Table file, std::string_view path, std::int16_t mode) {
+  if (!IsFile(file)) return kStatusCallNotMade;
   keyNumber_ = mode;
   openKeyBuffer_.Assign(path);
-  lastStatus_ = Call(kOpOpen, positionBlocks_[static_cast<std::size_t>(fileIndex)],
-                     RecordImage(fileIndex), openKeyBuffer_);
+  lastStatus_ =
+      Call(kOpOpen, positionBlocks_[util::TableIndex(file)], RecordImage(file), openKeyBuffer_);
   // Every other call reads key 0.
   keyNumber_ = 0;
   return lastStatus_;
@@ -40,39 +45,24 @@ std::int16_t Gateway::Stop() {
   return lastStatus_;
 }
 
-std::optional<std::uint32_t> Gateway::GetPosition(int fileIndex) {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
+std::optional<std::uint32_t> Gateway::GetPosition(util::Table file) {
+  if (!IsFile(file)) return std::nullopt;
   std::array<std::uint8_t, 4> bytes{};
   ScratchKey key;
   key.fill(' ');
   std::int16_t length = bytes.size();
-  if (CallEngine(kOpGetPosition, positionBlocks_[static_cast<std::size_t>(fileIndex)], bytes.data(),
-                 length, key) != kStatusOk ||
+  if (CallEngine(kOpGetPosition, positionBlocks_[util::TableIndex(file)], bytes.data(), length,
+                 key) != kStatusOk ||
       length != static_cast<std::int16_t>(bytes.size())) {
     return std::nullopt;
   }
   return util::ReadU32(bytes.data());
 }
 
-std::span<std::byte> Gateway::RecordImage(int fileIndex) {
-  switch (fileIndex) {
-    case kVehicleFile:
-      return std::as_writable_bytes(std::span(vehicleRecord_.Image()));
-    case kMaintenanceFile:
-      return std::as_writable_bytes(std::span(maintenanceRecord_.Image()));
-    case kPartFile:
-      return std::as_writable_bytes(std::span(partRecord_.Image()));
-    case kImageFile:
-      return std::as_writable_bytes(std::span(imageRecord_.Image()));
-    default:
-      return {};
-  }
-}
-
-std::int16_t Gateway::Read(std::int16_t operation, int fileIndex) {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return kStatusCallNotMade;
-  const auto index = static_cast<std::size_t>(fileIndex);
-  return Call(operation, positionBlocks_[index], RecordImage(fileIndex), fileKeyBuffers_[index]);
+std::int16_t Gateway::Read(std::int16_t operation, util::Table file) {
+  if (!IsFile(file)) return kStatusCallNotMade;
+  const std::size_t index = util::TableIndex(file);
+  return Call(operation, positionBlocks_[index], recordImages_[index], fileKeyBuffers_[index]);
 }
 
 }  // namespace wl::legacy

@@ -12,6 +12,7 @@
 #include "legacy/event_records.h"
 #include "legacy/fixed_text.h"
 #include "legacy/vehicle_record.h"
+#include "util/table.h"
 
 namespace wl::legacy {
 
@@ -53,12 +54,13 @@ using EntryPoint = std::int16_t (*)(std::int16_t, void*, void*, std::int16_t*, v
 // The key length of every call except Stat.
 inline constexpr std::size_t kKeyLength = 128;
 
-// Indexes of the old files, the element of positionBlocks and fileKeyBuffers each one uses.
-inline constexpr int kVehicleFile = 0;
-inline constexpr int kMaintenanceFile = 1;
-inline constexpr int kPartFile = 2;
-inline constexpr int kImageFile = 3;
-inline constexpr int kFileCount = 4;
+// The old files, each named by the table made from it: a file and its table share their index,
+// which is also the element of positionBlocks and fileKeyBuffers the file uses.
+inline constexpr util::Table kVehicleFile = util::Table::kVehicle;
+inline constexpr util::Table kMaintenanceFile = util::Table::kMaintenance;
+inline constexpr util::Table kPartFile = util::Table::kParts;
+inline constexpr util::Table kImageFile = util::Table::kImages;
+inline constexpr int kFileCount = util::kTableCount;
 
 // The one way into the record manager, and the buffers its calls share. One Gateway lives as
 // long as the program; the window, the command line and the conversion receive it by
@@ -88,11 +90,11 @@ class Gateway {
 
   // The file set's calls. Each keeps its status in lastStatus and answers it.
   //
-  // Open of file 0 to 3 into its position block: `path` goes into openKeyBuffer (cut or padded
-  // to its 128 characters), the data buffer is the file's record buffer, and `mode` is the key
-  // number of this call only; every other call passes 0. A fileIndex outside 0 to 3 answers
+  // Open of one of the four files into its position block: `path` goes into openKeyBuffer (cut or
+  // padded to its 128 characters), the data buffer is the file's record buffer, and `mode` is the
+  // key number of this call only; every other call passes 0. A value outside the four files answers
   // kStatusCallNotMade and touches nothing.
-  std::int16_t Open(int fileIndex, std::string_view path, std::int16_t mode);
+  std::int16_t Open(util::Table file, std::string_view path, std::int16_t mode);
   // Stat on element `index` (0 to 4) of positionBlocks into the caller's Stat block and key
   // buffer. An index outside 0 to 4 has no position block to pass: no call is made and the
   // status is kStatusCallNotMade.
@@ -116,49 +118,49 @@ class Gateway {
 
   // A read of one old file (Get First, Get Next, Get Greater or Equal): the file's position
   // block, its record buffer with the record length, its key buffer with key length 128.
-  // A fileIndex outside 0 to 3 answers kStatusCallNotMade.
-  std::int16_t Read(std::int16_t operation, int fileIndex);
+  // A value outside the four files answers kStatusCallNotMade.
+  std::int16_t Read(std::int16_t operation, util::Table file);
 
-  // Puts `key` into the key buffer of file 0 to 3 for its next read, cut or padded with blanks
-  // to 128 characters: the key a Get Greater or Equal searches for, blanks before a Get First.
-  // Any other index changes nothing.
-  void SetFileKey(int fileIndex, std::string_view key) {
-    if (fileIndex < 0 || fileIndex >= kFileCount) return;
-    fileKeyBuffers_[static_cast<std::size_t>(fileIndex)].Assign(key);
+  // Puts `key` into the key buffer of one of the four files for its next read, cut or padded with
+  // blanks to 128 characters: the key a Get Greater or Equal searches for, blanks before a Get
+  // First. Any other value changes nothing.
+  void SetFileKey(util::Table file, std::string_view key) {
+    if (!IsFile(file)) return;
+    fileKeyBuffers_[util::TableIndex(file)].Assign(key);
   }
 
-  // A read on the position block of file 0 to 3 with the caller's own data and key buffers, so
-  // that the gateway's record and key buffers keep what they hold. A fileIndex outside 0 to 3
-  // answers kStatusCallNotMade.
+  // A read on the position block of one of the four files with the caller's own data and key
+  // buffers, so that the gateway's record and key buffers keep what they hold. A value outside the
+  // four files answers kStatusCallNotMade.
   template <std::size_t N>
-  std::int16_t ReadInto(std::int16_t operation, int fileIndex, std::span<std::byte> data,
+  std::int16_t ReadInto(std::int16_t operation, util::Table file, std::span<std::byte> data,
                         FixedText<N>& key) {
-    if (fileIndex < 0 || fileIndex >= kFileCount) return kStatusCallNotMade;
-    return Call(operation, positionBlocks_[static_cast<std::size_t>(fileIndex)], data, key);
+    if (!IsFile(file)) return kStatusCallNotMade;
+    return Call(operation, positionBlocks_[util::TableIndex(file)], data, key);
   }
 
-  // Get Position on file 0 to 3: the 4-byte address of the record the file's position stands
-  // on. It moves nothing and changes no buffer of the gateway. None when the call answers a
+  // Get Position on one of the four files: the 4-byte address of the record the file's position
+  // stands on. It moves nothing and changes no buffer of the gateway. None when the call answers a
   // nonzero status or an address of another length, or cannot be made.
-  std::optional<std::uint32_t> GetPosition(int fileIndex);
+  std::optional<std::uint32_t> GetPosition(util::Table file);
 
-  // Reads file 0 to 3 whole in key order: Get First, then Get Next up to the first nonzero
-  // status, on the file's own position block but with a data and a key buffer of the read's
+  // Reads one of the four files whole in key order: Get First, then Get Next up to the first
+  // nonzero status, on the file's own position block but with a data and a key buffer of the read's
   // own, so the record and key buffers keep what they hold. `visit(record)` is called with
   // every record as the engine delivered it, standing on it (GetPosition names its address),
   // and answers false to end the read there. The data buffer has one byte more than the record
   // length, so a longer record shows by its length. Answers the status that ended the read:
   // kStatusEndOfFile once every record was visited, kStatusOk when `visit` ended it,
-  // kStatusCallNotMade for a fileIndex outside 0 to 3 or a call that cannot be made.
+  // kStatusCallNotMade for a value outside the four files or a call that cannot be made.
   template <typename Visit>
-  std::int16_t ReadInKeyOrder(int fileIndex, Visit&& visit) {
-    const std::size_t recordLength = RecordImage(fileIndex).size();
+  std::int16_t ReadInKeyOrder(util::Table file, Visit&& visit) {
+    const std::size_t recordLength = RecordImage(file).size();
     if (recordLength == 0 || recordLength >= kMaxDataLength) return kStatusCallNotMade;
     const auto room = static_cast<std::int16_t>(recordLength + 1);
     std::vector<char> data(recordLength + 1);
     ScratchKey key;
     key.fill(' ');
-    PositionBlock& block = positionBlocks_[static_cast<std::size_t>(fileIndex)];
+    PositionBlock& block = positionBlocks_[util::TableIndex(file)];
     std::int16_t length = room;
     std::int16_t status = CallEngine(kOpGetFirst, block, data.data(), length, key);
     while (status == kStatusOk) {
@@ -171,22 +173,24 @@ class Gateway {
     return status;
   }
 
-  // What the linked record manager's salvage found in file 0 to 3, opened with kOpenSalvage
-  // into its position block. None for a file opened otherwise, for any other index, and for an
-  // entry point that is not the linked record manager's.
-  std::optional<SalvageCounts> SalvageCountsOf(int fileIndex) const;
+  // What the linked record manager's salvage found in one of the four files, opened with
+  // kOpenSalvage into its position block. None for a file opened otherwise, for any other value,
+  // and for an entry point that is not the linked record manager's.
+  std::optional<SalvageCounts> SalvageCountsOf(util::Table file) const;
 
-  // What the linked record manager's reads of file 0 to 3 met of damage since it was opened:
-  // the pages (a bounded list and their count), how many reads answered status 2 and the
+  // What the linked record manager's reads of one of the four files met of damage since it was
+  // opened: the pages (a bounded list and their count), how many reads answered status 2 and the
   // last one's reason, and for a file opened with kOpenSalvage the pages its salvage skipped.
-  // None for a file not open, for any other index, and for an entry point that is not the
+  // None for a file not open, for any other value, and for an entry point that is not the
   // linked record manager's.
-  std::optional<DamageFacts> DamageOf(int fileIndex) const;
+  std::optional<DamageFacts> DamageOf(util::Table file) const;
 
-  // The byte image of the record buffer of file 0 to 3 (its size is the record length); empty
-  // for any other index. Callers that already hold a record the engine delivered may put it
+  // The byte image of the record buffer of one of the four files (its size is the record length);
+  // empty for any other value. Callers that already hold a record the engine delivered may put it
   // here as a read would.
-  std::span<std::byte> RecordImage(int fileIndex);
+  std::span<std::byte> RecordImage(util::Table file) {
+    return IsFile(file) ? recordImages_[util::TableIndex(file)] : std::span<std::byte>();
+  }
 
   // The buffers by their names. Element i of positionBlocks and fileKeyBuffers belongs to
   // file i; element 4 of positionBlocks is unused. stopPositionBlock is only for Stop and is
@@ -215,6 +219,9 @@ class Gateway {
  private:
   // Data lengths travel as 16-bit signed numbers.
   static constexpr std::size_t kMaxDataLength = 0x7FFF;
+
+  // One of the four old files, not a number cast from something else.
+  static bool IsFile(util::Table file) { return util::TableIndex(file) < kFileCount; }
 
   // One call of the record manager with keyNumber as the key number. The data length is the
   // size of data (set afresh for every call; what the engine writes back is not read); the key
@@ -247,6 +254,8 @@ class Gateway {
   MaintenanceBuffer maintenanceRecord_;
   PartBuffer partRecord_;
   ImageBuffer imageRecord_;
+  // The byte images of the four record buffers, by file: where the files' reads differ.
+  std::array<std::span<std::byte>, kFileCount> recordImages_;
 
   EntryPoint entryPoint_ = nullptr;
 };

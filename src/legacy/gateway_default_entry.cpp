@@ -20,21 +20,20 @@ static_assert(kOpenNormal == btrieve::kOpenNormal && kOpenSalvage == btrieve::kO
 
 Gateway::Gateway() : Gateway(&btrieve::BTRCALL) {}
 
-std::optional<SalvageCounts> Gateway::SalvageCountsOf(int fileIndex) const {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
+std::optional<SalvageCounts> Gateway::SalvageCountsOf(util::Table file) const {
+  if (!IsFile(file)) return std::nullopt;
   btrieve::SalvageCounts counts;
   // Another entry point's position blocks are unknown to the linked engine, which says so.
-  if (!btrieve::SalvageCountsOf(positionBlocks_[static_cast<std::size_t>(fileIndex)].data(),
-                                &counts))
+  if (!btrieve::SalvageCountsOf(positionBlocks_[util::TableIndex(file)].data(), &counts))
     return std::nullopt;
   return SalvageCounts{counts.claimedRecords, counts.salvagedRecords, counts.damagedRecords,
                        counts.damagedPages,   counts.freeChainBroken, counts.freeSlotsSkipped};
 }
 
-std::optional<DamageFacts> Gateway::DamageOf(int fileIndex) const {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
+std::optional<DamageFacts> Gateway::DamageOf(util::Table file) const {
+  if (!IsFile(file)) return std::nullopt;
   btrieve::DamageFacts facts;
-  if (!btrieve::DamageFactsOf(positionBlocks_[static_cast<std::size_t>(fileIndex)].data(), &facts))
+  if (!btrieve::DamageFactsOf(positionBlocks_[util::TableIndex(file)].data(), &facts))
     return std::nullopt;
   return DamageFacts{std::move(facts.pages), facts.pageTotal, facts.damagedReads,
                      std::move(facts.lastReason), std::move(facts.skippedPages)};

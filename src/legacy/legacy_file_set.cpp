@@ -8,29 +8,30 @@
 
 #include "legacy/status_report.h"
 #include "util/bytes.h"
+#include "util/table.h"
 
 namespace wl::legacy {
 namespace {
 
 // Each name ends with one blank: the blank ends the path for the record manager.
-constexpr std::array<std::string_view, kFileCount> kFileNameTexts = {"/WL01.TBL ", "/WL02.TBL ",
-                                                                     "/WL03.TBL ", "/WL04.TBL "};
+constexpr util::PerTable<std::string_view> kFileNameTexts = {
+    {"/WL01.TBL ", "/WL02.TBL ", "/WL03.TBL ", "/WL04.TBL "}};
 
 }  // namespace
 
-std::int16_t LegacyFileSet::OpenFile(int index, std::int16_t mode) {
+std::int16_t LegacyFileSet::OpenFile(util::Table file, std::int16_t mode) {
   const std::int16_t status =
-      gateway_.Open(index, NormalizeDir(sourceDir) + std::string(kFileNameTexts[index]), mode);
+      gateway_.Open(file, NormalizeDir(sourceDir) + std::string(kFileNameTexts[file]), mode);
   if (status != kStatusOk) {
-    const auto fileNumber = static_cast<std::int16_t>(index + 1);
+    const auto fileNumber = static_cast<std::int16_t>(util::TableIndex(file) + 1);
     ReportDbStatus(host_, status, fileNumber, kOpOpen, gateway_.openKeyBuffer().View());
   }
   return status;
 }
 
 bool LegacyFileSet::OpenLegacyFiles() {
-  for (int index = 0; index < kFileCount; ++index) {
-    if (OpenFile(index, kOpenNormal) != kStatusOk) return false;
+  for (const util::Table file : util::kTables) {
+    if (OpenFile(file, kOpenNormal) != kStatusOk) return false;
   }
   return true;
 }
@@ -62,16 +63,17 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
     reach.endStatus = kStatusCallNotMade;
     return reach;
   }
+  const auto file = static_cast<util::Table>(index);
   // The walk's own buffers: the conversion's record and key buffers keep what they hold.
-  std::vector<std::byte> record(gateway_.RecordImage(index).size());
+  std::vector<std::byte> record(gateway_.RecordImage(file).size());
   FixedText<kKeyLength> key;
   key.Fill(' ');
   std::int16_t operation = kOpGetFirst;
-  std::int16_t status = gateway_.ReadInto(operation, index, record, key);
+  std::int16_t status = gateway_.ReadInto(operation, file, record, key);
   while (status == kStatusOk) {
     ++reach.reached;
     operation = kOpGetNext;
-    status = gateway_.ReadInto(operation, index, record, key);
+    status = gateway_.ReadInto(operation, file, record, key);
   }
   reach.endOperation = operation;
   reach.endStatus = status;
@@ -81,11 +83,12 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
 std::optional<FileSalvage> LegacyFileSet::SalvageFile(const FileReach& damaged) {
   const int index = damaged.fileIndex;
   if (index < 0 || index >= kFileCount) return std::nullopt;
-  if (OpenFile(index, kOpenSalvage) != kStatusOk) return std::nullopt;
+  const auto file = static_cast<util::Table>(index);
+  if (OpenFile(file, kOpenSalvage) != kStatusOk) return std::nullopt;
   FileSalvage salvage;
   const FileReach walked = WalkFile(static_cast<std::int16_t>(index), damaged.recordCount);
   salvage.reach = SalvagedReach(damaged, walked);
-  if (const auto counts = gateway_.SalvageCountsOf(index)) {
+  if (const auto counts = gateway_.SalvageCountsOf(file)) {
     salvage.counts = *counts;
   } else {
     salvage.counts.claimedRecords = static_cast<std::uint32_t>(std::max(damaged.recordCount, 0));

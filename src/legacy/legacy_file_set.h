@@ -79,9 +79,9 @@ class LegacyFileSet {
   FixedText<255> statKeyBuffer;
 
  private:
-  // Opens file index (0 to 3) into its position block with the given open mode; reports a
-  // failure with its file number (1 to 4) and answers the status.
-  std::int16_t OpenFile(int index, std::int16_t mode);
+  // Opens the file into its position block with the given open mode; reports a failure with
+  // its file number (1 to 4) and answers the status.
+  std::int16_t OpenFile(util::Table file, std::int16_t mode);
 
   Gateway& gateway_;
   host::Host& host_;

@@ -117,13 +117,13 @@ class RecordingSink : public RowSink {
 // Everything a walk leaves behind that a later read could see.
 std::string FinalState(Gateway& g, const ConversionRun& run) {
   std::string s = StatusWords(run) + "|";
-  for (int file = 0; file < legacy::kFileCount; ++file) {
+  for (const Table file : util::kTables) {
     auto image = g.RecordImage(file);
     s.append(reinterpret_cast<const char*>(image.data()), image.size());
-    s += g.fileKeyBuffers()[static_cast<std::size_t>(file)].View();
+    s += g.fileKeyBuffers()[util::TableIndex(file)].View();
   }
   // Where the engine stands in each file: what one more Get Next brings.
-  for (int file = 1; file < legacy::kFileCount; ++file) {
+  for (const Table file : {Table::kMaintenance, Table::kParts, Table::kImages}) {
     std::int16_t status = g.Read(btrieve::kOpGetNext, file);
     auto image = g.RecordImage(file);
     s += fmt::format("|{}:", status);
@@ -326,8 +326,10 @@ class FastWalkTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root_); }
 
   static void Open(Gateway& g, const std::string& dir) {
-    for (int file = 0; file < legacy::kFileCount; ++file) {
-      ASSERT_EQ(g.Open(file, fmt::format("{}/WL0{}.TBL", dir, file + 1), legacy::kOpenNormal), 0);
+    for (const Table file : util::kTables) {
+      ASSERT_EQ(g.Open(file, fmt::format("{}/WL0{}.TBL", dir, util::TableIndex(file) + 1),
+                       legacy::kOpenNormal),
+                0);
     }
   }
 
@@ -340,7 +342,7 @@ class FastWalkTest : public ::testing::Test {
   };
 
   static Outcome Run(Walk walk, Gateway& g, int stopAfter) {
-    for (int file = 0; file < legacy::kFileCount; ++file) {
+    for (const Table file : util::kTables) {
       auto image = g.RecordImage(file);
       std::fill(image.begin(), image.end(), std::byte{0});
       g.SetFileKey(file, std::string(legacy::kKeyLength, '\0'));

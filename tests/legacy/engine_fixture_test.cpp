@@ -143,7 +143,7 @@ TEST_F(EngineFixtureTest, AFileCutShortKeepsItsCountAndTellsWhereItsReadStopped)
   files_.sourceDir = dir_.string();
 
   ASSERT_TRUE(files_.OpenLegacyFiles());
-  EXPECT_EQ(files_.GetRecordCount(kPartFile), 300);
+  EXPECT_EQ(files_.GetRecordCount(2), 300);
   std::int64_t reached = 0;
   EXPECT_EQ(gateway_.ReadInKeyOrder(kPartFile,
                                     [&](std::span<const char>) {
@@ -160,7 +160,7 @@ TEST_F(EngineFixtureTest, AFileCutShortKeepsItsCountAndTellsWhereItsReadStopped)
   ASSERT_EQ(damage->pages.size(), 1u);
   EXPECT_GE(damage->pages[0], pages / 2);
   EXPECT_EQ(gateway_.DamageOf(kVehicleFile)->damagedReads, 0u);
-  EXPECT_FALSE(gateway_.DamageOf(4).has_value());
+  EXPECT_FALSE(gateway_.DamageOf(static_cast<util::Table>(4)).has_value());
   files_.StopRecordManager();
 }
 

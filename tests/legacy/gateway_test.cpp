@@ -15,13 +15,19 @@ namespace wl::legacy {
 namespace {
 
 using testing::FakeEngine;
+using util::Table;
+
+// What a number cast to a file may be besides the four files.
+constexpr Table kNotFiles[] = {static_cast<Table>(4), static_cast<Table>(5),
+                               static_cast<Table>(255)};
 
 TEST(GatewayTest, ReadPassesTheFilesOwnBlockBufferAndLengths) {
   struct Case {
-    int file;
+    Table file;
     std::int16_t recordLength;
   };
-  for (const Case c : {Case{0, 2069}, Case{1, 395}, Case{2, 158}, Case{3, 102}}) {
+  for (const Case c : {Case{kVehicleFile, 2069}, Case{kMaintenanceFile, 395}, Case{kPartFile, 158},
+                       Case{kImageFile, 102}}) {
     FakeEngine engine;
     Gateway gateway(&FakeEngine::Entry);
     gateway.SetFileKey(c.file, "KEY");
@@ -31,7 +37,7 @@ TEST(GatewayTest, ReadPassesTheFilesOwnBlockBufferAndLengths) {
     ASSERT_EQ(engine.calls.size(), 1u);
     const FakeEngine::Call& call = engine.calls[0];
     EXPECT_EQ(call.operation, kOpGetFirst);
-    EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[c.file].data());
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[util::TableIndex(c.file)].data());
     EXPECT_EQ(call.data, gateway.RecordImage(c.file).data());
     EXPECT_EQ(call.dataLength, c.recordLength);
     EXPECT_EQ(call.key, "KEY" + std::string(125, ' '));
@@ -95,9 +101,9 @@ TEST(GatewayTest, WithoutAnEntryPointEveryCallAnswersCallNotMadeAndTouchesNothin
 TEST(GatewayTest, AFileIndexOutsideTheSetIsNotPassedToTheEngine) {
   FakeEngine engine;
   Gateway gateway(&FakeEngine::Entry);
-  for (int index : {-1, 4, 5, 1000}) {
-    EXPECT_EQ(gateway.Read(kOpGetFirst, index), kStatusCallNotMade) << index;
-    EXPECT_TRUE(gateway.RecordImage(index).empty()) << index;
+  for (const Table outside : kNotFiles) {
+    EXPECT_EQ(gateway.Read(kOpGetFirst, outside), kStatusCallNotMade);
+    EXPECT_TRUE(gateway.RecordImage(outside).empty());
   }
   EXPECT_TRUE(engine.calls.empty());
 }
@@ -146,7 +152,7 @@ TEST(GatewayTest, ReadInKeyOrderVisitsEveryRecordWithItsLengthAndLeavesTheBuffer
   for (std::size_t i = 0; i < 4; ++i) {
     const FakeEngine::Call& call = parts.engine.calls[i];
     EXPECT_EQ(call.operation, i == 0 ? kOpGetFirst : kOpGetNext) << i;
-    EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[kPartFile].data());
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[util::TableIndex(kPartFile)].data());
     EXPECT_NE(call.data, gateway.RecordImage(kPartFile).data());
     EXPECT_EQ(call.dataLength, PartLayout::kLength + 1);  // room to show a longer record
     EXPECT_EQ(call.keyLength, 128);
@@ -188,7 +194,8 @@ TEST(GatewayTest, GetPositionNamesTheAddressOnlyWhenTheEngineGivesFourBytes) {
 
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].operation, kOpGetPosition);
-    EXPECT_EQ(engine.calls[0].positionBlock, gateway.positionBlocks()[kImageFile].data());
+    EXPECT_EQ(engine.calls[0].positionBlock,
+              gateway.positionBlocks()[util::TableIndex(kImageFile)].data());
     EXPECT_EQ(engine.calls[0].dataLength, 4);
   }
 }
@@ -198,9 +205,9 @@ TEST(GatewayTest, WholeFileReadAndGetPositionAreNotMadeOutsideTheSetOrWithoutAnE
   Gateway gateway(&FakeEngine::Entry);
   Gateway unbound(nullptr);
   auto visit = [](std::span<const char>) { return true; };
-  for (int index : {-1, 4}) {
-    EXPECT_EQ(gateway.ReadInKeyOrder(index, visit), kStatusCallNotMade) << index;
-    EXPECT_EQ(gateway.GetPosition(index), std::nullopt) << index;
+  for (const Table outside : kNotFiles) {
+    EXPECT_EQ(gateway.ReadInKeyOrder(outside, visit), kStatusCallNotMade);
+    EXPECT_EQ(gateway.GetPosition(outside), std::nullopt);
   }
   EXPECT_TRUE(engine.calls.empty());
   EXPECT_EQ(unbound.ReadInKeyOrder(kVehicleFile, visit), kStatusCallNotMade);
@@ -221,7 +228,7 @@ TEST(GatewayTest, AnOpenModeIsTheKeyNumberOfThatOpenAloneAndItsStatusIsKept) {
 
   ASSERT_EQ(engine.calls.size(), 2u);
   const FakeEngine::Call& open = engine.calls[0];
-  EXPECT_EQ(open.positionBlock, gateway.positionBlocks()[kPartFile].data());
+  EXPECT_EQ(open.positionBlock, gateway.positionBlocks()[util::TableIndex(kPartFile)].data());
   EXPECT_EQ(open.data, gateway.RecordImage(kPartFile).data());
   EXPECT_EQ(open.key, "/old/WL03.TBL" + std::string(115, ' '));
   EXPECT_EQ(open.keyNumber, kOpenSalvage);
@@ -234,10 +241,10 @@ TEST(GatewayTest, CallsOutsideTheFourFilesAreNotMade) {
   Gateway gateway(&FakeEngine::Entry);
   std::vector<std::byte> data(10);
   FixedText<kKeyLength> key;
-  for (int index : {-1, 4}) {
-    EXPECT_EQ(gateway.Open(index, "/old/WL05.TBL", kOpenNormal), kStatusCallNotMade) << index;
-    EXPECT_EQ(gateway.ReadInto(kOpGetFirst, index, data, key), kStatusCallNotMade) << index;
-    gateway.SetFileKey(index, "KEY");
+  for (const Table outside : kNotFiles) {
+    EXPECT_EQ(gateway.Open(outside, "/old/WL05.TBL", kOpenNormal), kStatusCallNotMade);
+    EXPECT_EQ(gateway.ReadInto(kOpGetFirst, outside, data, key), kStatusCallNotMade);
+    gateway.SetFileKey(outside, "KEY");
   }
   EXPECT_TRUE(engine.calls.empty());
   EXPECT_EQ(gateway.openKeyBuffer().View(), std::string(128, '\0'));

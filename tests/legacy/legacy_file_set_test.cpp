@@ -51,7 +51,7 @@ TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
     const FakeEngine::Call& call = engine_.calls[i];
     EXPECT_EQ(call.operation, btrieve::kOpOpen);
     EXPECT_EQ(call.positionBlock, gateway_.positionBlocks()[i].data());
-    EXPECT_EQ(call.data, gateway_.RecordImage(i).data());
+    EXPECT_EQ(call.data, gateway_.RecordImage(static_cast<util::Table>(i)).data());
     EXPECT_EQ(call.dataLength, lengths[i]);
     EXPECT_EQ(call.key, Padded("/data/Old Files/WL0" + std::to_string(i + 1) + ".TBL ", 128));
     EXPECT_TRUE(call.keyEndsWithZero);
@@ -204,7 +204,7 @@ TEST_F(LegacyFileSetTest, AWalkOfKeyZeroCountsTheRecordsUpToItsEndingStatus) {
     int reads = 0;
     engine_.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
                           char*) -> std::int16_t { return reads++ < c.records ? 0 : c.ending; };
-    gateway_.SetFileKey(2, "kept");
+    gateway_.SetFileKey(kPartFile, "kept");
     const FileReach reach = files_.WalkFile(2, c.count);
     EXPECT_EQ(reach.fileIndex, 2);
     EXPECT_EQ(reach.reached, c.records);
@@ -217,7 +217,7 @@ TEST_F(LegacyFileSetTest, AWalkOfKeyZeroCountsTheRecordsUpToItsEndingStatus) {
     EXPECT_EQ(engine_.calls[0].positionBlock, gateway_.positionBlocks()[2].data());
     EXPECT_EQ(engine_.calls[0].dataLength, 158);
     // The conversion's buffers are left alone.
-    EXPECT_NE(engine_.calls[0].data, gateway_.RecordImage(2).data());
+    EXPECT_NE(engine_.calls[0].data, gateway_.RecordImage(kPartFile).data());
     EXPECT_EQ(TrimmedView(gateway_.fileKeyBuffers()[2].View()), "kept");
   }
   EXPECT_TRUE(host_.calls.empty());
@@ -281,7 +281,7 @@ TEST(LegacyFileSetWithoutEngineTest, EveryStepEndsWithAVisibleFailure) {
 // after one the records it could not read, counted as not reached. None calls them errors.
 TEST(DamageTextTest, TheCountsAreTheOnesKnownWhenTheTextIsShown) {
   FileReach damaged;
-  damaged.fileIndex = kPartFile;
+  damaged.fileIndex = 2;  // the part file
   damaged.recordCount = 100;
   damaged.reached = 40;
   damaged.endOperation = kOpGetNext;

@@ -49,7 +49,7 @@ TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
   ASSERT_EQ(engine_.calls.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     const FakeEngine::Call& call = engine_.calls[i];
-    EXPECT_EQ(call.operation, btrieve::kOpOpen);
+    EXPECT_EQ(call.operation, kOpOpen);
     EXPECT_EQ(call.positionBlock, gateway_.positionBlocks()[i].data());
     EXPECT_EQ(call.data, gateway_.RecordImage(static_cast<util::Table>(i)).data());
     EXPECT_EQ(call.dataLength, lengths[i]);
@@ -140,7 +140,7 @@ TEST_F(LegacyFileSetTest, RecordCountIsReadFromStatBytesSixToNine) {
 
     ASSERT_EQ(engine_.calls.size(), 1u);
     const FakeEngine::Call& call = engine_.calls[0];
-    EXPECT_EQ(call.operation, btrieve::kOpStat);
+    EXPECT_EQ(call.operation, kOpStat);
     EXPECT_EQ(call.positionBlock, gateway_.positionBlocks()[2].data());
     EXPECT_EQ(call.data, files_.StatBlock.data());
     EXPECT_EQ(call.dataLength, 48);
@@ -209,11 +209,11 @@ TEST_F(LegacyFileSetTest, AWalkOfKeyZeroCountsTheRecordsUpToItsEndingStatus) {
     EXPECT_EQ(reach.fileIndex, 2);
     EXPECT_EQ(reach.reached, c.records);
     EXPECT_EQ(reach.endStatus, c.ending);
-    EXPECT_EQ(reach.endOperation, c.records == 0 ? btrieve::kOpGetFirst : btrieve::kOpGetNext);
+    EXPECT_EQ(reach.endOperation, c.records == 0 ? kOpGetFirst : kOpGetNext);
     EXPECT_EQ(reach.Damaged(), c.damaged);
     EXPECT_EQ(reach.NotReached(), c.notReached);
     ASSERT_EQ(engine_.calls.size(), static_cast<std::size_t>(c.records + 1));
-    EXPECT_EQ(engine_.calls[0].operation, btrieve::kOpGetFirst);
+    EXPECT_EQ(engine_.calls[0].operation, kOpGetFirst);
     EXPECT_EQ(engine_.calls[0].positionBlock, gateway_.positionBlocks()[2].data());
     EXPECT_EQ(engine_.calls[0].dataLength, 158);
     // The conversion's buffers are left alone.
@@ -241,7 +241,7 @@ TEST_F(LegacyFileSetTest, StopUsesItsOwnBlockAndShowsNothingWhenItWorks) {
 
   ASSERT_EQ(engine_.calls.size(), 1u);
   const FakeEngine::Call& call = engine_.calls[0];
-  EXPECT_EQ(call.operation, btrieve::kOpStop);
+  EXPECT_EQ(call.operation, kOpStop);
   EXPECT_EQ(call.positionBlock, gateway_.stopPositionBlock().data());
   EXPECT_EQ(call.data, gateway_.VehicleRecord().Image().data());
   EXPECT_EQ(call.dataLength, 2069);

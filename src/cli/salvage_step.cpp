@@ -20,7 +20,7 @@ std::vector<SalvagedFile> SalvageDamagedFiles(legacy::LegacyFileSet& files,
     }
     found = salvage->reach;
     WriteError(err, legacy::SalvageSummary(*salvage));
-    const btrieve::SalvageCounts& counts = salvage->counts;
+    const legacy::SalvageCounts& counts = salvage->counts;
     salvaged.push_back({std::string(legacy::LegacyFileName(found.fileIndex)), counts.claimedRecords,
                         counts.salvagedRecords, counts.damagedRecords, counts.damagedPages,
                         found.NotReached()});

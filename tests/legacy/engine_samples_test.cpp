@@ -27,10 +27,7 @@ TEST(EngineSamplesTest, StatCountsTheRecordsOfRealFiles) {
     host::RecordingHost host;
     LegacyFileSet files(gateway, host);
 
-    gateway.openKeyBuffer.Assign((kSamples / c.file).string() + " ");
-    ASSERT_EQ(gateway.Call(btrieve::kOpOpen, gateway.positionBlocks[0],
-                           gateway.RecordImage(kVehicleFile), gateway.openKeyBuffer),
-              0)
+    ASSERT_EQ(gateway.Open(kVehicleFile, (kSamples / c.file).string() + " ", kOpenNormal), 0)
         << c.file;
     EXPECT_EQ(files.GetRecordCount(0), c.records) << c.file;
     files.StopRecordManager();

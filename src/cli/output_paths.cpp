@@ -10,8 +10,6 @@
 
 #include "legacy/file_reach.h"
 #include "legacy/legacy_file_set.h"
-#include "platform/btrieve/path_lookup.h"
-#include "platform/btrieve/status.h"
 
 namespace wl::cli {
 namespace {
@@ -59,16 +57,16 @@ OldFiles FindOldFiles(const std::string& sourceDir) {
   OldFiles old;
   if (sourceDir.empty()) return old;
   const std::string dir = legacy::NormalizeDir(sourceDir);
-  std::string resolved;
-  if (btrieve::ResolvePath(dir.empty() ? "/" : dir, &resolved) == btrieve::kStatusOk) {
-    old.folder = StatIdentity(resolved, "");
-    old.folderPath = resolved;
+  if (const auto folder = legacy::ResolveOldFilePath(dir.empty() ? "/" : dir); folder.ok()) {
+    old.folder = StatIdentity(*folder, "");
+    old.folderPath = *folder;
   }
   for (int index = 0; index < legacy::kFileCount; ++index) {
     const std::string path = dir + "/" + std::string(legacy::LegacyFileName(index));
-    if (btrieve::ResolvePath(path, &resolved) != btrieve::kStatusOk) continue;
-    if (auto identity = StatIdentity(resolved, ""))
-      old.files.push_back({*identity, fmt::format("the old file {}", resolved)});
+    const auto resolved = legacy::ResolveOldFilePath(path);
+    if (!resolved.ok()) continue;
+    if (auto identity = StatIdentity(*resolved, ""))
+      old.files.push_back({*identity, fmt::format("the old file {}", *resolved)});
   }
   return old;
 }

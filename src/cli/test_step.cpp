@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "cli/cli_host.h"
-#include "platform/btrieve/path_lookup.h"
-#include "platform/btrieve/status.h"
 #include "util/counter_text.h"
 #include "util/unique_fd.h"
 
@@ -25,10 +23,9 @@ std::string_view CounterCaption(conversion::Table table) {
 // Why a vehicle file that FileExists refused cannot be used: not there at all (as the record
 // manager looks for it), or there but not readable as a file.
 std::string Unusable(const std::string& path) {
-  std::string resolved;
-  if (btrieve::ResolvePath(path, &resolved) != btrieve::kStatusOk)
-    return "the vehicle file is not there";
-  const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const util::Result<std::string> resolved = legacy::ResolveOldFilePath(path);
+  if (!resolved.ok()) return "the vehicle file is not there";
+  const util::UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0)

@@ -15,11 +15,6 @@ namespace wl::conversion {
 using util::kTableCount;
 using util::Table;
 using util::TableName;
-static_assert(kTableCount == legacy::kFileCount &&
-              static_cast<int>(Table::kVehicle) == legacy::kVehicleFile &&
-              static_cast<int>(Table::kMaintenance) == legacy::kMaintenanceFile &&
-              static_cast<int>(Table::kParts) == legacy::kPartFile &&
-              static_cast<int>(Table::kImages) == legacy::kImageFile);
 
 // Rows whose Update the database refused, by what the refusal means to the user.
 struct RefusedRows {

@@ -72,7 +72,7 @@ Converter::Result Converter::Run(RunEvents& events) {
     if (known.Damaged()) run.damage[static_cast<std::size_t>(file)] = known;
   }
 
-  gateway_.keyNumber = 0;
+  gateway_.ResetKeyNumber();
   DuplicateCheck duplicates;
   duplicates.Open(output_);
   RowWriters writers(

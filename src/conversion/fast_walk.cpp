@@ -36,9 +36,9 @@ constexpr std::size_t kToTheEnd = KeyOrderedFile::kNoPlace;
 struct ScannedFile {
   enum class Mode { kNotLoaded, kIndexed, kLiteral };
 
-  ScannedFile(int index, std::size_t width) : fileIndex(index), linkWidth(width) {}
+  ScannedFile(Table old, std::size_t width) : table(old), linkWidth(width) {}
 
-  int fileIndex;
+  Table table;  // the old file, by the table made from it
   std::size_t linkWidth;
   Mode mode = Mode::kNotLoaded;
   KeyOrderedFile records;
@@ -78,13 +78,13 @@ class FastWalker : Walker {
 
  private:
   bool MaintenanceOfVehicle() {
-    g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
+    g_.SetFileKey(kMaintenanceFile, g_.VehicleRecord().VehicleKey());
     maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
     while (maintenanceStatus_ == kStatusOk) {
-      if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
+      if (g_.MaintenanceRecord().VehicleKey() != g_.VehicleRecord().VehicleKey()) break;
       // The lookups of the two scans below miss the cache on a large file; started now, they
       // overlap with storing the row. Before the row the event number may still be blank.
-      std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord.Image());
+      std::array<char, kImageLinkWidth> link = LinksOf(g_.MaintenanceRecord().Image());
       parts_.records.PrefetchDirectory({link.data(), kPartLinkWidth});
       images_.records.PrefetchDirectory({link.data(), kImageLinkWidth});
       OfferCurrent(Table::kMaintenance);
@@ -92,7 +92,7 @@ class FastWalker : Walker {
       if (sink_.StopRequested()) return false;
 
       // The links as WriteMaintenanceRow left the buffer; no writer changes it afterwards.
-      link = LinksOf(g_.MaintenanceRecord.Image());
+      link = LinksOf(g_.MaintenanceRecord().Image());
       parts_.records.PrefetchEntries({link.data(), kPartLinkWidth});
       images_.records.PrefetchEntries({link.data(), kImageLinkWidth});
       if (!Scan(parts_, {link.data(), kPartLinkWidth}, partStatus_, &RowSink::WritePartRow) ||
@@ -109,9 +109,8 @@ class FastWalker : Walker {
   bool Scan(ScannedFile& file, std::string_view link, std::int16_t& status,
             void (RowSink::*write)()) {
     if (file.mode == ScannedFile::Mode::kNotLoaded) {
-      file.mode = file.records.Load(g_, file.fileIndex, file.linkWidth)
-                      ? ScannedFile::Mode::kIndexed
-                      : ScannedFile::Mode::kLiteral;
+      file.mode = file.records.Load(g_, file.table, file.linkWidth) ? ScannedFile::Mode::kIndexed
+                                                                    : ScannedFile::Mode::kLiteral;
     }
     const std::string_view key = link.substr(0, kKeyWidth);
     if (file.mode == ScannedFile::Mode::kLiteral) {
@@ -125,12 +124,12 @@ class FastWalker : Walker {
       status = Seek(file, key);
       file.seekKnown = false;
       if (status == kStatusOk) {
-        const std::optional<std::uint32_t> address = g_.GetPosition(file.fileIndex);
+        const std::optional<std::uint32_t> address = g_.GetPosition(file.table);
         file.seekPlace = address ? file.records.PlaceOfAddress(*address) : KeyOrderedFile::kNoPlace;
         // Landed past a damage the first read in key order stopped at: what follows is read
         // once, from here.
         if (address && file.seekPlace == KeyOrderedFile::kNoPlace) {
-          file.seekPlace = file.records.ReadOnFrom(g_, file.fileIndex, *address);
+          file.seekPlace = file.records.ReadOnFrom(g_, file.table, *address);
           if (file.seekPlace == KeyOrderedFile::kNoPlace) status = Seek(file, key);
         }
         if (file.seekPlace == KeyOrderedFile::kNoPlace) {
@@ -143,13 +142,14 @@ class FastWalker : Walker {
       file.seekStatus = status;
     } else if (file.seekStatus != kStatusOk && file.seekStatus != kStatusEndOfFile) {
       // The literal walk's read would fail again, and be counted again.
-      sink_.ReadFailed(file.fileIndex, kOpGetGreaterOrEqual, file.seekStatus);
+      sink_.ReadFailed(static_cast<int>(util::TableIndex(file.table)), kOpGetGreaterOrEqual,
+                       file.seekStatus);
     }
     status = file.seekStatus;
     // A Get Greater or Equal that found nothing changed no buffer, now as the first time.
     if (status != kStatusOk) return true;
 
-    const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
+    const std::span<std::byte> buffer = g_.RecordImage(file.table);
     const auto candidates = file.records.Candidates(link);
     // The literal scan reads on run after run (one, unless the file is damaged); `steps` is
     // how many Get Next reads it has made when it reaches place `from`.
@@ -167,7 +167,7 @@ class FastWalker : Walker {
         if (std::memcmp(record.data(), link.data(), link.size()) != 0) continue;
         std::memcpy(buffer.data(), record.data(), record.size());
         status = kStatusOk;
-        sink_.OfferRecord(static_cast<Table>(file.fileIndex), file.records.AddressAt(place));
+        sink_.OfferRecord(file.table, file.records.AddressAt(place));
         (sink_.*write)();
         if (sink_.StopRequested()) {
           file.lagging = true;
@@ -181,7 +181,8 @@ class FastWalker : Walker {
         if (!run.endImage.empty())
           std::memcpy(buffer.data(), run.endImage.data(), run.endImage.size());
         status = run.endStatus;
-        if (status != kStatusEndOfFile) sink_.ReadFailed(file.fileIndex, kOpGetNext, status);
+        if (status != kStatusEndOfFile)
+          sink_.ReadFailed(static_cast<int>(util::TableIndex(file.table)), kOpGetNext, status);
         break;
       }
       steps += run.end - from;
@@ -194,21 +195,21 @@ class FastWalker : Walker {
 
   std::int16_t Seek(ScannedFile& file, std::string_view key) {
     file.lagging = false;
-    g_.fileKeyBuffers[file.fileIndex].Assign(key);
-    return Read(kOpGetGreaterOrEqual, file.fileIndex);
+    g_.SetFileKey(file.table, key);
+    return Read(kOpGetGreaterOrEqual, file.table);
   }
 
   // The literal scan from a Get Greater or Equal that answered `status`.
   bool ScanLiterally(ScannedFile& file, std::string_view link, std::int16_t& status,
                      void (RowSink::*write)()) {
-    const std::span<std::byte> buffer = g_.RecordImage(file.fileIndex);
+    const std::span<std::byte> buffer = g_.RecordImage(file.table);
     while (status == kStatusOk) {
       if (std::memcmp(buffer.data(), link.data(), link.size()) == 0) {
-        OfferCurrent(static_cast<Table>(file.fileIndex));
+        OfferCurrent(file.table);
         (sink_.*write)();
         if (sink_.StopRequested()) return false;
       }
-      status = Read(kOpGetNext, file.fileIndex);
+      status = Read(kOpGetNext, file.table);
     }
     return true;
   }
@@ -219,15 +220,15 @@ class FastWalker : Walker {
   void CatchUp(ScannedFile& file) {
     if (!file.lagging) return;
     file.lagging = false;
-    g_.fileKeyBuffers[file.fileIndex].Assign({file.seekKey.data(), kKeyWidth});
-    if (g_.Read(kOpGetGreaterOrEqual, file.fileIndex) != kStatusOk) return;
+    g_.SetFileKey(file.table, {file.seekKey.data(), kKeyWidth});
+    if (g_.Read(kOpGetGreaterOrEqual, file.table) != kStatusOk) return;
     if (file.lagSteps == kToTheEnd) {
-      while (g_.Read(kOpGetNext, file.fileIndex) == kStatusOk) {
+      while (g_.Read(kOpGetNext, file.table) == kStatusOk) {
       }
       return;
     }
     for (std::size_t step = 0; step < file.lagSteps; ++step) {
-      if (g_.Read(kOpGetNext, file.fileIndex) != kStatusOk) return;
+      if (g_.Read(kOpGetNext, file.table) != kStatusOk) return;
     }
   }
 

@@ -43,19 +43,19 @@ std::span<const char> KeyOrderedFile::Record(std::size_t place) const {
           recordLength_};
 }
 
-bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength) {
+bool KeyOrderedFile::Load(legacy::Gateway& gateway, util::Table file, std::size_t linkLength) {
   Clear();
-  const std::span<std::byte> buffer = gateway.RecordImage(fileIndex);
+  const std::span<std::byte> buffer = gateway.RecordImage(file);
   if (buffer.empty() || linkLength == 0 || linkLength > buffer.size()) return false;
   recordLength_ = buffer.size();
   recordsPerChunk_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
   linkLength_ = linkLength;
 
-  const std::int16_t status = gateway.ReadInKeyOrder(fileIndex, [&](std::span<const char> record) {
+  const std::int16_t status = gateway.ReadInKeyOrder(file, [&](std::span<const char> record) {
     if (record.size() != recordLength_ || size_ >= std::numeric_limits<std::uint32_t>::max())
       return false;
     std::memcpy(Append(), record.data(), recordLength_);
-    const std::optional<std::uint32_t> address = gateway.GetPosition(fileIndex);
+    const std::optional<std::uint32_t> address = gateway.GetPosition(file);
     if (!address) return false;
     addresses_.push_back(std::uint64_t{*address} << 32 | (size_ - 1));
     placeAddresses_.push_back(*address);
@@ -92,11 +92,11 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, int fileIndex, std::size_t l
   return true;
 }
 
-std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, int fileIndex,
+std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, util::Table file,
                                        std::uint32_t address) {
   // Each run rebuilds the index: a file that needs many is left to the literal scan.
   constexpr std::size_t kMostSegments = 64;
-  const std::span<std::byte> buffer = gateway.RecordImage(fileIndex);
+  const std::span<std::byte> buffer = gateway.RecordImage(file);
   if (segments_.empty() || segments_.size() >= kMostSegments || buffer.size() != recordLength_ ||
       PlaceOfAddress(address) != kNoPlace) {
     return kNoPlace;
@@ -122,9 +122,7 @@ std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, int fileIndex,
     if (size_ >= std::numeric_limits<std::uint32_t>::max() || !met.insert(at).second) return undo();
     std::memcpy(Append(), scratch.data(), recordLength_);
     placeAddresses_.push_back(at);
-    const std::int16_t status =
-        gateway.Call(legacy::kOpGetNext,
-                     gateway.positionBlocks[static_cast<std::size_t>(fileIndex)], scratch, key);
+    const std::int16_t status = gateway.ReadInto(legacy::kOpGetNext, file, scratch, key);
     if (status != legacy::kStatusOk) {
       if (status == legacy::kStatusCallNotMade) return undo();
       run.endStatus = status;
@@ -132,7 +130,7 @@ std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, int fileIndex,
       std::memcpy(run.endImage.data(), scratch.data(), scratch.size());
       break;
     }
-    const std::optional<std::uint32_t> next = gateway.GetPosition(fileIndex);
+    const std::optional<std::uint32_t> next = gateway.GetPosition(file);
     if (!next) return undo();
     if (const std::size_t known = PlaceOfAddress(*next); known != kNoPlace) {
       run.continuesAt = known;
@@ -182,8 +180,8 @@ std::size_t KeyOrderedFile::PlaceOfAddress(std::uint32_t address) const {
   return *it & 0xFFFFFFFFu;
 }
 
-std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, int fileIndex) const {
-  const std::optional<std::uint32_t> address = gateway.GetPosition(fileIndex);
+std::size_t KeyOrderedFile::CurrentPlace(legacy::Gateway& gateway, util::Table file) const {
+  const std::optional<std::uint32_t> address = gateway.GetPosition(file);
   return address ? PlaceOfAddress(*address) : kNoPlace;
 }
 

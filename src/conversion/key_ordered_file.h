@@ -9,6 +9,7 @@
 
 #include "legacy/gateway.h"
 #include "util/huge_pages.h"
+#include "util/table.h"
 
 namespace wl::conversion {
 
@@ -42,18 +43,18 @@ class KeyOrderedFile {
     std::vector<char> endImage;
   };
 
-  // Reads file `fileIndex` in key order (Gateway::ReadInKeyOrder) up to its end or the first
+  // Reads file `file` in key order (Gateway::ReadInKeyOrder) up to its end or the first
   // read that fails, so the gateway's record and key buffers are left as they were.
   // `linkLength` is how many leading bytes the index keys on. Answers false (and holds
   // nothing) when the file cannot be taken in as described above.
-  bool Load(legacy::Gateway& gateway, int fileIndex, std::size_t linkLength);
+  bool Load(legacy::Gateway& gateway, util::Table file, std::size_t linkLength);
 
   // After a Get Greater or Equal that landed on a record at `address` not met yet (the engine
   // stands on it, the gateway's record buffer holds it): reads on with Get Next on the file's
   // position block, as the literal scan would, into buffers of its own. Answers the landing
   // record's place, or kNoPlace when the run cannot be taken in (the file is then to be
   // scanned literally; what was taken in before stays).
-  std::size_t ReadOnFrom(legacy::Gateway& gateway, int fileIndex, std::uint32_t address);
+  std::size_t ReadOnFrom(legacy::Gateway& gateway, util::Table file, std::uint32_t address);
 
   // The run a place belongs to. REQUIRES: place < Size().
   const Segment& SegmentOf(std::size_t place) const;
@@ -66,9 +67,9 @@ class KeyOrderedFile {
   std::uint32_t AddressAt(std::size_t place) const { return placeAddresses_[place]; }
   // The place of the record at this address, or kNoPlace.
   std::size_t PlaceOfAddress(std::uint32_t address) const;
-  // The place of the record the engine's position in file `fileIndex` stands on (Get Position),
+  // The place of the record the engine's position in file `file` stands on (Get Position),
   // or kNoPlace when the engine names none or one this file did not meet.
-  std::size_t CurrentPlace(legacy::Gateway& gateway, int fileIndex) const;
+  std::size_t CurrentPlace(legacy::Gateway& gateway, util::Table file) const;
 
   // One entry of the link index: the upper 32 bits hash a record's linking bytes, the lower
   // 32 bits are its place, so plain integer order is by hash, then by place.

@@ -204,8 +204,8 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
 
   // Reads one file in key order, each record once: `visit(address, record, offered)`. A record
   // without an address, or met a second time (a tree that loops), ends the read.
-  const auto readAgain = [&](int file, auto&& visit) {
-    AddressMap& map = tables_[static_cast<std::size_t>(file)].map;
+  const auto readAgain = [&](Table file, auto&& visit) {
+    AddressMap& map = tables_[util::TableIndex(file)].map;
     g.ReadInKeyOrder(file, [&](std::span<const char> record) {
       const std::optional<std::uint32_t> address = g.GetPosition(file);
       if (!address || *address == kNoAddress) return false;
@@ -239,7 +239,8 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
 
   for (int file = 1; file < kTableCount; ++file) {
     if (!reread[static_cast<std::size_t>(file)]) continue;
-    readAgain(file, [&](RecordAddress address, std::string_view record, bool offered) {
+    readAgain(static_cast<Table>(file), [&](RecordAddress address, std::string_view record,
+                                            bool offered) {
       if (offered) return;
       const Key key = Slice<kKeyWidth>(record, 0);
       if (e.stopped && std::binary_search(pending.begin(), pending.end(), key)) {
@@ -462,7 +463,7 @@ void RecordAccount::Close(const Ending& e, ConversionRun& run) {
     // for a salvaged file, those salvage skipped) and in its words why.
     std::vector<std::uint32_t> pages;
     std::string engineReason;
-    const std::optional<btrieve::DamageFacts> facts = e.gateway.DamageOf(file);
+    const std::optional<legacy::DamageFacts> facts = e.gateway.DamageOf(static_cast<Table>(file));
     if (facts.has_value()) {
       pages = facts->pages;
       pages.insert(pages.end(), facts->skippedPages.begin(), facts->skippedPages.end());

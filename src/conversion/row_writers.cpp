@@ -111,8 +111,9 @@ void RowWriters::OfferRecord(Table table, RecordAddress address) {
   offered_[static_cast<std::size_t>(table)] = address;
   trap_.SetPosition(table, address);
   if (account_ != nullptr) {
-    account_->Offer(table, address,
-                    table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+    account_->Offer(
+        table, address,
+        table == Table::kVehicle ? g_.VehicleRecord().VehicleKey() : std::string_view());
   }
 }
 
@@ -144,9 +145,10 @@ void RowWriters::WriteRow(Table table) {
     Bump(attempted);
     SetColumns(table, rows, columns.first(1));
     constexpr legacy::FieldSpan kNumber = legacy::kMaintenanceEventNumber;
-    const bool blank = TrimmedText(g_.MaintenanceRecord.EventNumber()).empty();
+    const bool blank = TrimmedText(g_.MaintenanceRecord().EventNumber()).empty();
     if (suppliedObserver_ != nullptr) eventNumberFilled_ = blank;
-    SequenceIfBlank(g_.MaintenanceRecord.Image().subspan(kNumber.offset, kNumber.width), attempted);
+    SequenceIfBlank(g_.MaintenanceRecord().Image().subspan(kNumber.offset, kNumber.width),
+                    attempted);
     // The pictures that look for this event by the number it was given are told it.
     if (blank && account_ != nullptr)
       account_->EventNumbered(offered_[static_cast<std::size_t>(table)], attempted);
@@ -201,10 +203,10 @@ void RowWriters::KeepPending(Table table) {
   PendingRows::Row& row =
       pending_.Push(rowsStored_, table, offered_[static_cast<std::size_t>(table)]);
   if (table == Table::kVehicle) {
-    std::memcpy(row.link.data(), g_.VehicleRecord.VehicleKey().data(), PendingRows::kKeyWidth);
+    std::memcpy(row.link.data(), g_.VehicleRecord().VehicleKey().data(), PendingRows::kKeyWidth);
   } else {
     // VehicleKey and EventDate lie back to back at the head of the maintenance record.
-    const char* m = g_.MaintenanceRecord.Image().data();
+    const char* m = g_.MaintenanceRecord().Image().data();
     static_assert(legacy::kPartLinkWidth == PendingRows::kKeyWidth + PendingRows::kDateWidth);
     std::memcpy(row.link.data(), m, legacy::kPartLinkWidth);
     std::memcpy(row.link.data() + legacy::kPartLinkWidth,
@@ -381,7 +383,7 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
         std::string month = MonthOf(*value, column.rule);
         // The date column holds no date: the event's own date text is what was read.
         if (month.empty() && suppliedObserver_ != nullptr)
-          Propose(column, Supply::kMonth, g_.MaintenanceRecord.EventDate(), {}, 0);
+          Propose(column, Supply::kMonth, g_.MaintenanceRecord().EventDate(), {}, 0);
         return set(month);
       }
       if (const auto& date = SourceDate(SourceField(column)); date) {
@@ -415,7 +417,7 @@ void RowWriters::NoteColumn(Table table, dao::Recordset* rows, const ColumnMappi
     SuppliedValue value;
     value.ordinal = column.ordinal;
     value.supply = Supply::kEventNumber;
-    value.text = Utf8(TrimmedText(g_.MaintenanceRecord.EventNumber()));
+    value.text = Utf8(TrimmedText(g_.MaintenanceRecord().EventNumber()));
     supplied_.push_back(std::move(value));
   } else {
     hasProposal_ = false;
@@ -462,13 +464,13 @@ void RowWriters::ReportCommitted() {
 std::string_view RowWriters::SourceField(const ColumnMapping& column) const {
   switch (column.source) {
     case Source::kVehicle:
-      return g_.VehicleRecord.Field(column.field);
+      return g_.VehicleRecord().Field(column.field);
     case Source::kMaintenance:
-      return g_.MaintenanceRecord.Field(column.field);
+      return g_.MaintenanceRecord().Field(column.field);
     case Source::kPart:
-      return g_.PartRecord.Field(column.field);
+      return g_.PartRecord().Field(column.field);
     case Source::kImage:
-      return g_.ImageRecord.Field(column.field);
+      return g_.ImageRecord().Field(column.field);
     case Source::kNone:
     case Source::kPendingRow:
       break;

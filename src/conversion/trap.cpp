@@ -19,12 +19,12 @@ void Trap::Count(std::optional<Table> table, std::string_view name, std::optiona
   const RecordAddress address =
       onRow && table.has_value() ? positions_[static_cast<std::size_t>(*table)] : kNoAddress;
   if (table.has_value() && *table != Table::kVehicle) {
-    const auto& m = gateway_.MaintenanceRecord;
+    const auto& m = gateway_.MaintenanceRecord();
     Tell(table, m.VehicleKey(), m.EventDate(), m.EventNumber(), name, ordinal, status, onRow,
          address, sameAsStored, differs);
   } else {
-    Tell(table, gateway_.VehicleRecord.VehicleKey(), {}, {}, name, ordinal, status, onRow, address,
-         sameAsStored, differs);
+    Tell(table, gateway_.VehicleRecord().VehicleKey(), {}, {}, name, ordinal, status, onRow,
+         address, sameAsStored, differs);
   }
 }
 
@@ -59,20 +59,20 @@ void Trap::Tell(std::optional<Table> table, std::string_view vehicleKey, std::st
   NamedFields record(codePage_);
   NamedFields link(codePage_);
   if (onRow && table.has_value()) {
-    const auto& m = gateway_.MaintenanceRecord;
+    const auto& m = gateway_.MaintenanceRecord();
     using Maintenance = legacy::MaintenanceLayout;
     switch (*table) {
       case Table::kVehicle:
-        record.AddAll(*table, gateway_.VehicleRecord);
+        record.AddAll(*table, gateway_.VehicleRecord());
         break;
       case Table::kMaintenance:
         record.AddAll(*table, m);
         break;
       case Table::kParts:
-        record.AddAll(*table, gateway_.PartRecord);
+        record.AddAll(*table, gateway_.PartRecord());
         break;
       case Table::kImages:
-        record.AddAll(*table, gateway_.ImageRecord);
+        record.AddAll(*table, gateway_.ImageRecord());
         break;
     }
     if (*table == Table::kParts || *table == Table::kImages) {

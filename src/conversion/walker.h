@@ -25,7 +25,7 @@ class Walker {
   // the sink asked the walk to stop.
   template <typename MaintenanceOfVehicle>
   bool WalkVehicles(MaintenanceOfVehicle&& maintenanceOfVehicle) {
-    g_.fileKeyBuffers[legacy::kVehicleFile].Fill(' ');
+    g_.SetFileKey(legacy::kVehicleFile, {});
     vehicleStatus_ = Read(legacy::kOpGetFirst, legacy::kVehicleFile);
     while (vehicleStatus_ == legacy::kStatusOk) {
       OfferCurrent(Table::kVehicle);
@@ -39,15 +39,14 @@ class Walker {
 
   // Tells the sink of the record the engine stands on in the table's old file.
   void OfferCurrent(Table table) {
-    const int file = static_cast<int>(table);
-    sink_.OfferRecord(table, g_.GetPosition(file).value_or(kNoAddress));
+    sink_.OfferRecord(table, g_.GetPosition(table).value_or(kNoAddress));
   }
 
   // One read of the walk; a status other than 0 and end of file is told to the sink.
-  std::int16_t Read(std::int16_t operation, int fileIndex) {
-    const std::int16_t status = g_.Read(operation, fileIndex);
+  std::int16_t Read(std::int16_t operation, Table file) {
+    const std::int16_t status = g_.Read(operation, file);
     if (status != legacy::kStatusOk && status != legacy::kStatusEndOfFile)
-      sink_.ReadFailed(fileIndex, operation, status);
+      sink_.ReadFailed(static_cast<int>(util::TableIndex(file)), operation, status);
     return status;
   }
 

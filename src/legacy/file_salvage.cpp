@@ -29,7 +29,7 @@ std::string SalvageQuestion(const FileReach& damaged) {
 }
 
 std::string SalvageSummary(const FileSalvage& salvage) {
-  const btrieve::SalvageCounts& c = salvage.counts;
+  const SalvageCounts& c = salvage.counts;
   std::string line = fmt::format(
       "{}: read from its data pages (salvage): the header claims {} records; {} salvaged, {} "
       "of them without their variable part; {} pages skipped as damaged",

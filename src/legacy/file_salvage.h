@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "legacy/engine_facts.h"
 #include "legacy/file_reach.h"
-#include "platform/btrieve/salvage_counts.h"
 
 namespace wl::legacy {
 
@@ -15,7 +15,7 @@ namespace wl::legacy {
 // the walk then keeps the ending read that found the damage, so it stays damaged and those
 // records are counted as not reached, as a damaged file's are.
 struct FileSalvage {
-  btrieve::SalvageCounts counts;
+  SalvageCounts counts;
   FileReach reach;
 };
 

@@ -30,6 +30,7 @@ class FixedText {
 
   // The byte image: N bytes, then the zero byte that ends it for the engine.
   char* Image() { return bytes_.data(); }
+  const char* Image() const { return bytes_.data(); }
 
   // Puts back the zero byte after the N characters; the gateway does this after every call so
   // that an engine writing past the key length cannot unterminate the buffer.

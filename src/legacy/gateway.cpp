@@ -1,8 +1,15 @@
 #include "legacy/gateway.h"
 
+#include "util/bytes.h"
+
 namespace wl::legacy {
 
-Gateway::Gateway(btrieve::BtrCallFn entryPoint) : entryPoint_(entryPoint) {}
+Gateway::Gateway(EntryPoint entryPoint)
+    : recordImages_{std::as_writable_bytes(std::span(vehicleRecord_.Image())),
+                    std::as_writable_bytes(std::span(maintenanceRecord_.Image())),
+                    std::as_writable_bytes(std::span(partRecord_.Image())),
+                    std::as_writable_bytes(std::span(imageRecord_.Image()))},
+      entryPoint_(entryPoint) {}
 
 std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& positionBlock,
                                  std::span<std::byte> data, char* keyImage,
@@ -12,50 +19,50 @@ std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& position
   // The engine may change the data length; nobody reads it back.
   std::int16_t dataLength = static_cast<std::int16_t>(data.size());
   return entryPoint_(operation, positionBlock.data(), data.data(), &dataLength, keyImage, keyLength,
-                     keyNumber);
+                     keyNumber_);
 }
 
 std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& positionBlock, void* data,
                                  std::int16_t& dataLength, ScratchKey& key) {
   if (entryPoint_ == nullptr) return kStatusCallNotMade;
   return entryPoint_(operation, positionBlock.data(), data, &dataLength, key.data(),
-                     static_cast<std::int16_t>(kKeyLength), keyNumber);
+                     static_cast<std::int16_t>(kKeyLength), keyNumber_);
 }
 
-std::optional<std::uint32_t> Gateway::GetPosition(int fileIndex) {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return std::nullopt;
+std::int16_t Gateway::Open(util::Table file, std::string_view path, std::int16_t mode) {
+  if (!IsFile(file)) return kStatusCallNotMade;
+  keyNumber_ = mode;
+  openKeyBuffer_.Assign(path);
+  lastStatus_ =
+      Call(kOpOpen, positionBlocks_[util::TableIndex(file)], RecordImage(file), openKeyBuffer_);
+  // Every other call reads key 0.
+  keyNumber_ = 0;
+  return lastStatus_;
+}
+
+std::int16_t Gateway::Stop() {
+  lastStatus_ = Call(kOpStop, stopPositionBlock_, RecordImage(kVehicleFile), openKeyBuffer_);
+  return lastStatus_;
+}
+
+std::optional<std::uint32_t> Gateway::GetPosition(util::Table file) {
+  if (!IsFile(file)) return std::nullopt;
   std::array<std::uint8_t, 4> bytes{};
   ScratchKey key;
   key.fill(' ');
   std::int16_t length = bytes.size();
-  if (CallEngine(kOpGetPosition, positionBlocks[static_cast<std::size_t>(fileIndex)], bytes.data(),
-                 length, key) != kStatusOk ||
+  if (CallEngine(kOpGetPosition, positionBlocks_[util::TableIndex(file)], bytes.data(), length,
+                 key) != kStatusOk ||
       length != static_cast<std::int16_t>(bytes.size())) {
     return std::nullopt;
   }
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
+  return util::ReadU32(bytes.data());
 }
 
-std::span<std::byte> Gateway::RecordImage(int fileIndex) {
-  switch (fileIndex) {
-    case kVehicleFile:
-      return std::as_writable_bytes(std::span(VehicleRecord.Image()));
-    case kMaintenanceFile:
-      return std::as_writable_bytes(std::span(MaintenanceRecord.Image()));
-    case kPartFile:
-      return std::as_writable_bytes(std::span(PartRecord.Image()));
-    case kImageFile:
-      return std::as_writable_bytes(std::span(ImageRecord.Image()));
-    default:
-      return {};
-  }
-}
-
-std::int16_t Gateway::Read(std::int16_t operation, int fileIndex) {
-  if (fileIndex < 0 || fileIndex >= kFileCount) return kStatusCallNotMade;
-  return Call(operation, positionBlocks[fileIndex], RecordImage(fileIndex),
-              fileKeyBuffers[fileIndex]);
+std::int16_t Gateway::Read(std::int16_t operation, util::Table file) {
+  if (!IsFile(file)) return kStatusCallNotMade;
+  const std::size_t index = util::TableIndex(file);
+  return Call(operation, positionBlocks_[index], recordImages_[index], fileKeyBuffers_[index]);
 }
 
 }  // namespace wl::legacy

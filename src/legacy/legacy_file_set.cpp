@@ -8,58 +8,48 @@
 
 #include "legacy/status_report.h"
 #include "util/bytes.h"
+#include "util/table.h"
 
 namespace wl::legacy {
 namespace {
 
 // Each name ends with one blank: the blank ends the path for the record manager.
-constexpr std::array<std::string_view, kFileCount> kFileNameTexts = {"/WL01.TBL ", "/WL02.TBL ",
-                                                                     "/WL03.TBL ", "/WL04.TBL "};
+constexpr util::PerTable<std::string_view> kFileNameTexts = {
+    {"/WL01.TBL ", "/WL02.TBL ", "/WL03.TBL ", "/WL04.TBL "}};
 
 }  // namespace
 
-std::int16_t LegacyFileSet::OpenFile(int index, std::int16_t mode) {
-  gateway_.keyNumber = mode;
-  gateway_.openKeyBuffer.Assign(NormalizeDir(sourceDir) + std::string(kFileNameTexts[index]));
-  gateway_.lastStatus = gateway_.Call(kOpOpen, gateway_.positionBlocks[index],
-                                      gateway_.RecordImage(index), gateway_.openKeyBuffer);
-  // Every other call reads key 0.
-  gateway_.keyNumber = 0;
-  if (gateway_.lastStatus != kStatusOk) {
-    const auto fileNumber = static_cast<std::int16_t>(index + 1);
-    ReportDbStatus(reports_, gateway_.lastStatus, fileNumber, kOpOpen,
-                   gateway_.openKeyBuffer.View());
+std::int16_t LegacyFileSet::OpenFile(util::Table file, std::int16_t mode) {
+  const std::int16_t status =
+      gateway_.Open(file, NormalizeDir(sourceDir) + std::string(kFileNameTexts[file]), mode);
+  if (status != kStatusOk) {
+    const auto fileNumber = static_cast<std::int16_t>(util::TableIndex(file) + 1);
+    ReportDbStatus(reports_, status, fileNumber, kOpOpen, gateway_.openKeyBuffer().View());
   }
-  return gateway_.lastStatus;
+  return status;
 }
 
 bool LegacyFileSet::OpenLegacyFiles() {
-  for (int index = 0; index < kFileCount; ++index) {
-    if (OpenFile(index, btrieve::kOpenNormal) != kStatusOk) return false;
+  for (const util::Table file : util::kTables) {
+    if (OpenFile(file, kOpenNormal) != kStatusOk) return false;
   }
   return true;
 }
 
 std::int32_t LegacyFileSet::GetRecordCount(std::int16_t index) {
-  gateway_.keyNumber = 0;
   statKeyBuffer.Fill(' ');
-  if (index >= 0 && index < static_cast<std::int16_t>(gateway_.positionBlocks.size())) {
-    gateway_.lastStatus =
-        gateway_.Call(kOpStat, gateway_.positionBlocks[index],
-                      std::as_writable_bytes(std::span(StatBlock)), statKeyBuffer);
-  } else {
-    gateway_.lastStatus = kStatusCallNotMade;  // no position block to pass
-  }
-  if (gateway_.lastStatus != kStatusOk) {
-    ReportDbStatus(reports_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
+  const std::int16_t status =
+      gateway_.Stat(index, std::as_writable_bytes(std::span(StatBlock)), statKeyBuffer);
+  if (status != kStatusOk) {
+    ReportDbStatus(reports_, status, index, kOpStat, gateway_.openKeyBuffer().View());
     return 0;
   }
   const std::uint32_t count = util::ReadU32(StatBlock.data() + 6);
   if (count > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
     // Not a count any file holds: the file's header is damaged. A negative count would only
     // hide that.
-    gateway_.lastStatus = kStatusIoError;
-    ReportDbStatus(reports_, gateway_.lastStatus, index, kOpStat, gateway_.openKeyBuffer.View());
+    gateway_.SetLastStatus(kStatusIoError);
+    ReportDbStatus(reports_, kStatusIoError, index, kOpStat, gateway_.openKeyBuffer().View());
     return 0;
   }
   return static_cast<std::int32_t>(count);
@@ -73,18 +63,17 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
     reach.endStatus = kStatusCallNotMade;
     return reach;
   }
+  const auto file = static_cast<util::Table>(index);
   // The walk's own buffers: the conversion's record and key buffers keep what they hold.
-  std::vector<std::byte> record(gateway_.RecordImage(index).size());
+  std::vector<std::byte> record(gateway_.RecordImage(file).size());
   FixedText<kKeyLength> key;
   key.Fill(' ');
-  gateway_.keyNumber = 0;
-  PositionBlock& block = gateway_.positionBlocks[static_cast<std::size_t>(index)];
   std::int16_t operation = kOpGetFirst;
-  std::int16_t status = gateway_.Call(operation, block, record, key);
+  std::int16_t status = gateway_.ReadInto(operation, file, record, key);
   while (status == kStatusOk) {
     ++reach.reached;
     operation = kOpGetNext;
-    status = gateway_.Call(operation, block, record, key);
+    status = gateway_.ReadInto(operation, file, record, key);
   }
   reach.endOperation = operation;
   reach.endStatus = status;
@@ -94,11 +83,12 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
 std::optional<FileSalvage> LegacyFileSet::SalvageFile(const FileReach& damaged) {
   const int index = damaged.fileIndex;
   if (index < 0 || index >= kFileCount) return std::nullopt;
-  if (OpenFile(index, btrieve::kOpenSalvage) != kStatusOk) return std::nullopt;
+  const auto file = static_cast<util::Table>(index);
+  if (OpenFile(file, kOpenSalvage) != kStatusOk) return std::nullopt;
   FileSalvage salvage;
   const FileReach walked = WalkFile(static_cast<std::int16_t>(index), damaged.recordCount);
   salvage.reach = SalvagedReach(damaged, walked);
-  if (const auto counts = gateway_.SalvageCountsOf(index)) {
+  if (const auto counts = gateway_.SalvageCountsOf(file)) {
     salvage.counts = *counts;
   } else {
     salvage.counts.claimedRecords = static_cast<std::uint32_t>(std::max(damaged.recordCount, 0));
@@ -108,9 +98,7 @@ std::optional<FileSalvage> LegacyFileSet::SalvageFile(const FileReach& damaged) 
 }
 
 void LegacyFileSet::StopRecordManager() {
-  gateway_.lastStatus = gateway_.Call(kOpStop, gateway_.stopPositionBlock,
-                                      gateway_.RecordImage(kVehicleFile), gateway_.openKeyBuffer);
-  if (gateway_.lastStatus != kStatusOk) {
+  if (gateway_.Stop() != kStatusOk) {
     reports_.OnCloseFailed();
   }
 }

@@ -11,6 +11,7 @@
 #include "legacy/fixed_text.h"
 #include "legacy/gateway.h"
 #include "legacy/status_report.h"
+#include "util/status.h"
 
 namespace wl::legacy {
 
@@ -19,14 +20,19 @@ namespace wl::legacy {
 // empty text.
 std::string NormalizeDir(std::string_view text);
 
+// The file the record manager's Open reads for `path`: the path itself when it exists;
+// otherwise backslashes count as separators too and every component that does not exist as
+// written is matched without regard to letter case in its directory. A failure carries the
+// record manager's status (11 for an empty name, 12 when nothing matches).
+util::Result<std::string> ResolveOldFilePath(std::string_view path);
+
 // True exactly when the file at path can be opened for reading, found the way the record
-// manager's Open finds it (btrieve::ResolvePath: a name that does not exist as written is
-// matched without regard to letter case in its directory). A directory is not a file. Never
-// reports anything.
+// manager's Open finds it (ResolveOldFilePath). A directory is not a file. Never reports
+// anything.
 bool FileExists(std::string_view path);
 
 // The four old files, index 0 to 3: vehicle, maintenance, part, image. Opens them through the
-// gateway into positionBlocks 0 to 3, counts their records and stops the record manager at the
+// gateway into its position blocks 0 to 3, counts their records and stops the record manager at the
 // end of the program; failures go to the front end's reports as they happen.
 //
 // REQUIRES: gateway and reports outlive the file set.
@@ -55,7 +61,7 @@ class LegacyFileSet {
 
   // Switches the open file the Test found damaged (`damaged`, a WalkFile answer) to salvage:
   // the file is opened again at its path into its own position block with the open mode
-  // btrieve::kOpenSalvage, so that its key-0 reads and its Stat answer from the live records
+  // kOpenSalvage, so that its key-0 reads and its Stat answer from the live records
   // in its data pages; then key 0 is walked again. A failed open is reported as
   // OpenLegacyFiles reports one, leaves the file open as it was and answers none. When the
   // record manager cannot tell its counts, they are the Test's record count and the records
@@ -73,9 +79,9 @@ class LegacyFileSet {
   FixedText<255> statKeyBuffer;
 
  private:
-  // Opens file index (0 to 3) into its position block with the given open mode; reports a
-  // failure with its file number (1 to 4) and answers the status.
-  std::int16_t OpenFile(int index, std::int16_t mode);
+  // Opens the file into its position block with the given open mode; reports a failure with
+  // its file number (1 to 4) and answers the status.
+  std::int16_t OpenFile(util::Table file, std::int16_t mode);
 
   Gateway& gateway_;
   FileSetReports& reports_;

@@ -68,7 +68,7 @@ void NoteConversion(RunReport& report, const conversion::ConversionRun& run,
 }
 
 SalvagedFile SalvagedFileOf(const legacy::FileSalvage& salvage) {
-  const btrieve::SalvageCounts& counts = salvage.counts;
+  const legacy::SalvageCounts& counts = salvage.counts;
   return {std::string(legacy::LegacyFileName(salvage.reach.fileIndex)),
           counts.claimedRecords,
           counts.salvagedRecords,

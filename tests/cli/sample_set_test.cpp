@@ -143,10 +143,10 @@ TEST(SampleSetTest, TheRecordManagerReadsTheFilesWithTheExpectedCountsInKeyOrder
   // Every maintenance record comes back once, ordered by its vehicle key.
   std::size_t read = 0;
   std::string previous;
-  for (auto status = gateway.Read(btrieve::kOpGetFirst, legacy::kMaintenanceFile);
+  for (auto status = gateway.Read(legacy::kOpGetFirst, legacy::kMaintenanceFile);
        status == legacy::kStatusOk;
-       status = gateway.Read(btrieve::kOpGetNext, legacy::kMaintenanceFile)) {
-    const std::string key(gateway.MaintenanceRecord.VehicleKey());
+       status = gateway.Read(legacy::kOpGetNext, legacy::kMaintenanceFile)) {
+    const std::string key(gateway.MaintenanceRecord().VehicleKey());
     EXPECT_LE(previous, key);
     previous = key;
     ++read;

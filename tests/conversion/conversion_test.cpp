@@ -413,19 +413,19 @@ class BufferCheckingSink final : public RowSink {
  private:
   template <typename Call>
   void Checked(Call call) {
-    const auto vehicle = g_.VehicleRecord;
-    auto maintenance = g_.MaintenanceRecord;
-    const auto part = g_.PartRecord;
-    const auto image = g_.ImageRecord;
-    const auto keys = g_.fileKeyBuffers;
+    const auto vehicle = g_.VehicleRecord();
+    auto maintenance = g_.MaintenanceRecord();
+    const auto part = g_.PartRecord();
+    const auto image = g_.ImageRecord();
+    const auto keys = g_.fileKeyBuffers();
     call();
-    if (maintenance.EventNumber() != g_.MaintenanceRecord.EventNumber()) {
+    if (maintenance.EventNumber() != g_.MaintenanceRecord().EventNumber()) {
       if (!TrimmedText(maintenance.EventNumber()).empty()) ++violations;
       ++numbersFilled;
-      maintenance.SetEventNumber(g_.MaintenanceRecord.EventNumber());
+      maintenance.SetEventNumber(g_.MaintenanceRecord().EventNumber());
     }
-    if (!(vehicle == g_.VehicleRecord && maintenance == g_.MaintenanceRecord &&
-          part == g_.PartRecord && image == g_.ImageRecord && keys == g_.fileKeyBuffers)) {
+    if (!(vehicle == g_.VehicleRecord() && maintenance == g_.MaintenanceRecord() &&
+          part == g_.PartRecord() && image == g_.ImageRecord() && keys == g_.fileKeyBuffers())) {
       ++violations;
     }
   }

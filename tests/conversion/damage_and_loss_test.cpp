@@ -76,20 +76,26 @@ class DamageTest : public ConversionTest {
   }
 };
 
+// The number of an old file, as the fixture and the Test's findings count them.
+int FileIndex(util::Table file) {
+  return static_cast<int>(util::TableIndex(file));
+}
+
 TEST_F(DamageTest, TheTestFindsADamagedFileAndTheRunCountsWhatItKeepsBackOnce) {
   OldFiles files = SmallFleet();
-  files.damagedFile = legacy::kMaintenanceFile;
+  files.damagedFile = FileIndex(legacy::kMaintenanceFile);
   ASSERT_TRUE(OpenOldFiles(files));
   const legacy::FileSetReach findings = TestStep();
 
-  const legacy::FileReach& damaged = findings[legacy::kMaintenanceFile];
+  const legacy::FileReach& damaged = findings[util::TableIndex(legacy::kMaintenanceFile)];
   EXPECT_TRUE(damaged.Damaged());
   EXPECT_EQ(damaged.endStatus, btrieve::kStatusIoError);
   EXPECT_EQ(damaged.endOperation, btrieve::kOpGetFirst);
   EXPECT_EQ(damaged.recordCount, 3);
   EXPECT_EQ(damaged.reached, 0);
   EXPECT_EQ(damaged.NotReached(), 3);
-  for (int file : {legacy::kVehicleFile, legacy::kPartFile, legacy::kImageFile}) {
+  for (int file : {FileIndex(legacy::kVehicleFile), FileIndex(legacy::kPartFile),
+                   FileIndex(legacy::kImageFile)}) {
     EXPECT_FALSE(findings[static_cast<std::size_t>(file)].Damaged()) << file;
     EXPECT_EQ(findings[static_cast<std::size_t>(file)].reached, file == 0 ? 2 : 3) << file;
   }
@@ -142,10 +148,10 @@ TEST_F(DamageTest, DamageMetOnlyByTheRunCountsOncePerLoopItEnds) {
     int loopsEnded;  // the reads of this file that start a loop in the run
     const char* statement;
   };
-  const Case cases[] = {{legacy::kVehicleFile, 1, "Get First"},
-                        {legacy::kMaintenanceFile, 2, "Get Greater or Equal"},
-                        {legacy::kPartFile, 3, "Get Greater or Equal"},
-                        {legacy::kImageFile, 3, "Get Greater or Equal"}};
+  const Case cases[] = {{FileIndex(legacy::kVehicleFile), 1, "Get First"},
+                        {FileIndex(legacy::kMaintenanceFile), 2, "Get Greater or Equal"},
+                        {FileIndex(legacy::kPartFile), 3, "Get Greater or Equal"},
+                        {FileIndex(legacy::kImageFile), 3, "Get Greater or Equal"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     OldFiles files = SmallFleet();

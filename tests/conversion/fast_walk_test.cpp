@@ -68,15 +68,15 @@ class RecordingSink : public RowSink {
   void OfferRecord(Table table, RecordAddress address) override {
     calls.push_back(fmt::format("offer {} {}", static_cast<int>(table), address));
     account.Offer(table, address,
-                  table == Table::kVehicle ? g_.VehicleRecord.VehicleKey() : std::string_view());
+                  table == Table::kVehicle ? g_.VehicleRecord().VehicleKey() : std::string_view());
     offered_ = table;
     lastAddress_ = address;
   }
   void WriteVehicleRow() override { Record('V'); }
   void WriteMaintenanceRow() override {
     ++maintenanceCount_;
-    if (g_.MaintenanceRecord.EventNumber().find_first_not_of(' ') == std::string_view::npos) {
-      g_.MaintenanceRecord.SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
+    if (g_.MaintenanceRecord().EventNumber().find_first_not_of(' ') == std::string_view::npos) {
+      g_.MaintenanceRecord().SetEventNumber(fmt::format("{:07d}", maintenanceCount_));
       account.EventNumbered(lastAddress_, maintenanceCount_);
     }
     Record('M');
@@ -99,10 +99,10 @@ class RecordingSink : public RowSink {
     if (calls.size() % 3 != 0) account.RowStored(offered_);
     std::string s(1, kind);
     auto add = [&s](auto image) { s.append(image.data(), image.size()); };
-    add(g_.VehicleRecord.Image());
-    add(g_.MaintenanceRecord.Image());
-    add(g_.PartRecord.Image());
-    add(g_.ImageRecord.Image());
+    add(g_.VehicleRecord().Image());
+    add(g_.MaintenanceRecord().Image());
+    add(g_.PartRecord().Image());
+    add(g_.ImageRecord().Image());
     s += "|" + StatusWords(run_);
     calls.push_back(std::move(s));
   }
@@ -118,13 +118,13 @@ class RecordingSink : public RowSink {
 // Everything a walk leaves behind that a later read could see.
 std::string FinalState(Gateway& g, const ConversionRun& run) {
   std::string s = StatusWords(run) + "|";
-  for (int file = 0; file < legacy::kFileCount; ++file) {
+  for (const Table file : util::kTables) {
     auto image = g.RecordImage(file);
     s.append(reinterpret_cast<const char*>(image.data()), image.size());
-    s += g.fileKeyBuffers[static_cast<std::size_t>(file)].View();
+    s += g.fileKeyBuffers()[util::TableIndex(file)].View();
   }
   // Where the engine stands in each file: what one more Get Next brings.
-  for (int file = 1; file < legacy::kFileCount; ++file) {
+  for (const Table file : {Table::kMaintenance, Table::kParts, Table::kImages}) {
     std::int16_t status = g.Read(btrieve::kOpGetNext, file);
     auto image = g.RecordImage(file);
     s += fmt::format("|{}:", status);
@@ -327,10 +327,9 @@ class FastWalkTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root_); }
 
   static void Open(Gateway& g, const std::string& dir) {
-    for (int file = 0; file < legacy::kFileCount; ++file) {
-      g.openKeyBuffer.Assign(fmt::format("{}/WL0{}.TBL", dir, file + 1));
-      ASSERT_EQ(g.Call(btrieve::kOpOpen, g.positionBlocks[static_cast<std::size_t>(file)],
-                       g.RecordImage(file), g.openKeyBuffer),
+    for (const Table file : util::kTables) {
+      ASSERT_EQ(g.Open(file, fmt::format("{}/WL0{}.TBL", dir, util::TableIndex(file) + 1),
+                       legacy::kOpenNormal),
                 0);
     }
   }
@@ -344,14 +343,14 @@ class FastWalkTest : public ::testing::Test {
   };
 
   static Outcome Run(Walk walk, Gateway& g, int stopAfter) {
-    for (int file = 0; file < legacy::kFileCount; ++file) {
+    for (const Table file : util::kTables) {
       auto image = g.RecordImage(file);
       std::fill(image.begin(), image.end(), std::byte{0});
-      g.fileKeyBuffers[static_cast<std::size_t>(file)].Fill('\0');
+      g.SetFileKey(file, std::string(legacy::kKeyLength, '\0'));
     }
     ConversionRun run;
     RecordingSink sink(g, run, stopAfter);
-    g.keyNumber = 0;
+    g.ResetKeyNumber();
     Outcome outcome;
     outcome.finished = walk(g, run, sink);
     outcome.calls = std::move(sink.calls);

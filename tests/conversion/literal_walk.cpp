@@ -23,10 +23,10 @@ class LiteralWalker : Walker {
 
  private:
   bool MaintenanceOfVehicle() {
-    g_.fileKeyBuffers[kMaintenanceFile].Assign(g_.VehicleRecord.VehicleKey());
+    g_.SetFileKey(kMaintenanceFile, g_.VehicleRecord().VehicleKey());
     maintenanceStatus_ = Read(kOpGetGreaterOrEqual, kMaintenanceFile);
     while (maintenanceStatus_ == kStatusOk) {
-      if (g_.MaintenanceRecord.VehicleKey() != g_.VehicleRecord.VehicleKey()) break;
+      if (g_.MaintenanceRecord().VehicleKey() != g_.VehicleRecord().VehicleKey()) break;
       OfferCurrent(Table::kMaintenance);
       sink_.WriteMaintenanceRow();
       if (sink_.StopRequested()) return false;
@@ -37,9 +37,9 @@ class LiteralWalker : Walker {
   }
 
   bool PartsOfEvent() {
-    const auto& m = g_.MaintenanceRecord;
-    const auto& p = g_.PartRecord;
-    g_.fileKeyBuffers[kPartFile].Assign(m.VehicleKey());
+    const auto& m = g_.MaintenanceRecord();
+    const auto& p = g_.PartRecord();
+    g_.SetFileKey(kPartFile, m.VehicleKey());
     partStatus_ = Read(kOpGetGreaterOrEqual, kPartFile);
     while (partStatus_ == kStatusOk) {
       if (p.VehicleKey() == m.VehicleKey() && p.EventDate() == m.EventDate()) {
@@ -53,9 +53,9 @@ class LiteralWalker : Walker {
   }
 
   bool ImagesOfEvent() {
-    const auto& m = g_.MaintenanceRecord;
-    const auto& i = g_.ImageRecord;
-    g_.fileKeyBuffers[kImageFile].Assign(m.VehicleKey());
+    const auto& m = g_.MaintenanceRecord();
+    const auto& i = g_.ImageRecord();
+    g_.SetFileKey(kImageFile, m.VehicleKey());
     imageStatus_ = Read(kOpGetGreaterOrEqual, kImageFile);
     while (imageStatus_ == kStatusOk) {
       if (i.VehicleKey() == m.VehicleKey() && i.EventDate() == m.EventDate() &&

@@ -66,7 +66,7 @@ class MainWindowTest : public ::testing::Test {
     engine_.handler = [this, counts](std::int16_t op, void* block, void* data, std::int16_t) {
       if (op == btrieve::kOpStat) {
         for (int i = 0; i < 4; ++i) {
-          if (block == gateway_.positionBlocks[i].data()) testing::PutStatCount(data, counts[i]);
+          if (block == gateway_.positionBlocks()[i].data()) testing::PutStatCount(data, counts[i]);
         }
       }
       if (op == btrieve::kOpGetFirst || op == btrieve::kOpGetNext) return std::int16_t{9};
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, FailedTestReportsAndKeepsTheLastCounts) {
   host_.calls.clear();
   // The part file will not open.
   engine_.handler = [this](std::int16_t op, void* block, void*, std::int16_t) {
-    bool partFile = block == gateway_.positionBlocks[2].data();
+    bool partFile = block == gateway_.positionBlocks()[2].data();
     return static_cast<std::int16_t>(op == btrieve::kOpOpen && partFile ? 12 : 0);
   };
   window_->ui.cmdTest->click();
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, AFailedCountLeavesZeroAndTheTestStillSucceeds) {
   EnginePasses({5, 6, 7, 8});
   auto passes = engine_.handler;
   engine_.handler = [this, passes](std::int16_t op, void* block, void* data, std::int16_t len) {
-    if (op == btrieve::kOpStat && block == gateway_.positionBlocks[1].data()) {
+    if (op == btrieve::kOpStat && block == gateway_.positionBlocks()[1].data()) {
       return std::int16_t{3};
     }
     return passes(op, block, data, len);
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, ADamagedFileIsShownAfterTheTestAndConvertStaysEnabled) {
   int maintenanceReads = 0;
   engine_.handler = [&, passes](std::int16_t op, void* block, void* data, std::int16_t len) {
     bool walk = op == btrieve::kOpGetFirst || op == btrieve::kOpGetNext;
-    if (walk && block == gateway_.positionBlocks[1].data()) {
+    if (walk && block == gateway_.positionBlocks()[1].data()) {
       return static_cast<std::int16_t>(++maintenanceReads <= 2 ? 0 : 2);
     }
     return passes(op, block, data, len);

@@ -117,7 +117,7 @@ TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   window_->ui.cmdClose->click();
   EXPECT_TRUE(window_->Unloaded());
   EXPECT_EQ(output_.database, nullptr);
-  EXPECT_EQ(gateway_.lastStatus, 0);  // the stop succeeded
+  EXPECT_EQ(gateway_.lastStatus(), 0);  // the stop succeeded
 }
 
 TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {

@@ -93,22 +93,22 @@ TEST_F(EngineFixtureTest, OpensCountsAndReadsTheFourFilesInKeyOrder) {
   for (std::int16_t i = 0; i < 4; ++i)
     EXPECT_EQ(files_.GetRecordCount(i), counts[i]) << i;
 
-  gateway_.fileKeyBuffers[kVehicleFile].Fill(' ');
-  ASSERT_EQ(gateway_.Read(btrieve::kOpGetFirst, kVehicleFile), 0);
-  EXPECT_EQ(gateway_.VehicleRecord.VehicleKey(), "CAR-A" + std::string(19, ' '));
-  EXPECT_EQ(gateway_.VehicleRecord.Field(72).substr(0, 10), std::string_view("notes \xE9t\xE9 "));
+  gateway_.SetFileKey(kVehicleFile, {});
+  ASSERT_EQ(gateway_.Read(kOpGetFirst, kVehicleFile), 0);
+  EXPECT_EQ(gateway_.VehicleRecord().VehicleKey(), "CAR-A" + std::string(19, ' '));
+  EXPECT_EQ(gateway_.VehicleRecord().Field(72).substr(0, 10), std::string_view("notes \xE9t\xE9 "));
 
-  gateway_.fileKeyBuffers[kMaintenanceFile].Assign(gateway_.VehicleRecord.VehicleKey());
-  ASSERT_EQ(gateway_.Read(btrieve::kOpGetGreaterOrEqual, kMaintenanceFile), 0);
-  EXPECT_EQ(gateway_.MaintenanceRecord.EventDate(), "03/04/1997");
-  ASSERT_EQ(gateway_.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
-  EXPECT_EQ(gateway_.MaintenanceRecord.EventDate(), "05/06/1997");
-  ASSERT_EQ(gateway_.Read(btrieve::kOpGetNext, kMaintenanceFile), 0);
-  EXPECT_EQ(gateway_.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-B");
+  gateway_.SetFileKey(kMaintenanceFile, gateway_.VehicleRecord().VehicleKey());
+  ASSERT_EQ(gateway_.Read(kOpGetGreaterOrEqual, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway_.MaintenanceRecord().EventDate(), "03/04/1997");
+  ASSERT_EQ(gateway_.Read(kOpGetNext, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway_.MaintenanceRecord().EventDate(), "05/06/1997");
+  ASSERT_EQ(gateway_.Read(kOpGetNext, kMaintenanceFile), 0);
+  EXPECT_EQ(gateway_.MaintenanceRecord().VehicleKey().substr(0, 5), "CAR-B");
 
-  ASSERT_EQ(gateway_.Read(btrieve::kOpGetNext, kVehicleFile), 0);
-  EXPECT_EQ(gateway_.VehicleRecord.VehicleKey().substr(0, 5), "CAR-B");
-  EXPECT_NE(gateway_.Read(btrieve::kOpGetNext, kVehicleFile), 0);
+  ASSERT_EQ(gateway_.Read(kOpGetNext, kVehicleFile), 0);
+  EXPECT_EQ(gateway_.VehicleRecord().VehicleKey().substr(0, 5), "CAR-B");
+  EXPECT_NE(gateway_.Read(kOpGetNext, kVehicleFile), 0);
 
   files_.StopRecordManager();
   EXPECT_TRUE(host_.calls.empty());
@@ -145,7 +145,7 @@ TEST_F(EngineFixtureTest, AFileCutShortKeepsItsCountAndTellsWhereItsReadStopped)
   files_.sourceDir = dir_.string();
 
   ASSERT_TRUE(files_.OpenLegacyFiles());
-  EXPECT_EQ(files_.GetRecordCount(kPartFile), 300);
+  EXPECT_EQ(files_.GetRecordCount(2), 300);
   std::int64_t reached = 0;
   EXPECT_EQ(gateway_.ReadInKeyOrder(kPartFile,
                                     [&](std::span<const char>) {
@@ -154,7 +154,7 @@ TEST_F(EngineFixtureTest, AFileCutShortKeepsItsCountAndTellsWhereItsReadStopped)
                                     }),
             kStatusIoError);
   EXPECT_LT(reached, 300);
-  const std::optional<btrieve::DamageFacts> damage = gateway_.DamageOf(kPartFile);
+  const std::optional<DamageFacts> damage = gateway_.DamageOf(kPartFile);
   ASSERT_TRUE(damage.has_value());
   EXPECT_EQ(damage->lastReason, "cut short: the header names " + std::to_string(pages) +
                                     " pages, the file holds " + std::to_string(pages / 2));
@@ -162,7 +162,7 @@ TEST_F(EngineFixtureTest, AFileCutShortKeepsItsCountAndTellsWhereItsReadStopped)
   ASSERT_EQ(damage->pages.size(), 1u);
   EXPECT_GE(damage->pages[0], pages / 2);
   EXPECT_EQ(gateway_.DamageOf(kVehicleFile)->damagedReads, 0u);
-  EXPECT_FALSE(gateway_.DamageOf(4).has_value());
+  EXPECT_FALSE(gateway_.DamageOf(static_cast<util::Table>(4)).has_value());
   files_.StopRecordManager();
 }
 

@@ -29,10 +29,7 @@ TEST(EngineSamplesTest, StatCountsTheRecordsOfRealFiles) {
     forms::HostFileSetReports reports(host);
     LegacyFileSet files(gateway, reports);
 
-    gateway.openKeyBuffer.Assign((kSamples / c.file).string() + " ");
-    ASSERT_EQ(gateway.Call(btrieve::kOpOpen, gateway.positionBlocks[0],
-                           gateway.RecordImage(kVehicleFile), gateway.openKeyBuffer),
-              0)
+    ASSERT_EQ(gateway.Open(kVehicleFile, (kSamples / c.file).string() + " ", kOpenNormal), 0)
         << c.file;
     EXPECT_EQ(files.GetRecordCount(0), c.records) << c.file;
     files.StopRecordManager();

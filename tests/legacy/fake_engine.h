@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/btrieve/btrcall.h"
+#include "legacy/gateway.h"
 
 namespace wl::legacy::testing {
 

@@ -15,23 +15,29 @@ namespace wl::legacy {
 namespace {
 
 using testing::FakeEngine;
+using util::Table;
+
+// What a number cast to a file may be besides the four files.
+constexpr Table kNotFiles[] = {static_cast<Table>(4), static_cast<Table>(5),
+                               static_cast<Table>(255)};
 
 TEST(GatewayTest, ReadPassesTheFilesOwnBlockBufferAndLengths) {
   struct Case {
-    int file;
+    Table file;
     std::int16_t recordLength;
   };
-  for (const Case c : {Case{0, 2069}, Case{1, 395}, Case{2, 158}, Case{3, 102}}) {
+  for (const Case c : {Case{kVehicleFile, 2069}, Case{kMaintenanceFile, 395}, Case{kPartFile, 158},
+                       Case{kImageFile, 102}}) {
     FakeEngine engine;
     Gateway gateway(&FakeEngine::Entry);
-    gateway.fileKeyBuffers[c.file].Assign("KEY");
+    gateway.SetFileKey(c.file, "KEY");
 
     EXPECT_EQ(gateway.Read(kOpGetFirst, c.file), 0);
 
     ASSERT_EQ(engine.calls.size(), 1u);
     const FakeEngine::Call& call = engine.calls[0];
     EXPECT_EQ(call.operation, kOpGetFirst);
-    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[c.file].data());
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[util::TableIndex(c.file)].data());
     EXPECT_EQ(call.data, gateway.RecordImage(c.file).data());
     EXPECT_EQ(call.dataLength, c.recordLength);
     EXPECT_EQ(call.key, "KEY" + std::string(125, ' '));
@@ -55,10 +61,10 @@ TEST(GatewayTest, AfterAFailedCallTheBuffersHoldWhatTheEngineLeft) {
 
   EXPECT_EQ(gateway.Read(kOpGetNext, kMaintenanceFile), kStatusEndOfFile);
 
-  EXPECT_EQ(gateway.positionBlocks[1][0], 0xAB);
-  EXPECT_EQ(gateway.MaintenanceRecord.VehicleKey().substr(0, 5), "CAR-9");
-  EXPECT_EQ(gateway.fileKeyBuffers[1].View().substr(0, 3), "\xE9t\xE9");
-  EXPECT_EQ(gateway.fileKeyBuffers[1].Image()[128], '\0');
+  EXPECT_EQ(gateway.positionBlocks()[1][0], 0xAB);
+  EXPECT_EQ(gateway.MaintenanceRecord().VehicleKey().substr(0, 5), "CAR-9");
+  EXPECT_EQ(gateway.fileKeyBuffers()[1].View().substr(0, 3), "\xE9t\xE9");
+  EXPECT_EQ(gateway.fileKeyBuffers()[1].Image()[128], '\0');
 }
 
 TEST(GatewayTest, AShortReadLeavesTheTailOfTheBufferAsItWasLaidOut) {
@@ -69,35 +75,35 @@ TEST(GatewayTest, AShortReadLeavesTheTailOfTheBufferAsItWasLaidOut) {
     return 0;
   };
   Gateway gateway(&FakeEngine::Entry);
-  gateway.ImageRecord.SetField(0, "OLD-CAR");
-  gateway.ImageRecord.SetField(2, "0000001");
-  gateway.ImageRecord.SetField(4, "picture.bmp");
+  gateway.ImageRecord().SetField(0, "OLD-CAR");
+  gateway.ImageRecord().SetField(2, "0000001");
+  gateway.ImageRecord().SetField(4, "picture.bmp");
 
   EXPECT_EQ(gateway.Read(kOpGetNext, kImageFile), 0);
 
-  EXPECT_EQ(gateway.ImageRecord.VehicleKey(), std::string(24, 'N'));
-  EXPECT_EQ(gateway.ImageRecord.EventNumber(), "NNNNNN1         ");
-  EXPECT_EQ(gateway.ImageRecord.Field(4), "picture.bmp" + std::string(29, ' '));
+  EXPECT_EQ(gateway.ImageRecord().VehicleKey(), std::string(24, 'N'));
+  EXPECT_EQ(gateway.ImageRecord().EventNumber(), "NNNNNN1         ");
+  EXPECT_EQ(gateway.ImageRecord().Field(4), "picture.bmp" + std::string(29, ' '));
 }
 
 TEST(GatewayTest, WithoutAnEntryPointEveryCallAnswersCallNotMadeAndTouchesNothing) {
   Gateway gateway(nullptr);
-  gateway.VehicleRecord.SetField(0, "KEEP");
-  const VehicleBuffer before = gateway.VehicleRecord;
+  gateway.VehicleRecord().SetField(0, "KEEP");
+  const VehicleBuffer before = gateway.VehicleRecord();
 
   for (std::int16_t op : {kOpGetFirst, kOpGetNext, kOpStop}) {
     EXPECT_EQ(gateway.Read(op, kVehicleFile), kStatusCallNotMade);
   }
-  EXPECT_EQ(gateway.VehicleRecord, before);
-  EXPECT_EQ(gateway.fileKeyBuffers[0].View(), std::string(128, '\0'));
+  EXPECT_EQ(gateway.VehicleRecord(), before);
+  EXPECT_EQ(gateway.fileKeyBuffers()[0].View(), std::string(128, '\0'));
 }
 
 TEST(GatewayTest, AFileIndexOutsideTheSetIsNotPassedToTheEngine) {
   FakeEngine engine;
   Gateway gateway(&FakeEngine::Entry);
-  for (int index : {-1, 4, 5, 1000}) {
-    EXPECT_EQ(gateway.Read(kOpGetFirst, index), kStatusCallNotMade) << index;
-    EXPECT_TRUE(gateway.RecordImage(index).empty()) << index;
+  for (const Table outside : kNotFiles) {
+    EXPECT_EQ(gateway.Read(kOpGetFirst, outside), kStatusCallNotMade);
+    EXPECT_TRUE(gateway.RecordImage(outside).empty());
   }
   EXPECT_TRUE(engine.calls.empty());
 }
@@ -128,10 +134,10 @@ TEST(GatewayTest, ReadInKeyOrderVisitsEveryRecordWithItsLengthAndLeavesTheBuffer
   ThreeParts parts;
   parts.lengths = {158, 100, 159};
   Gateway gateway(&FakeEngine::Entry);
-  gateway.PartRecord.SetField(0, "KEEP");
-  gateway.fileKeyBuffers[kPartFile].Assign("KEY");
-  const PartBuffer record = gateway.PartRecord;
-  const auto keys = gateway.fileKeyBuffers;
+  gateway.PartRecord().SetField(0, "KEEP");
+  gateway.SetFileKey(kPartFile, "KEY");
+  const PartBuffer record = gateway.PartRecord();
+  const auto keys = gateway.fileKeyBuffers();
 
   std::vector<std::string> seen;
   const std::int16_t status = gateway.ReadInKeyOrder(kPartFile, [&](std::span<const char> r) {
@@ -146,14 +152,14 @@ TEST(GatewayTest, ReadInKeyOrderVisitsEveryRecordWithItsLengthAndLeavesTheBuffer
   for (std::size_t i = 0; i < 4; ++i) {
     const FakeEngine::Call& call = parts.engine.calls[i];
     EXPECT_EQ(call.operation, i == 0 ? kOpGetFirst : kOpGetNext) << i;
-    EXPECT_EQ(call.positionBlock, gateway.positionBlocks[kPartFile].data());
+    EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[util::TableIndex(kPartFile)].data());
     EXPECT_NE(call.data, gateway.RecordImage(kPartFile).data());
     EXPECT_EQ(call.dataLength, PartLayout::kLength + 1);  // room to show a longer record
     EXPECT_EQ(call.keyLength, 128);
   }
   EXPECT_EQ(parts.engine.calls[0].key, std::string(128, ' '));
-  EXPECT_EQ(gateway.PartRecord, record);
-  EXPECT_EQ(gateway.fileKeyBuffers, keys);
+  EXPECT_EQ(gateway.PartRecord(), record);
+  EXPECT_EQ(gateway.fileKeyBuffers(), keys);
 }
 
 TEST(GatewayTest, ReadInKeyOrderEndsWhereTheVisitSaysSo) {
@@ -188,7 +194,8 @@ TEST(GatewayTest, GetPositionNamesTheAddressOnlyWhenTheEngineGivesFourBytes) {
 
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].operation, kOpGetPosition);
-    EXPECT_EQ(engine.calls[0].positionBlock, gateway.positionBlocks[kImageFile].data());
+    EXPECT_EQ(engine.calls[0].positionBlock,
+              gateway.positionBlocks()[util::TableIndex(kImageFile)].data());
     EXPECT_EQ(engine.calls[0].dataLength, 4);
   }
 }
@@ -198,13 +205,57 @@ TEST(GatewayTest, WholeFileReadAndGetPositionAreNotMadeOutsideTheSetOrWithoutAnE
   Gateway gateway(&FakeEngine::Entry);
   Gateway unbound(nullptr);
   auto visit = [](std::span<const char>) { return true; };
-  for (int index : {-1, 4}) {
-    EXPECT_EQ(gateway.ReadInKeyOrder(index, visit), kStatusCallNotMade) << index;
-    EXPECT_EQ(gateway.GetPosition(index), std::nullopt) << index;
+  for (const Table outside : kNotFiles) {
+    EXPECT_EQ(gateway.ReadInKeyOrder(outside, visit), kStatusCallNotMade);
+    EXPECT_EQ(gateway.GetPosition(outside), std::nullopt);
   }
   EXPECT_TRUE(engine.calls.empty());
   EXPECT_EQ(unbound.ReadInKeyOrder(kVehicleFile, visit), kStatusCallNotMade);
   EXPECT_EQ(unbound.GetPosition(kVehicleFile), std::nullopt);
+}
+
+TEST(GatewayTest, AnOpenModeIsTheKeyNumberOfThatOpenAloneAndItsStatusIsKept) {
+  FakeEngine engine;
+  engine.handler = [](const FakeEngine::Call& call, std::byte*, std::span<std::byte>,
+                      char*) -> std::int16_t { return call.operation == kOpOpen ? 12 : 0; };
+  Gateway gateway(&FakeEngine::Entry);
+
+  EXPECT_EQ(gateway.Open(kPartFile, "/old/WL03.TBL ", kOpenSalvage), 12);
+  EXPECT_EQ(gateway.lastStatus(), 12);
+  EXPECT_EQ(gateway.keyNumber(), 0);
+  EXPECT_EQ(gateway.Read(kOpGetFirst, kPartFile), 0);
+  EXPECT_EQ(gateway.lastStatus(), 12);  // reads keep their status in words of their own
+
+  ASSERT_EQ(engine.calls.size(), 2u);
+  const FakeEngine::Call& open = engine.calls[0];
+  EXPECT_EQ(open.positionBlock, gateway.positionBlocks()[util::TableIndex(kPartFile)].data());
+  EXPECT_EQ(open.data, gateway.RecordImage(kPartFile).data());
+  EXPECT_EQ(open.key, "/old/WL03.TBL" + std::string(115, ' '));
+  EXPECT_EQ(open.keyNumber, kOpenSalvage);
+  EXPECT_EQ(engine.calls[1].keyNumber, 0);
+  EXPECT_EQ(gateway.openKeyBuffer().View(), open.key);
+}
+
+TEST(GatewayTest, CallsOutsideTheFourFilesAreNotMade) {
+  FakeEngine engine;
+  Gateway gateway(&FakeEngine::Entry);
+  std::vector<std::byte> data(10);
+  FixedText<kKeyLength> key;
+  for (const Table outside : kNotFiles) {
+    EXPECT_EQ(gateway.Open(outside, "/old/WL05.TBL", kOpenNormal), kStatusCallNotMade);
+    EXPECT_EQ(gateway.ReadInto(kOpGetFirst, outside, data, key), kStatusCallNotMade);
+    gateway.SetFileKey(outside, "KEY");
+  }
+  EXPECT_TRUE(engine.calls.empty());
+  EXPECT_EQ(gateway.openKeyBuffer().View(), std::string(128, '\0'));
+  for (const auto& fileKey : gateway.fileKeyBuffers())
+    EXPECT_EQ(fileKey.View(), std::string(128, '\0'));
+  // Stat's position blocks run to 4, the unused one.
+  EXPECT_EQ(gateway.Stat(4, data, key), 0);
+  EXPECT_EQ(gateway.Stat(5, data, key), kStatusCallNotMade);
+  EXPECT_EQ(gateway.lastStatus(), kStatusCallNotMade);
+  ASSERT_EQ(engine.calls.size(), 1u);
+  EXPECT_EQ(engine.calls[0].positionBlock, gateway.positionBlocks()[4].data());
 }
 
 }  // namespace

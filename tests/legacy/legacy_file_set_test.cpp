@@ -45,7 +45,6 @@ class LegacyFileSetTest : public ::testing::Test {
 
 TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
   files_.sourceDir = "  /data/Old Files/ ";
-  gateway_.keyNumber = 7;
 
   EXPECT_TRUE(files_.OpenLegacyFiles());
 
@@ -53,16 +52,16 @@ TEST_F(LegacyFileSetTest, OpensTheFourFilesInOrderEachIntoItsOwnBlock) {
   ASSERT_EQ(engine_.calls.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     const FakeEngine::Call& call = engine_.calls[i];
-    EXPECT_EQ(call.operation, btrieve::kOpOpen);
-    EXPECT_EQ(call.positionBlock, gateway_.positionBlocks[i].data());
-    EXPECT_EQ(call.data, gateway_.RecordImage(i).data());
+    EXPECT_EQ(call.operation, kOpOpen);
+    EXPECT_EQ(call.positionBlock, gateway_.positionBlocks()[i].data());
+    EXPECT_EQ(call.data, gateway_.RecordImage(static_cast<util::Table>(i)).data());
     EXPECT_EQ(call.dataLength, lengths[i]);
     EXPECT_EQ(call.key, Padded("/data/Old Files/WL0" + std::to_string(i + 1) + ".TBL ", 128));
     EXPECT_TRUE(call.keyEndsWithZero);
     EXPECT_EQ(call.keyLength, 128);
     EXPECT_EQ(call.keyNumber, 0);
   }
-  EXPECT_EQ(gateway_.lastStatus, 0);
+  EXPECT_EQ(gateway_.lastStatus(), 0);
   EXPECT_EQ(files_.sourceDir, "  /data/Old Files/ ");  // normalised copies only
   EXPECT_TRUE(host_.calls.empty());
 }
@@ -77,7 +76,7 @@ TEST_F(LegacyFileSetTest, OnlyThePartFileMissingGivesOneReportAndStops) {
   EXPECT_FALSE(files_.OpenLegacyFiles());
 
   EXPECT_EQ(engine_.calls.size(), 3u);  // the image file is not tried
-  EXPECT_EQ(gateway_.lastStatus, 12);
+  EXPECT_EQ(gateway_.lastStatus(), 12);
   EXPECT_EQ(host_.Messages(), std::vector{RecordingHost::MessageCall(
                                   OpenReport(12, 3, "/old/WL03.TBL "), "Database Information",
                                   host::Icon::kInformation)});
@@ -140,13 +139,12 @@ TEST_F(LegacyFileSetTest, RecordCountIsReadFromStatBytesSixToNine) {
       std::memcpy(data.data() + 6, c.bytes, 4);
       return 0;
     };
-    gateway_.keyNumber = 3;
     EXPECT_EQ(files_.GetRecordCount(2), c.count);
 
     ASSERT_EQ(engine_.calls.size(), 1u);
     const FakeEngine::Call& call = engine_.calls[0];
-    EXPECT_EQ(call.operation, btrieve::kOpStat);
-    EXPECT_EQ(call.positionBlock, gateway_.positionBlocks[2].data());
+    EXPECT_EQ(call.operation, kOpStat);
+    EXPECT_EQ(call.positionBlock, gateway_.positionBlocks()[2].data());
     EXPECT_EQ(call.data, files_.StatBlock.data());
     EXPECT_EQ(call.dataLength, 48);
     EXPECT_EQ(call.key, std::string(255, ' '));
@@ -158,7 +156,9 @@ TEST_F(LegacyFileSetTest, RecordCountIsReadFromStatBytesSixToNine) {
 }
 
 TEST_F(LegacyFileSetTest, AFailedStatReportsTheIndexAsFileNumberAndCountsZero) {
-  gateway_.openKeyBuffer.Assign("/old/WL04.TBL ");
+  // The key text a report shows is the path of the last Open.
+  ASSERT_EQ(gateway_.Open(kImageFile, "/old/WL04.TBL ", kOpenNormal), 0);
+  engine_.calls.clear();
   engine_.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte> data,
                        char*) -> std::int16_t {
     std::memset(data.data(), 0x01, data.size());
@@ -167,7 +167,7 @@ TEST_F(LegacyFileSetTest, AFailedStatReportsTheIndexAsFileNumberAndCountsZero) {
 
   EXPECT_EQ(files_.GetRecordCount(1), 0);
 
-  EXPECT_EQ(gateway_.lastStatus, 3);
+  EXPECT_EQ(gateway_.lastStatus(), 3);
   ASSERT_EQ(host_.Messages().size(), 1u);
   EXPECT_EQ(host_.Messages()[0].text,
             "DBRC:  3 during OPCODE:  15 on FILE NO:  1\rKEYVAL: " + Padded("/old/WL04.TBL ", 80) +
@@ -184,7 +184,7 @@ TEST_F(LegacyFileSetTest, ACountNoFileCanHoldIsReportedAsDamageNeverShownNegativ
       return 0;
     };
     EXPECT_EQ(files_.GetRecordCount(1), 0);
-    EXPECT_EQ(gateway_.lastStatus, 2);
+    EXPECT_EQ(gateway_.lastStatus(), 2);
     ASSERT_EQ(host_.Messages().size(), 1u);
     EXPECT_TRUE(host_.Messages()[0].text.starts_with("DBRC:  2 during OPCODE:  15 on FILE NO:  1"));
   }
@@ -207,21 +207,21 @@ TEST_F(LegacyFileSetTest, AWalkOfKeyZeroCountsTheRecordsUpToItsEndingStatus) {
     int reads = 0;
     engine_.handler = [&](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
                           char*) -> std::int16_t { return reads++ < c.records ? 0 : c.ending; };
-    gateway_.fileKeyBuffers[2].Assign("kept");
+    gateway_.SetFileKey(kPartFile, "kept");
     const FileReach reach = files_.WalkFile(2, c.count);
     EXPECT_EQ(reach.fileIndex, 2);
     EXPECT_EQ(reach.reached, c.records);
     EXPECT_EQ(reach.endStatus, c.ending);
-    EXPECT_EQ(reach.endOperation, c.records == 0 ? btrieve::kOpGetFirst : btrieve::kOpGetNext);
+    EXPECT_EQ(reach.endOperation, c.records == 0 ? kOpGetFirst : kOpGetNext);
     EXPECT_EQ(reach.Damaged(), c.damaged);
     EXPECT_EQ(reach.NotReached(), c.notReached);
     ASSERT_EQ(engine_.calls.size(), static_cast<std::size_t>(c.records + 1));
-    EXPECT_EQ(engine_.calls[0].operation, btrieve::kOpGetFirst);
-    EXPECT_EQ(engine_.calls[0].positionBlock, gateway_.positionBlocks[2].data());
+    EXPECT_EQ(engine_.calls[0].operation, kOpGetFirst);
+    EXPECT_EQ(engine_.calls[0].positionBlock, gateway_.positionBlocks()[2].data());
     EXPECT_EQ(engine_.calls[0].dataLength, 158);
     // The conversion's buffers are left alone.
-    EXPECT_NE(engine_.calls[0].data, gateway_.RecordImage(2).data());
-    EXPECT_EQ(TrimmedView(gateway_.fileKeyBuffers[2].View()), "kept");
+    EXPECT_NE(engine_.calls[0].data, gateway_.RecordImage(kPartFile).data());
+    EXPECT_EQ(TrimmedView(gateway_.fileKeyBuffers()[2].View()), "kept");
   }
   EXPECT_TRUE(host_.calls.empty());
 }
@@ -237,14 +237,16 @@ TEST_F(LegacyFileSetTest, AnIndexWithoutAPositionBlockIsReportedNotPassed) {
 }
 
 TEST_F(LegacyFileSetTest, StopUsesItsOwnBlockAndShowsNothingWhenItWorks) {
-  gateway_.openKeyBuffer.Assign("/old/WL04.TBL ");
+  // The key text a report shows is the path of the last Open.
+  ASSERT_EQ(gateway_.Open(kImageFile, "/old/WL04.TBL ", kOpenNormal), 0);
+  engine_.calls.clear();
   files_.StopRecordManager();
 
   ASSERT_EQ(engine_.calls.size(), 1u);
   const FakeEngine::Call& call = engine_.calls[0];
-  EXPECT_EQ(call.operation, btrieve::kOpStop);
-  EXPECT_EQ(call.positionBlock, gateway_.stopPositionBlock.data());
-  EXPECT_EQ(call.data, gateway_.VehicleRecord.Image().data());
+  EXPECT_EQ(call.operation, kOpStop);
+  EXPECT_EQ(call.positionBlock, gateway_.stopPositionBlock().data());
+  EXPECT_EQ(call.data, gateway_.VehicleRecord().Image().data());
   EXPECT_EQ(call.dataLength, 2069);
   EXPECT_EQ(call.key, Padded("/old/WL04.TBL ", 128));
   EXPECT_EQ(call.keyLength, 128);
@@ -255,7 +257,7 @@ TEST_F(LegacyFileSetTest, AFailedStopShowsUnableToClose) {
   engine_.handler = [](const FakeEngine::Call&, std::byte*, std::span<std::byte>,
                        char*) -> std::int16_t { return 20; };
   files_.StopRecordManager();
-  EXPECT_EQ(gateway_.lastStatus, 20);
+  EXPECT_EQ(gateway_.lastStatus(), 20);
   EXPECT_EQ(host_.calls,
             std::vector{RecordingHost::MessageCall("Unable to close database.", "Critical Error",
                                                    host::Icon::kCritical)});
@@ -283,7 +285,7 @@ TEST(LegacyFileSetWithoutEngineTest, EveryStepEndsWithAVisibleFailure) {
 // after one the records it could not read, counted as not reached. None calls them errors.
 TEST(DamageTextTest, TheCountsAreTheOnesKnownWhenTheTextIsShown) {
   FileReach damaged;
-  damaged.fileIndex = kPartFile;
+  damaged.fileIndex = 2;  // the part file
   damaged.recordCount = 100;
   damaged.reached = 40;
   damaged.endOperation = kOpGetNext;

@@ -69,6 +69,19 @@ TEST_F(FileExistsTest, FindsWhatTheRecordManagersOpenFinds) {
   EXPECT_TRUE(FileExists((dir_.parent_path() / changed / "wl01.tbl").string()));
 }
 
+TEST_F(FileExistsTest, ResolvingAnOldFilePathNamesTheFileFoundOrTheRecordManagersStatus) {
+  const util::Result<std::string> found = ResolveOldFilePath(dir_.string() + "\\wl02.TBL");
+  ASSERT_TRUE(found.ok()) << found.status().ToString();
+  EXPECT_EQ(*found, In("wl02.tbl"));  // backslashes separate, and case is matched in any form
+  // Only the names that must be matched are: one that exists stays as written.
+  EXPECT_EQ(ResolveOldFilePath(In("WL01.TBL")).value(), In("WL01.TBL"));
+  const util::Result<std::string> missing = ResolveOldFilePath(In("WL04.TBL"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.status().number(), 12);
+  EXPECT_NE(missing.status().message().find("WL04.TBL"), std::string::npos);
+  EXPECT_EQ(ResolveOldFilePath("").status().number(), 11);
+}
+
 TEST_F(FileExistsTest, AFifoIsNotAFileAndDoesNotBlock) {
   ASSERT_EQ(::mkfifo(In("WL05.TBL").c_str(), 0600), 0);
   EXPECT_FALSE(FileExists(In("WL05.TBL")));

@@ -30,7 +30,7 @@ class StepsTest : public ::testing::Test {
   // The file (0 to 3) whose position block a call was given; -1 for none of the four.
   int FileOf(const FakeEngine::Call& call) const {
     for (int i = 0; i < kFileCount; ++i)
-      if (call.positionBlock == gateway_.positionBlocks[static_cast<std::size_t>(i)].data())
+      if (call.positionBlock == gateway_.positionBlocks()[static_cast<std::size_t>(i)].data())
         return i;
     return -1;
   }
@@ -48,21 +48,21 @@ class StepsTest : public ::testing::Test {
         return std::find(files.begin(), files.end(), file) != files.end();
       };
       switch (call.operation) {
-        case btrieve::kOpOpen:
-          if (call.keyNumber == btrieve::kOpenSalvage) {
+        case kOpOpen:
+          if (call.keyNumber == kOpenSalvage) {
             salvageMode_.push_back(file);
             return in(unopenable) ? 12 : 0;
           }
           return file == unopenable_ ? 12 : 0;
-        case btrieve::kOpStat: {
+        case kOpStat: {
           const auto count = static_cast<std::uint32_t>(counts[static_cast<std::size_t>(file)]);
           std::memcpy(data.data() + 6, &count, sizeof count);
           return 0;
         }
-        case btrieve::kOpGetFirst:
+        case kOpGetFirst:
           reads_[static_cast<std::size_t>(file)] = 0;
           [[fallthrough]];
-        case btrieve::kOpGetNext: {
+        case kOpGetNext: {
           const bool salvaged = std::count(salvageMode_.begin(), salvageMode_.end(), file) > 0;
           if (in(damaged) && !salvaged) return 2;
           return reads_[static_cast<std::size_t>(file)]++ < counts[static_cast<std::size_t>(file)]

@@ -18,6 +18,7 @@
 #include "platform/btrieve/status.h"
 #include "platform/btrieve/walk_marks.h"
 #include "util/bytes.h"
+#include "util/text.h"
 
 namespace wl::btrieve {
 
@@ -139,9 +140,8 @@ class Engine {
     // The path is the key buffer's text, without the blanks and NULs that pad it.
     const std::uint8_t* end = key + keyLength;
     const std::uint8_t* nul = std::find(key, end, std::uint8_t{0});
-    std::string path(key, nul);
-    while (!path.empty() && path.back() == ' ')
-      path.pop_back();
+    const std::string path(util::TrimEnd(
+        std::string_view(reinterpret_cast<const char*>(key), static_cast<std::size_t>(nul - key))));
     if (path.empty()) return kStatusInvalidFileName;
 
     // Reading the file can take a while; other positions need not wait for it.

@@ -14,6 +14,9 @@
 #include "platform/btrieve/path_lookup.h"
 #include "platform/btrieve/status.h"
 #include "util/bytes.h"
+#include "util/status.h"
+#include "util/text.h"
+#include "util/unique_fd.h"
 
 namespace wl::btrieve {
 
@@ -38,6 +41,13 @@ std::string Hex8(unsigned value) {
   return text;
 }
 
+// Where a header field lies, as the reasons name it: "0x4a", "0x106".
+std::string Offset(std::size_t offset) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%02zx", offset);
+  return text;
+}
+
 std::string Bytes4(const std::uint8_t* p) {
   char text[16];
   std::snprintf(text, sizeof text, "%02x %02x %02x %02x", p[0], p[1], p[2], p[3]);
@@ -52,20 +62,6 @@ std::string Num(std::uint64_t value) {
 std::string SegmentName(unsigned key, std::size_t segment) {
   return "key " + Num(key) + (segment > 0 ? " segment " + Num(segment) : "");
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsV6ControlRecord(const std::uint8_t* page) {
   const std::uint8_t* signature = page + kFcrSignature;
@@ -83,6 +79,11 @@ BtrieveFile::OpenResult Failure(std::int16_t status, std::string reason) {
   return result;
 }
 
+// A failure's number is the status the open answers.
+BtrieveFile::OpenResult Failure(const util::Status& failure) {
+  return Failure(static_cast<std::int16_t>(failure.number()), failure.message());
+}
+
 }  // namespace
 
 BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
@@ -91,8 +92,8 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   if (status != kStatusOk) return Failure(status, "cannot find \"" + path + "\"");
 
   // Non-blocking, so that a path naming a pipe answers a status instead of waiting forever.
-  FileDescriptor fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) {
     int error = errno;
     if (error == EACCES || error == EPERM) {
       return Failure(kStatusAccessDenied, "no permission to read \"" + resolved + "\"");
@@ -104,7 +105,7 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
     return Failure(kStatusIoError, "cannot open \"" + resolved + "\": " + std::strerror(error));
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
+  if (::fstat(fd.Get(), &info) != 0) {
     return Failure(kStatusIoError, std::string("cannot examine the file: ") + std::strerror(errno));
   }
   if (!S_ISREG(info.st_mode)) {
@@ -117,14 +118,12 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return FromBytes({});
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-  OpenResult result;
-  result.status = FileBytes::Read(fd.get(), size, &file->read_, &result.reason);
-  if (result.status != kStatusOk) return result;
+  util::Result<FileBytes> read = FileBytes::Read(fd.Get(), size);
+  if (!read.ok()) return Failure(read.status());
+  file->read_ = std::move(read).value();
   file->data_ = file->read_.data();
   file->size_ = file->read_.size();
-  result.status = file->Parse(&result.reason);
-  if (result.status == kStatusOk) result.file = std::move(file);
-  return result;
+  return Parsed(std::move(file));
 }
 
 BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {
@@ -132,65 +131,75 @@ BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) 
   file->owned_ = std::move(bytes);
   file->data_ = file->owned_.data();
   file->size_ = file->owned_.size();
+  return Parsed(std::move(file));
+}
+
+BtrieveFile::OpenResult BtrieveFile::Parsed(std::unique_ptr<BtrieveFile> file) {
+  if (util::Status status = file->Parse(); !status.ok()) return Failure(status);
   OpenResult result;
-  result.status = file->Parse(&result.reason);
-  if (result.status == kStatusOk) result.file = std::move(file);
+  result.file = std::move(file);
   return result;
 }
 
-std::int16_t BtrieveFile::Parse(std::string* reason) {
+util::Status BtrieveFile::Parse() {
   if (size_ == 0) {
-    *reason = "the file is empty";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(kStatusNotBtrieveFile, "the file is empty");
   }
   if (size_ < kMinPageSize) {
-    *reason = "the file is " + Num(size_) + " bytes long, shorter than the smallest page (512)";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "the file is " + Num(size_) + " bytes long, shorter than the smallest page (512)");
   }
   const std::uint8_t* fcr = data_;
   std::uint16_t pageSize = ReadU16(fcr + kFcrPageSize);
   bool v5 = ReadU32(fcr + kFcrSignature) == 0;
   bool v6 = IsV6ControlRecord(fcr);
   if (!v5 && !v6) {
-    *reason = "the file begins with bytes " + Bytes4(fcr) +
-              "; a 5.x data file begins with 00 00 00 00, a 6.x one with 46 43 00 00 (\"FC\")";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "the file begins with bytes " + Bytes4(fcr) +
+            "; a 5.x data file begins with 00 00 00 00, a 6.x one with 46 43 00 00 (\"FC\")");
   }
   if (v6 && (ReadU16(fcr + kFcrVersionV6) >> 8) != 6) {
-    *reason = "format version word at 0x4a is " + Hex16(ReadU16(fcr + kFcrVersionV6)) +
-              "; a 6.x file holds 0x0600 to 0x06ff (later versions are not read)";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "format version word at " + Offset(kFcrVersionV6) + " is " +
+            Hex16(ReadU16(fcr + kFcrVersionV6)) +
+            "; a 6.x file holds 0x0600 to 0x06ff (later versions are not read)");
   }
   if (pageSize < kMinPageSize || pageSize > kMaxPageSize || pageSize % kMinPageSize != 0) {
-    *reason =
-        "page size at 0x08 is " + Num(pageSize) + "; expected a multiple of 512 from 512 to 4096";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(kStatusNotBtrieveFile,
+                               "page size at " + Offset(kFcrPageSize) + " is " + Num(pageSize) +
+                                   "; expected a multiple of 512 from 512 to 4096");
   }
   facts_.pageSize = pageSize;
   facts_.physicalPageCount = static_cast<std::uint32_t>(size_ / pageSize);
-  return v5 ? ParseV5(reason) : ParseV6(reason);
+  return v5 ? ParseV5() : ParseV6();
 }
 
-std::int16_t BtrieveFile::ParseV5(std::string* reason) {
+util::Status BtrieveFile::ParseV5() {
   const std::uint8_t* fcr = data_;
   facts_.version = FormatVersion::kV5;
   facts_.versionWord = ReadU16(fcr + kFcrVersionV5);
   unsigned major = facts_.versionWord >> 8;
   if (major < 3 || major > 5) {
-    *reason = "format version word at 0x06 is " + Hex16(facts_.versionWord) +
-              "; a 5.x file holds 0x0300 to 0x05ff";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(kStatusNotBtrieveFile, "format version word at " +
+                                                          Offset(kFcrVersionV5) + " is " +
+                                                          Hex16(facts_.versionWord) +
+                                                          "; a 5.x file holds 0x0300 to 0x05ff");
   }
   if (ReadU16(fcr + kFcrLayout) != 0) {
-    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
-              "; expected 0 (other values mark a layout this engine does not read)";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "header word at " + Offset(kFcrLayout) + " is " + Hex16(ReadU16(fcr + kFcrLayout)) +
+            "; expected 0 (other values mark a layout this engine does not read)");
   }
   if (ReadU16(fcr + kFcrConsistency) == kInconsistent) {
-    *reason =
-        "header word at 0x22 is 0xffff: the file is marked inconsistent (it needs the "
-        "engine's recovery)";
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError,
+                               "header word at " + Offset(kFcrConsistency) + " is " +
+                                   Hex16(kInconsistent) +
+                                   ": the file is marked inconsistent (it needs the "
+                                   "engine's recovery)");
   }
   facts_.pageCount = facts_.physicalPageCount;
   facts_.slotPrefix = 0;
@@ -200,15 +209,16 @@ std::int16_t BtrieveFile::ParseV5(std::string* reason) {
   CheckLength(named <= kMaxFileSize / facts_.pageSize ? named : 0);
   facts_.namedPageCount =
       cutReason_.empty() ? facts_.pageCount : std::max(named, facts_.pageCount + 1);
-  return ParseKeys(fcr, reason);
+  return ParseKeys(fcr);
 }
 
-std::int16_t BtrieveFile::ParseV6(std::string* reason) {
+util::Status BtrieveFile::ParseV6() {
   const std::uint32_t ps = facts_.pageSize;
   if (facts_.physicalPageCount < 4) {
-    *reason = "the file holds " + Num(facts_.physicalPageCount) + " pages of " + Num(ps) +
-              " bytes; a 6.x file needs at least 4 (two control records, one allocation table)";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "the file holds " + Num(facts_.physicalPageCount) + " pages of " + Num(ps) +
+            " bytes; a 6.x file needs at least 4 (two control records, one allocation table)");
   }
   // Two copies of the control record; the one written last carries the larger counter.
   const std::uint8_t* fcr = data_;
@@ -216,15 +226,17 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   if (IsV6ControlRecord(second) &&
       ReadU32(second + kFcrUsageCount) > ReadU32(fcr + kFcrUsageCount)) {
     if (ReadU16(second + kFcrPageSize) != ps) {
-      *reason = "page size at 0x08 of the newer control record (page 1) is " +
-                Num(ReadU16(second + kFcrPageSize)) + "; the first copy says " + Num(ps);
-      return kStatusIoError;
+      return util::Status::Error(kStatusIoError, "page size at " + Offset(kFcrPageSize) +
+                                                     " of the newer control record (page 1) is " +
+                                                     Num(ReadU16(second + kFcrPageSize)) +
+                                                     "; the first copy says " + Num(ps));
     }
     if ((ReadU16(second + kFcrVersionV6) >> 8) != 6) {
-      *reason = "format version word at 0x4a of the newer control record (page 1) is " +
-                Hex16(ReadU16(second + kFcrVersionV6)) +
-                "; expected 0x0600 to 0x06ff like the first copy";
-      return kStatusIoError;
+      return util::Status::Error(kStatusIoError,
+                                 "format version word at " + Offset(kFcrVersionV6) +
+                                     " of the newer control record (page 1) is " +
+                                     Hex16(ReadU16(second + kFcrVersionV6)) +
+                                     "; expected 0x0600 to 0x06ff like the first copy");
     }
     fcr = second;
   }
@@ -232,23 +244,23 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   facts_.versionWord = ReadU16(fcr + kFcrVersionV6);
   facts_.slotPrefix = kV6SlotPrefix;
   if (ReadU16(fcr + kFcrLayout) != 0) {
-    *reason = "header word at 0x0a is " + Hex16(ReadU16(fcr + kFcrLayout)) +
-              "; expected 0 (other values mark a layout this engine does not read)";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "header word at " + Offset(kFcrLayout) + " is " + Hex16(ReadU16(fcr + kFcrLayout)) +
+            "; expected 0 (other values mark a layout this engine does not read)");
   }
   if (fcr[kFcrKeyCountByte] != ReadU16(fcr + kFcrKeyCount)) {
-    *reason = "key count at 0x14 is " + Num(ReadU16(fcr + kFcrKeyCount)) +
-              " but the key count byte at 0x76 is " + Num(fcr[kFcrKeyCountByte]) +
-              "; the two must agree";
-    return kStatusIoError;
+    return util::Status::Error(
+        kStatusIoError, "key count at " + Offset(kFcrKeyCount) + " is " +
+                            Num(ReadU16(fcr + kFcrKeyCount)) + " but the key count byte at " +
+                            Offset(kFcrKeyCountByte) + " is " + Num(fcr[kFcrKeyCountByte]) +
+                            "; the two must agree");
   }
   for (std::size_t i = kFcrDefaultAcs;
        i < kFcrDefaultAcs + kAcsNameLength && fcr[i] != 0 && fcr[i] != 0xFF; ++i) {
     facts_.defaultAcsName.push_back(static_cast<char>(fcr[i]));
   }
-  while (!facts_.defaultAcsName.empty() && facts_.defaultAcsName.back() == ' ') {
-    facts_.defaultAcsName.pop_back();
-  }
+  facts_.defaultAcsName.resize(util::TrimEnd(facts_.defaultAcsName).size());
 
   // The page allocation table maps logical pages to physical ones, in groups of
   // ps/4 pages: two copies of a table page, then the pages the table describes.
@@ -256,9 +268,10 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   // page size is damage.
   const std::uint32_t logicalCount = ReadSwapped32(fcr + kFcrPageCount);
   if (logicalCount > kMaxFileSize / ps) {
-    *reason = "logical page count at 0x26 is " + Num(logicalCount) + "; a file of " + Num(ps) +
-              "-byte pages holds at most " + Num(kMaxFileSize / ps);
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError, "logical page count at " + Offset(kFcrPageCount) +
+                                                   " is " + Num(logicalCount) + "; a file of " +
+                                                   Num(ps) + "-byte pages holds at most " +
+                                                   Num(kMaxFileSize / ps));
   }
   const std::uint32_t perTable = ps / kPatEntrySize - kPatHeaderEntries;
   // The logical pages whose table the file holds: where a copy stopped early, the table pages
@@ -283,9 +296,9 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
     bool aOk = IsPatPage(a);
     bool bOk = IsPatPage(b);
     if (!aOk && !bOk) {
-      *reason = "page allocation table " + Num(group) + ": neither page " + Num(first) +
-                " nor page " + Num(first + 1) + " begins with \"PP\"";
-      return kStatusIoError;
+      return util::Status::Error(kStatusIoError, "page allocation table " + Num(group) +
+                                                     ": neither page " + Num(first) + " nor page " +
+                                                     Num(first + 1) + " begins with \"PP\"");
     }
     const std::uint8_t* table =
         (bOk && (!aOk || ReadU32(b + kPatUsageCount) > ReadU32(a + kPatUsageCount))) ? b : a;
@@ -305,11 +318,11 @@ std::int16_t BtrieveFile::ParseV6(std::string* reason) {
   facts_.pageCount = described;
   facts_.namedPageCount = logicalCount;
   CheckLength(needed);
-  return ParseKeys(fcr, reason);
+  return ParseKeys(fcr);
 }
 
-std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason) {
-  if (std::int16_t status = ParseRecordFacts(fcr, reason); status != kStatusOk) return status;
+util::Status BtrieveFile::ParseKeys(const std::uint8_t* fcr) {
+  if (util::Status status = ParseRecordFacts(fcr); !status.ok()) return status;
   const std::uint16_t keyCount = ReadU16(fcr + kFcrKeyCount);
   std::size_t nextSegment = kFcrFirstSegment;
   std::uint32_t linkedKeys = 0;
@@ -317,29 +330,29 @@ std::int16_t BtrieveFile::ParseKeys(const std::uint8_t* fcr, std::string* reason
     // 5.x keys follow one another; a 6.x file says where each begins.
     std::size_t offset = nextSegment;
     if (facts_.version == FormatVersion::kV6) {
-      if (std::int16_t status = FindKey(fcr, k, &offset, reason); status != kStatusOk) {
+      if (util::Status status = FindKey(fcr, k, &offset); !status.ok()) {
         return status;
       }
     }
     KeyDef key;
-    if (std::int16_t status = ParseKey(fcr, k, &offset, &key, reason); status != kStatusOk) {
+    if (util::Status status = ParseKey(fcr, k, &offset, &key); !status.ok()) {
       return status;
     }
     nextSegment = offset;
-    if (std::int16_t status = CheckKeyEntries(k, &key, reason); status != kStatusOk) {
+    if (util::Status status = CheckKeyEntries(k, &key); !status.ok()) {
       return status;
     }
     if (key.linkedDuplicates) ++linkedKeys;
     facts_.keys.push_back(std::move(key));
   }
-  if (std::int16_t status = CheckSlotLayout(linkedKeys, reason); status != kStatusOk) {
+  if (util::Status status = CheckSlotLayout(linkedKeys); !status.ok()) {
     return status;
   }
   FindDataPages();
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
-std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string* reason) {
+util::Status BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr) {
   facts_.recordLength = ReadU16(fcr + kFcrRecordLength);
   facts_.physicalRecordLength = ReadU16(fcr + kFcrPhysicalLength);
   facts_.recordCount = ReadSwapped32(fcr + kFcrRecordCount);
@@ -349,77 +362,86 @@ std::int16_t BtrieveFile::ParseRecordFacts(const std::uint8_t* fcr, std::string*
   facts_.lastPageFree = ReadU16(fcr + kFcrLastPageFree);
   facts_.variableLength = (facts_.fileFlags & kFileVariable) != 0;
   if (facts_.fileFlags & kFileCompressed) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
-              ": the records are compressed (0x0008), which this engine does not read";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(kStatusNotBtrieveFile,
+                               "file flags at " + Offset(kFcrFileFlags) + " are " +
+                                   Hex16(facts_.fileFlags) + ": the records are compressed (" +
+                                   Hex16(kFileCompressed) + "), which this engine does not read");
   }
   if (facts_.fileFlags & kFileBlankTruncation) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
-              ": the records use blank truncation (0x0002), which this engine does not read";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(kStatusNotBtrieveFile, "file flags at " + Offset(kFcrFileFlags) +
+                                                          " are " + Hex16(facts_.fileFlags) +
+                                                          ": the records use blank truncation (" +
+                                                          Hex16(kFileBlankTruncation) +
+                                                          "), which this engine does not read");
   }
   if (facts_.fileFlags & kFileVariableTailTables) {
-    *reason = "file flags at 0x106 are " + Hex16(facts_.fileFlags) +
-              ": variable-length tails in allocation tables (0x0800, 7.x), which this engine "
-              "does not read";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "file flags at " + Offset(kFcrFileFlags) + " are " + Hex16(facts_.fileFlags) +
+            ": variable-length tails in allocation tables (" + Hex16(kFileVariableTailTables) +
+            ", 7.x), which this engine "
+            "does not read");
   }
   if (facts_.recordLength == 0) {
-    *reason = "record length at 0x16 is 0; a record needs at least one byte";
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError, "record length at " + Offset(kFcrRecordLength) +
+                                                   " is 0; a record needs at least one byte");
   }
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
-std::int16_t BtrieveFile::FindKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
-                                  std::string* reason) const {
+util::Status BtrieveFile::FindKey(const std::uint8_t* fcr, std::uint16_t k,
+                                  std::size_t* offset) const {
   const std::uint32_t ps = facts_.pageSize;
   const std::size_t table = ReadU16(fcr + kFcrKeyTable);
   const std::size_t entry = table + kKeyTableEntrySize * k;
   if (entry + kKeyTableEntrySize > ps) {
-    *reason = "key " + Num(k) + ": its entry in the key table (table at 0x78 = " + Hex16(table) +
-              ") lies past the end of the " + Num(ps) + "-byte control record";
-    return kStatusIoError;
+    return util::Status::Error(
+        kStatusIoError, "key " + Num(k) + ": its entry in the key table (table at " +
+                            Offset(kFcrKeyTable) + " = " + Hex16(table) +
+                            ") lies past the end of the " + Num(ps) + "-byte control record");
   }
   *offset = ReadU16(fcr + entry);
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
-std::int16_t BtrieveFile::ParseKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
-                                   KeyDef* key, std::string* reason) {
+util::Status BtrieveFile::ParseKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
+                                   KeyDef* key) {
   for (;;) {
     if (key->segments.size() >= kMaxSegments) {
-      *reason = "key " + Num(k) +
-                " has more than 119 segments (the flag 0x10, another segment follows, never "
-                "ends)";
-      return kStatusIoError;
+      return util::Status::Error(
+          kStatusIoError,
+          "key " + Num(k) +
+              " has more than 119 segments (the flag 0x10, another segment follows, never "
+              "ends)");
     }
-    if (std::int16_t status = ParseSegment(fcr, k, *offset, key, reason); status != kStatusOk) {
+    if (util::Status status = ParseSegment(fcr, k, *offset, key); !status.ok()) {
       return status;
     }
     *offset += kSegmentSize;
-    if (!(key->segments.back().flags & kKeySegmented)) return kStatusOk;
+    if (!(key->segments.back().flags & kKeySegmented)) return util::Status::Ok();
   }
 }
 
-std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k, std::size_t offset,
-                                       KeyDef* key, std::string* reason) {
+util::Status BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k, std::size_t offset,
+                                       KeyDef* key) {
   const std::uint32_t ps = facts_.pageSize;
   const std::string name = SegmentName(k, key->segments.size());
   if (offset < kFcrFirstSegment || offset + kSegmentSize > ps) {
-    *reason = name + ": its descriptor at " + Hex16(static_cast<unsigned>(offset)) +
-              " lies outside the control record's descriptor area, " + Hex16(kFcrFirstSegment) +
-              " to the page end " + Hex16(ps) + " (page size " + Num(ps) + ")";
-    return kStatusIoError;
+    return util::Status::Error(
+        kStatusIoError, name + ": its descriptor at " + Hex16(static_cast<unsigned>(offset)) +
+                            " lies outside the control record's descriptor area, " +
+                            Hex16(kFcrFirstSegment) + " to the page end " + Hex16(ps) +
+                            " (page size " + Num(ps) + ")");
   }
   const std::uint8_t* s = fcr + offset;
   SegmentDef segment;
   segment.flags = ReadU16(s + kSegmentFlags);
   const std::uint16_t position = ReadU16(s + kSegmentPosition);
   if (position < facts_.slotPrefix) {
-    *reason = name + ": position " + Num(position) +
-              " lies in the 2-byte record prefix of a 6.x file; positions start at 2";
-    return kStatusIoError;
+    return util::Status::Error(
+        kStatusIoError,
+        name + ": position " + Num(position) +
+            " lies in the 2-byte record prefix of a 6.x file; positions start at 2");
   }
   segment.position = static_cast<std::uint16_t>(position - facts_.slotPrefix);
   segment.length = ReadU16(s + kSegmentLength);
@@ -432,14 +454,13 @@ std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k,
     segment.rawType = static_cast<std::uint8_t>(segment.type);
   }
   if (segment.length == 0) {
-    *reason = name + ": segment length is 0";
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError, name + ": segment length is 0");
   }
   if (static_cast<std::uint32_t>(segment.position) + segment.length > facts_.recordLength) {
-    *reason = name + ": bytes " + Num(segment.position) + " to " +
-              Num(segment.position + segment.length - 1u) + " reach past the record length " +
-              Num(facts_.recordLength);
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError, name + ": bytes " + Num(segment.position) + " to " +
+                                                   Num(segment.position + segment.length - 1u) +
+                                                   " reach past the record length " +
+                                                   Num(facts_.recordLength));
   }
   if (segment.flags & kKeyAlternateCollation) {
     std::uint32_t page = (static_cast<std::uint32_t>(s[kSegmentAcsPageHigh]) << 16) |
@@ -447,9 +468,8 @@ std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k,
     if (facts_.version == FormatVersion::kV5 && page == 0) {
       page = 1;  // 5.x keeps its one sequence on page 1
     }
-    if (std::int16_t status = LoadAcs(page, &segment.acs, reason); status != kStatusOk) {
-      *reason = name + ": " + *reason;
-      return status;
+    if (util::Status status = LoadAcs(page, &segment.acs); !status.ok()) {
+      return util::Status::Error(status.number(), name + ": " + status.message());
     }
   }
   if (key->segments.empty()) {
@@ -461,76 +481,80 @@ std::int16_t BtrieveFile::ParseSegment(const std::uint8_t* fcr, std::uint16_t k,
     key->dupOffset = ReadU16(s + kSegmentDupOffset);
   }
   key->segments.push_back(segment);
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
-std::int16_t BtrieveFile::CheckKeyEntries(std::uint16_t k, KeyDef* key, std::string* reason) const {
+util::Status BtrieveFile::CheckKeyEntries(std::uint16_t k, KeyDef* key) const {
   const std::uint32_t ps = facts_.pageSize;
   std::uint32_t sum = 0;
   for (const SegmentDef& segment : key->segments)
     sum += segment.length;
   if (sum != key->length) {
-    *reason = "key " + Num(k) + ": key length " + Num(key->length) +
-              " differs from the sum of its segment lengths, " + Num(sum);
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError,
+                               "key " + Num(k) + ": key length " + Num(key->length) +
+                                   " differs from the sum of its segment lengths, " + Num(sum));
   }
   if (key->length > kMaxKeyLength) {
-    *reason = "key " + Num(k) + ": key length " + Num(key->length) + " exceeds 255";
-    return kStatusIoError;
+    return util::Status::Error(
+        kStatusIoError, "key " + Num(k) + ": key length " + Num(key->length) + " exceeds 255");
   }
   // The entry size tells the kinds of key apart: linked duplicates carry two record addresses.
   const bool duplicates = (key->flags & kKeyDuplicates) != 0;
   if (duplicates && key->entrySize == key->length + kLinkedEntryExtra) {
     key->linkedDuplicates = true;
   } else if (key->entrySize != key->length + kUniqueEntryExtra) {
-    *reason =
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
         "key " + Num(k) + ": index entry size " + Num(key->entrySize) + "; expected " +
-        Num(key->length + kUniqueEntryExtra) + " (key length " + Num(key->length) + " + 8)" +
-        (duplicates ? " or " + Num(key->length + kLinkedEntryExtra) + " with linked duplicates"
-                    : "");
-    return kStatusNotBtrieveFile;
+            Num(key->length + kUniqueEntryExtra) + " (key length " + Num(key->length) + " + 8)" +
+            (duplicates ? " or " + Num(key->length + kLinkedEntryExtra) + " with linked duplicates"
+                        : ""));
   }
   if (kIndexEntries + key->entrySize > ps) {
-    *reason = "key " + Num(k) + ": index entry size " + Num(key->entrySize) +
-              " does not fit a page of " + Num(ps) + " bytes with its 16-byte header";
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError, "key " + Num(k) + ": index entry size " +
+                                                   Num(key->entrySize) +
+                                                   " does not fit a page of " + Num(ps) +
+                                                   " bytes with its 16-byte header");
   }
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
-std::int16_t BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys, std::string* reason) const {
+util::Status BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys) const {
   const std::uint32_t ps = facts_.pageSize;
   const std::uint32_t expected = facts_.slotPrefix + facts_.recordLength +
                                  (facts_.variableLength ? kVariablePointerSize : 0u) +
                                  kDuplicatePairSize * linkedKeys;
   if (expected != facts_.physicalRecordLength) {
-    *reason = "physical record length at 0x18 is " + Num(facts_.physicalRecordLength) +
-              "; the record layout needs " + Num(expected) + " (" +
-              (facts_.slotPrefix ? "2-byte prefix + " : "") + "record length " +
-              Num(facts_.recordLength) +
-              (facts_.variableLength ? " + 4-byte variable pointer" : "") + " + " +
-              Num(linkedKeys) + " linked-duplicate keys x 8)";
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(
+        kStatusNotBtrieveFile,
+        "physical record length at " + Offset(kFcrPhysicalLength) + " is " +
+            Num(facts_.physicalRecordLength) + "; the record layout needs " + Num(expected) + " (" +
+            (facts_.slotPrefix ? "2-byte prefix + " : "") + "record length " +
+            Num(facts_.recordLength) + (facts_.variableLength ? " + 4-byte variable pointer" : "") +
+            " + " + Num(linkedKeys) + " linked-duplicate keys x 8)");
   }
   if (expected + kDataPageHeader > ps) {
-    *reason = "page size at 0x08 is " + Num(ps) + ", too small for one record slot of " +
-              Num(expected) + " bytes and the " + Num(kDataPageHeader) +
-              "-byte page header; expected at least " + Num(expected + kDataPageHeader);
-    return kStatusNotBtrieveFile;
+    return util::Status::Error(kStatusNotBtrieveFile,
+                               "page size at " + Offset(kFcrPageSize) + " is " + Num(ps) +
+                                   ", too small for one record slot of " + Num(expected) +
+                                   " bytes and the " + Num(kDataPageHeader) +
+                                   "-byte page header; expected at least " +
+                                   Num(expected + kDataPageHeader));
   }
   // Each linked-duplicate key's [previous][next] pair lies after the record, inside the slot.
   const std::uint32_t pairsStart = facts_.slotPrefix + facts_.recordLength;
   for (const KeyDef& key : facts_.keys) {
     if (key.linkedDuplicates && (key.dupOffset < pairsStart || key.dupOffset + kDuplicatePairSize >
                                                                    facts_.physicalRecordLength)) {
-      *reason = "key " + Num(static_cast<std::size_t>(&key - facts_.keys.data())) +
-                ": duplicate pointer offset " + Num(key.dupOffset) + "; expected " +
-                Num(pairsStart) + " to " + Num(facts_.physicalRecordLength - kDuplicatePairSize) +
-                ", after the record in its " + Num(facts_.physicalRecordLength) + "-byte slot";
-      return kStatusIoError;
+      return util::Status::Error(
+          kStatusIoError,
+          "key " + Num(static_cast<std::size_t>(&key - facts_.keys.data())) +
+              ": duplicate pointer offset " + Num(key.dupOffset) + "; expected " + Num(pairsStart) +
+              " to " + Num(facts_.physicalRecordLength - kDuplicatePairSize) +
+              ", after the record in its " + Num(facts_.physicalRecordLength) + "-byte slot");
     }
   }
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
 void BtrieveFile::FindDataPages() {
@@ -603,11 +627,11 @@ std::uint32_t BtrieveFile::PageNumberOf(std::uint32_t reference) const {
   return facts_.version == FormatVersion::kV6 ? reference & kPageNumberMask : reference;
 }
 
-std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::string* reason) {
+util::Status BtrieveFile::LoadAcs(std::uint32_t reference, int* index) {
   for (std::size_t i = 0; i < acsPages_.size(); ++i) {
     if (acsPages_[i] == reference) {
       *index = static_cast<int>(i);
-      return kStatusOk;
+      return util::Status::Ok();
     }
   }
   const std::uint8_t* page =
@@ -616,28 +640,29 @@ std::int16_t BtrieveFile::LoadAcs(std::uint32_t reference, int* index, std::stri
           : (reference < facts_.physicalPageCount ? data_ + std::size_t{reference} * facts_.pageSize
                                                   : nullptr);
   if (page == nullptr) {
-    *reason = "its alternate collating sequence page " + Num(reference) +
-              (facts_.version == FormatVersion::kV6
-                   ? " is not a collating sequence page ('A') of the page allocation table"
-                   : " lies outside the file (" + Num(facts_.physicalPageCount) + " pages)");
-    return kStatusIoError;
+    return util::Status::Error(
+        kStatusIoError,
+        "its alternate collating sequence page " + Num(reference) +
+            (facts_.version == FormatVersion::kV6
+                 ? " is not a collating sequence page ('A') of the page allocation table"
+                 : " lies outside the file (" + Num(facts_.physicalPageCount) + " pages)"));
   }
   if (page[kAcsMarker] != kAcsMarkerValue) {
-    *reason = "its alternate collating sequence page " + Num(reference) +
-              " has byte 6 = " + Hex8(page[kAcsMarker]) + "; expected 0xac";
-    return kStatusIoError;
+    return util::Status::Error(kStatusIoError, "its alternate collating sequence page " +
+                                                   Num(reference) +
+                                                   " has byte 6 = " + Hex8(page[kAcsMarker]) +
+                                                   "; expected " + Hex8(kAcsMarkerValue));
   }
   AcsTable table;
   for (std::size_t i = kAcsName; i < kAcsName + kAcsNameLength && page[i] != 0; ++i)
     table.name.push_back(static_cast<char>(page[i]));
-  while (!table.name.empty() && table.name.back() == ' ')
-    table.name.pop_back();
+  table.name.resize(util::TrimEnd(table.name).size());
   static_assert(sizeof table.map == kAcsTableSize);
   std::memcpy(table.map.data(), page + kAcsTable, kAcsTableSize);
   facts_.acs.push_back(std::move(table));
   acsPages_.push_back(reference);
   *index = static_cast<int>(facts_.acs.size() - 1);
-  return kStatusOk;
+  return util::Status::Ok();
 }
 
 const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) const {

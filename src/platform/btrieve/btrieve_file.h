@@ -14,6 +14,7 @@
 #include "platform/btrieve/damage_facts.h"
 #include "platform/btrieve/file_bytes.h"
 #include "platform/btrieve/key_types.h"
+#include "util/status.h"
 
 namespace wl::btrieve {
 
@@ -145,30 +146,31 @@ class BtrieveFile {
   BtrieveFile(const BtrieveFile&) = delete;
   BtrieveFile& operator=(const BtrieveFile&) = delete;
 
-  std::int16_t Parse(std::string* reason);
-  std::int16_t ParseV5(std::string* reason);
-  std::int16_t ParseV6(std::string* reason);
+  // Parses the file's bytes; the open answers what this finds.
+  static OpenResult Parsed(std::unique_ptr<BtrieveFile> file);
+  // The failures below carry the status the open answers and the reason for people.
+  util::Status Parse();
+  util::Status ParseV5();
+  util::Status ParseV6();
   // The record layout and the keys, read from the active control record `fcr`, then checked
   // against each other (the slot must hold the record and every key's duplicate pointers).
-  std::int16_t ParseKeys(const std::uint8_t* fcr, std::string* reason);
+  util::Status ParseKeys(const std::uint8_t* fcr);
   // The record lengths, count and file flags; refuses the layouts this reader does not read.
-  std::int16_t ParseRecordFacts(const std::uint8_t* fcr, std::string* reason);
+  util::Status ParseRecordFacts(const std::uint8_t* fcr);
   // 6.x: where key k's first segment descriptor is, from the key table.
-  std::int16_t FindKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset,
-                       std::string* reason) const;
+  util::Status FindKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset) const;
   // Key k's segment descriptors from `offset` on, into `key`; `offset` ends past the last one.
-  std::int16_t ParseKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset, KeyDef* key,
-                        std::string* reason);
+  util::Status ParseKey(const std::uint8_t* fcr, std::uint16_t k, std::size_t* offset, KeyDef* key);
   // One segment descriptor, appended to `key`; the first also gives the key's own facts.
-  std::int16_t ParseSegment(const std::uint8_t* fcr, std::uint16_t k, std::size_t offset,
-                            KeyDef* key, std::string* reason);
+  util::Status ParseSegment(const std::uint8_t* fcr, std::uint16_t k, std::size_t offset,
+                            KeyDef* key);
   // The key's length and index entry size agree with its segments and the page size; tells
   // linked-duplicate keys apart.
-  std::int16_t CheckKeyEntries(std::uint16_t k, KeyDef* key, std::string* reason) const;
+  util::Status CheckKeyEntries(std::uint16_t k, KeyDef* key) const;
   // The physical record length is the record plus the prefix, variable pointer and duplicate
   // pairs the keys need, and one slot fits a page.
-  std::int16_t CheckSlotLayout(std::uint32_t linkedKeys, std::string* reason) const;
-  std::int16_t LoadAcs(std::uint32_t reference, int* index, std::string* reason);
+  util::Status CheckSlotLayout(std::uint32_t linkedKeys) const;
+  util::Status LoadAcs(std::uint32_t reference, int* index);
   // The bytes of logical page `page`, checked to carry `type` (v6) and its own number;
   // nullptr otherwise. v5 files ignore `type`.
   const std::uint8_t* PageOf(std::uint32_t page, std::uint8_t type) const;

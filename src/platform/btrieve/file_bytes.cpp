@@ -4,66 +4,44 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/btrieve/status.h"
 
 namespace wl::btrieve {
 
-FileBytes::~FileBytes() {
-  Release();
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-void FileBytes::Release() {
-  std::free(data_);
-  data_ = nullptr;
-  size_ = 0;
-}
-
-std::int16_t FileBytes::Read(int fd, std::size_t size, FileBytes* out, std::string* reason) {
-  out->Release();
+util::Result<FileBytes> FileBytes::Read(int fd, std::size_t size) {
   // Plain pages on purpose: with huge-page advice the copy filled faster, but a whole
-  // conversion then spent more system time than that saved.
-  auto* block = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
-  if (block == nullptr) {
-    *reason = "no memory for a copy of the file (" + std::to_string(size) + " bytes)";
-    return kStatusIoError;
+  // conversion then spent more system time than that saved. Not value-initialised: every byte
+  // is read into before it is used, and clearing a large file's copy first would cost a pass.
+  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
+  if (!block) {
+    return util::Status::Error(
+        kStatusIoError, "no memory for a copy of the file (" + std::to_string(size) + " bytes)");
   }
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // advice only
   std::size_t filled = 0;
   while (filled < size) {
-    ssize_t got = ::pread(fd, block + filled, size - filled, static_cast<off_t>(filled));
+    ssize_t got = ::pread(fd, block.get() + filled, size - filled, static_cast<off_t>(filled));
     if (got < 0) {
       if (errno == EINTR) continue;
-      *reason = "read error at byte " + std::to_string(filled) + ": " + std::strerror(errno);
-      std::free(block);
-      return kStatusIoError;
+      return util::Status::Error(kStatusIoError, "read error at byte " + std::to_string(filled) +
+                                                     ": " + std::strerror(errno));
     }
     if (got == 0) {
-      *reason = "the file shrank while it was read: it ended after " + std::to_string(filled) +
-                " of the " + std::to_string(size) + " bytes it had when opened";
-      std::free(block);
-      return kStatusIoError;
+      return util::Status::Error(kStatusIoError,
+                                 "the file shrank while it was read: it ended after " +
+                                     std::to_string(filled) + " of the " + std::to_string(size) +
+                                     " bytes it had when opened");
     }
     filled += static_cast<std::size_t>(got);
   }
-  out->data_ = block;
-  out->size_ = size;
-  return kStatusOk;
+  FileBytes bytes;
+  bytes.data_ = std::move(block);
+  bytes.size_ = size;
+  return bytes;
 }
 
 }  // namespace wl::btrieve

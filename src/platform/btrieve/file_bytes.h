@@ -7,32 +7,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "util/status.h"
 
 namespace wl::btrieve {
 
 class FileBytes {
  public:
-  FileBytes() = default;
-  ~FileBytes();
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
-  const std::uint8_t* data() const { return data_; }
+  const std::uint8_t* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
 
-  // Reads the first `size` bytes of the open file `fd` (the size its fstat gave) into `out`.
-  // Never reads more than `size`. Answers 0, or 2 with a reason in `reason` when a read fails,
-  // memory for the copy cannot be had, or the file ends before `size` bytes (it shrank after
-  // it was measured); `out` is then left empty.
-  static std::int16_t Read(int fd, std::size_t size, FileBytes* out, std::string* reason);
+  // Reads the first `size` bytes of the open file `fd` (the size its fstat gave). Never reads
+  // more than `size`. Fails with status 2 and a reason when a read fails, memory for the copy
+  // cannot be had, or the file ends before `size` bytes (it shrank after it was measured).
+  static util::Result<FileBytes> Read(int fd, std::size_t size);
 
  private:
-  void Release();
-
-  std::uint8_t* data_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> data_;
   std::size_t size_ = 0;
 };
 

@@ -4,12 +4,17 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/btrieve/status.h"
 
 namespace wl::btrieve {
 namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -20,18 +25,15 @@ bool Exists(const std::string& path) {
 // directory order wins when several do.
 bool FindCaseInsensitive(const std::string& directory, const std::string& name,
                          std::string* found) {
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  bool hit = false;
-  while (dirent* entry = ::readdir(dir)) {
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir.get())) {
     if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
       *found = entry->d_name;
-      hit = true;
-      break;
+      return true;
     }
   }
-  ::closedir(dir);
-  return hit;
+  return false;
 }
 
 }  // namespace

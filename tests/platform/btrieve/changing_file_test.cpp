@@ -150,15 +150,15 @@ TEST(ChangingFileTest, AFileThatShrinksWhileItIsReadIsRefusedWithTheCause) {
   ASSERT_GE(fd, 0);
   off_t size = ::lseek(fd, 0, SEEK_END);
   // The size measured at open is larger than what the file now holds.
-  FileBytes bytes;
-  std::string reason;
-  EXPECT_EQ(FileBytes::Read(fd, static_cast<std::size_t>(size) + 4096, &bytes, &reason),
-            kStatusIoError);
-  EXPECT_NE(reason.find("shrank"), std::string::npos) << reason;
-  EXPECT_EQ(bytes.size(), 0u);
+  const util::Result<FileBytes> shrunk = FileBytes::Read(fd, static_cast<std::size_t>(size) + 4096);
+  ASSERT_FALSE(shrunk.ok());  // and so there are no bytes to use
+  EXPECT_EQ(shrunk.status().number(), kStatusIoError);
+  EXPECT_NE(shrunk.status().message().find("shrank"), std::string::npos)
+      << shrunk.status().message();
   // Read whole, and never more than asked for although the file holds more.
-  EXPECT_EQ(FileBytes::Read(fd, static_cast<std::size_t>(size) - 1, &bytes, &reason), kStatusOk);
-  EXPECT_EQ(bytes.size(), static_cast<std::size_t>(size) - 1);
+  const util::Result<FileBytes> bytes = FileBytes::Read(fd, static_cast<std::size_t>(size) - 1);
+  ASSERT_TRUE(bytes.ok()) << bytes.status().ToString();
+  EXPECT_EQ(bytes->size(), static_cast<std::size_t>(size) - 1);
   ::close(fd);
 }
 

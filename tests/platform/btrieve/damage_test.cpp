@@ -17,6 +17,7 @@
 namespace wl::btrieve {
 
 using util::WriteU16;
+using util::WriteU32;
 
 namespace {
 
@@ -229,6 +230,42 @@ TEST(DamageTest, ARefusedHeaderIsNamedByTheFieldThatIsWrong) {
          WriteSwapped32(b.data() + 4096 + 0x26, 0x00200000);
        },
        "logical page count at 0x26 is 2097152; a file of 4096-byte pages holds at most 1048576"},
+      {"5.x layout word", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x0A, 1); },
+       "header word at 0x0a is 0x0001; expected 0 (other values mark a layout this engine does "
+       "not read)"},
+      {"blank truncation", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x106, 0x0002); },
+       "file flags at 0x106 are 0x0002: the records use blank truncation (0x0002), which this "
+       "engine does not read"},
+      {"variable tails in allocation tables", fixture::FileFormat::kV5,
+       [](std::vector<std::uint8_t>& b) { WriteU16(b.data() + 0x106, 0x0800); },
+       "file flags at 0x106 are 0x0800: variable-length tails in allocation tables (0x0800, "
+       "7.x), which this engine does not read"},
+      {"6.x key table past the page", fixture::FileFormat::kV6,
+       [](std::vector<std::uint8_t>& b) {
+         WriteU16(b.data() + 0x78, 4095);
+         WriteU16(b.data() + 4096 + 0x78, 4095);
+       },
+       "key 0: its entry in the key table (table at 0x78 = 0x0fff) lies past the end of the "
+       "4096-byte control record"},
+      // The second copy counts more uses, so it is the active one, and disagrees with the first.
+      {"6.x newer copy's page size", fixture::FileFormat::kV6,
+       [](std::vector<std::uint8_t>& b) {
+         WriteU32(b.data() + 0x04, 1);
+         WriteU32(b.data() + 4096 + 0x04, 2);
+         WriteU16(b.data() + 4096 + 0x08, 2048);
+       },
+       "page size at 0x08 of the newer control record (page 1) is 2048; the first copy says "
+       "4096"},
+      {"6.x newer copy's version word", fixture::FileFormat::kV6,
+       [](std::vector<std::uint8_t>& b) {
+         WriteU32(b.data() + 0x04, 1);
+         WriteU32(b.data() + 4096 + 0x04, 2);
+         WriteU16(b.data() + 4096 + 0x4A, 0x0700);
+       },
+       "format version word at 0x4a of the newer control record (page 1) is 0x0700; expected "
+       "0x0600 to 0x06ff like the first copy"},
       {"cut below one page", fixture::FileFormat::kV5,
        [](std::vector<std::uint8_t>& b) { b.resize(300); }, "the file is 300 bytes long"},
   };

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "util/text.h"
+
 namespace wl::cli {
 
 void WriteText(std::FILE* file, std::string_view text) {
@@ -15,15 +17,8 @@ void WriteError(std::FILE* err, std::string_view text) {
 
 void CliReports::Problem(std::string_view title, std::string_view text) {
   if (progressLine_ != nullptr) progressLine_->Erase();
-  // As the terminal shows it: a lone carriage return is a line break.
   std::string problem = std::string(title) + ": ";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r') {
-      problem += text[i];
-    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
-      problem += '\n';
-    }
-  }
+  util::AppendWithLineFeeds(text, problem);
   WriteText(err_, problem + '\n');
   if (problems_.size() < kMaxProblems) problems_.push_back(std::move(problem));
 }

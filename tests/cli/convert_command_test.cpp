@@ -630,7 +630,9 @@ TEST_F(ConvertProgramTest, ReportToStandardOutputFollowsTheTextReport) {
 // lost with the failed commit is a "Commit" line of the rejects, here read through a pipe (a
 // pipe has no size limit). The supplied values listed are those of rows in the file.
 TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheDatabase) {
-  WriteSample(100, false);
+  // Large enough that the limit is met after many commits, not within the first few: rows are
+  // committed every few dozen milliseconds, and a fast run fills 2 MiB in about that time.
+  WriteSample(300, false);
   CreateDatabase();
   const std::string report = dir_ / "r.json";
   const std::string stdoutPath = dir_ / "stdout", stderrPath = dir_ / "stderr";
@@ -649,7 +651,7 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
     const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    const rlimit limit{2 << 20, 2 << 20};  // well short of the 22,000 rows' database
+    const rlimit limit{6 << 20, 6 << 20};  // about half of the 66,000 rows' database
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::execv(argv[0], const_cast<char* const*>(argv));
     ::_exit(127);

@@ -35,6 +35,9 @@ util::Result<FileBytes> FileBytes::Open(util::UniqueFd fd, std::size_t size) {
   }
   bytes.data_ = std::unique_ptr<std::uint8_t, UnmapBytes>(static_cast<std::uint8_t*>(address),
                                                           UnmapBytes{size});
+  // Large pages: a walk that reads the whole file then takes a few hundred faults, not tens of
+  // thousands. Advice only; without it the bytes are the same.
+  (void)::madvise(address, size, MADV_HUGEPAGE);
   bytes.filled_.assign((size + kExtentSize - 1) >> kExtentShift, kUnread);
   bytes.fd_ = std::move(fd);
   return bytes;

@@ -92,7 +92,7 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   if (status != kStatusOk) return Failure(status, "cannot find \"" + path + "\"");
 
   // Non-blocking, so that a path naming a pipe answers a status instead of waiting forever.
-  const util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  util::UniqueFd fd(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     int error = errno;
     if (error == EACCES || error == EPERM) {
@@ -118,19 +118,19 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return FromBytes({});
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-  util::Result<FileBytes> read = FileBytes::Read(fd.Get(), size);
-  if (!read.ok()) return Failure(read.status());
-  file->read_ = std::move(read).value();
-  file->data_ = file->read_.data();
-  file->size_ = file->read_.size();
+  util::Result<FileBytes> bytes = FileBytes::Open(std::move(fd), size);
+  if (!bytes.ok()) return Failure(bytes.status());
+  file->bytes_ = std::move(bytes).value();
+  file->data_ = file->bytes_.data();
+  file->size_ = file->bytes_.size();
   return Parsed(std::move(file));
 }
 
 BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-  file->owned_ = std::move(bytes);
-  file->data_ = file->owned_.data();
-  file->size_ = file->owned_.size();
+  file->bytes_ = FileBytes::Of(std::move(bytes));
+  file->data_ = file->bytes_.data();
+  file->size_ = file->bytes_.size();
   return Parsed(std::move(file));
 }
 
@@ -149,6 +149,10 @@ util::Status BtrieveFile::Parse() {
     return util::Status::Error(
         kStatusNotBtrieveFile,
         "the file is " + Num(size_) + " bytes long, shorter than the smallest page (512)");
+  }
+  // Both control records of a 6.x file, whatever its page size.
+  if (!bytes_.Load(0, std::min<std::size_t>(size_, 2 * kMaxPageSize))) {
+    return util::Status::Error(kStatusIoError, bytes_.LoadFailure());
   }
   const std::uint8_t* fcr = data_;
   std::uint16_t pageSize = ReadU16(fcr + kFcrPageSize);
@@ -291,6 +295,10 @@ util::Status BtrieveFile::ParseV6() {
   typeOfLogical_.assign(described, 0);
   for (std::uint32_t group = 0; std::uint64_t{group} * perTable + 1 < described; ++group) {
     std::uint64_t first = kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize);
+    if (!bytes_.Load(first * ps, 2 * std::size_t{ps})) {
+      return util::Status::Error(
+          kStatusIoError, "page allocation table " + Num(group) + ": " + bytes_.LoadFailure());
+    }
     const std::uint8_t* a = data_ + first * ps;
     const std::uint8_t* b = a + ps;
     bool aOk = IsPatPage(a);
@@ -348,7 +356,7 @@ util::Status BtrieveFile::ParseKeys(const std::uint8_t* fcr) {
   if (util::Status status = CheckSlotLayout(linkedKeys); !status.ok()) {
     return status;
   }
-  FindDataPages();
+  PrepareDataPages();
   return util::Status::Ok();
 }
 
@@ -557,7 +565,7 @@ util::Status BtrieveFile::CheckSlotLayout(std::uint32_t linkedKeys) const {
   return util::Status::Ok();
 }
 
-void BtrieveFile::FindDataPages() {
+void BtrieveFile::PrepareDataPages() {
   const std::uint32_t ps = facts_.pageSize;
   const std::uint32_t physlen = facts_.physicalRecordLength;
   pageShift_ = 0;
@@ -569,21 +577,42 @@ void BtrieveFile::FindDataPages() {
   for (std::uint32_t offset = kDataPageHeader; offset + physlen <= ps; offset += physlen) {
     slotAt_[offset] = ++slot;
   }
-  isDataPage_.assign(facts_.pageCount, 0);
+  isDataPage_.assign(facts_.pageCount, kPageUnknown);
+  if (!isDataPage_.empty()) isDataPage_[0] = kPageOther;
+  slotsPerPage_ = (ps - kDataPageHeader) / physlen;
+  pageCapacity_ = std::uint64_t{facts_.namedPageCount} * slotsPerPage_;
+}
+
+std::uint8_t BtrieveFile::ClassifyPage(std::uint32_t page) const {
+  const std::uint8_t* bytes = PageOf(page, kPageTypeData);
+  const bool data = bytes != nullptr && (facts_.version == FormatVersion::kV6 ||
+                                         (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0);
+  isDataPage_[page] = data ? kPageData : kPageOther;
+  return isDataPage_[page];
+}
+
+void BtrieveFile::ScanDataPages() const {
+  if (scanned_) return;
+  scanned_ = true;
   std::uint64_t dataPages = 0;
   const bool v6 = facts_.version == FormatVersion::kV6;
   for (std::uint32_t page = 1; page < facts_.pageCount; ++page) {
-    const std::uint8_t* bytes = PageOf(page, kPageTypeData);
-    if (bytes == nullptr) {
-      // 6.x says which pages hold data; a 5.x page that does not name itself could have.
-      const bool damaged = v6 ? typeOfLogical_[page] == kPageTypeData
-                              : ReadSwapped32(data_ + std::size_t{page} * ps) != page;
-      if (damaged) CountDamagedPage(page);
+    std::uint8_t kind = isDataPage_[page];
+    if (kind == kPageUnknown) kind = ClassifyPage(page);
+    if (kind == kPageData) {
+      ++dataPages;
       continue;
     }
-    bool v5Data = (ReadU16(bytes + kPageUsage) & kPageDataBit) != 0;
-    isDataPage_[page] = v6 || v5Data ? 1 : 0;
-    dataPages += isDataPage_[page];
+    // 6.x says which pages hold data; a 5.x page that does not name itself could have, and
+    // so could one the file no longer holds.
+    bool damaged = false;
+    if (v6) {
+      damaged = typeOfLogical_[page] == kPageTypeData;
+    } else {
+      const std::uint8_t* bytes = PhysicalPage(page);
+      damaged = bytes == nullptr || ReadSwapped32(bytes + kPageReference) != page;
+    }
+    if (damaged) CountDamagedPage(page);
   }
   // The pages a copy that stopped early has lost could each have held records (which of them
   // did is not known; 6.x pages whose table is in the file were counted above by their type).
@@ -596,13 +625,31 @@ void BtrieveFile::FindDataPages() {
     damagedPages_ += lost;
   }
   // Only slots of checked data pages can be read, so no more records than these exist.
-  const std::uint64_t slotsPerPage = (ps - kDataPageHeader) / physlen;
-  slotsPerPage_ = static_cast<std::uint32_t>(slotsPerPage);
-  slotCapacity_ = dataPages * slotsPerPage;
-  pageCapacity_ = std::uint64_t{facts_.namedPageCount} * slotsPerPage;
+  slotCapacity_ = dataPages * slotsPerPage_;
 }
 
-void BtrieveFile::CountDamagedPage(std::uint32_t page) {
+std::uint64_t BtrieveFile::SlotCapacity() const {
+  ScanDataPages();
+  return slotCapacity_;
+}
+
+std::uint64_t BtrieveFile::DamagedPages() const {
+  ScanDataPages();
+  return damagedPages_;
+}
+
+const std::vector<std::uint32_t>& BtrieveFile::DamagedPageList() const {
+  ScanDataPages();
+  return damagedPageList_;
+}
+
+const std::uint8_t* BtrieveFile::PhysicalPage(std::uint32_t physical) const {
+  const std::size_t ps = facts_.pageSize;
+  if (physical >= facts_.physicalPageCount || !bytes_.Load(physical * ps, ps)) return nullptr;
+  return data_ + physical * ps;
+}
+
+void BtrieveFile::CountDamagedPage(std::uint32_t page) const {
   ++damagedPages_;
   if (damagedPageList_.size() < DamageFacts::kMaxPages) damagedPageList_.push_back(page);
 }
@@ -616,7 +663,14 @@ void BtrieveFile::CheckLength(std::uint64_t needed) {
 }
 
 bool BtrieveFile::CutOff(std::uint32_t page) const {
-  if (cutReason_.empty() || page >= facts_.namedPageCount) return false;
+  if (page >= facts_.namedPageCount) return false;
+  if (page < facts_.pageCount && !bytes_.LoadFailure().empty()) {
+    // Read since open, the file may have lost the page.
+    const std::uint32_t physical =
+        facts_.version == FormatVersion::kV5 ? page : physicalOfLogical_[page];
+    if (physical < facts_.physicalPageCount && PhysicalPage(physical) == nullptr) return true;
+  }
+  if (cutReason_.empty()) return false;
   if (facts_.version == FormatVersion::kV5) return page >= facts_.physicalPageCount;
   // 6.x: a page whose table went with the end of the file, or that the table puts past it.
   return page >= physicalOfLogical_.size() ||
@@ -634,11 +688,8 @@ util::Status BtrieveFile::LoadAcs(std::uint32_t reference, int* index) {
       return util::Status::Ok();
     }
   }
-  const std::uint8_t* page =
-      facts_.version == FormatVersion::kV6
-          ? PageOf(reference, kPageTypeAcs)
-          : (reference < facts_.physicalPageCount ? data_ + std::size_t{reference} * facts_.pageSize
-                                                  : nullptr);
+  const std::uint8_t* page = facts_.version == FormatVersion::kV6 ? PageOf(reference, kPageTypeAcs)
+                                                                  : PhysicalPage(reference);
   if (page == nullptr) {
     return util::Status::Error(
         kStatusIoError,
@@ -666,17 +717,17 @@ util::Status BtrieveFile::LoadAcs(std::uint32_t reference, int* index) {
 }
 
 const std::uint8_t* BtrieveFile::PageOf(std::uint32_t page, std::uint8_t type) const {
-  const std::uint32_t ps = facts_.pageSize;
   if (facts_.version == FormatVersion::kV5) {
-    if (page == 0 || page >= facts_.physicalPageCount) return nullptr;
-    const std::uint8_t* bytes = data_ + std::size_t{page} * ps;
-    return ReadSwapped32(bytes + kPageReference) == page ? bytes : nullptr;
+    if (page == 0) return nullptr;
+    const std::uint8_t* bytes = PhysicalPage(page);
+    return bytes != nullptr && ReadSwapped32(bytes + kPageReference) == page ? bytes : nullptr;
   }
   if (page == 0 || page >= physicalOfLogical_.size() || typeOfLogical_[page] != type ||
       physicalOfLogical_[page] >= facts_.physicalPageCount) {
     return nullptr;
   }
-  const std::uint8_t* bytes = data_ + std::size_t{physicalOfLogical_[page]} * ps;
+  const std::uint8_t* bytes = PhysicalPage(physicalOfLogical_[page]);
+  if (bytes == nullptr) return nullptr;
   std::uint32_t own = (static_cast<std::uint32_t>(type) << 24) | page;
   return ReadSwapped32(bytes + kPageReference) == own ? bytes : nullptr;
 }
@@ -692,7 +743,10 @@ const std::uint8_t* BtrieveFile::IndexPage(std::uint32_t reference, int key) con
 }
 
 const std::uint8_t* BtrieveFile::DataPage(std::uint32_t page) const {
-  if (page >= isDataPage_.size() || !isDataPage_[page]) return nullptr;
+  if (page >= isDataPage_.size()) return nullptr;
+  const std::uint8_t kind =
+      isDataPage_[page] == kPageUnknown ? ClassifyPage(page) : isDataPage_[page];
+  if (kind != kPageData) return nullptr;
   const std::uint32_t physical =
       facts_.version == FormatVersion::kV6 ? physicalOfLogical_[page] : page;
   return data_ + std::size_t{physical} * facts_.pageSize;

@@ -1,9 +1,10 @@
 #pragma once
 
-// One Btrieve data file, read whole into memory at open and never written. It answers the
+// One Btrieve data file, never written. Open reads its header (and, 6.x, its page allocation
+// table); pages are read when first needed and kept while the file is open. It answers the
 // file's facts (record and page sizes, keys, collating sequences) and turns the file's own
 // page references and record addresses into bytes, checking each against the file so that
-// a damaged file yields a status instead of a wild read.
+// a damaged file yields a status instead of a wild read. Not for concurrent use.
 
 #include <array>
 #include <cstdint>
@@ -82,8 +83,8 @@ class BtrieveFile {
     std::unique_ptr<BtrieveFile> file;
   };
 
-  // Opens the file at `path` read-only and reads it whole; later changes to the file on disk
-  // do not reach the open file.
+  // Opens the file at `path` read-only and reads its header. A page read once stays as it
+  // was read; a page the file no longer holds when it is first needed reads as lost.
   static OpenResult Open(const std::string& path);
   // Parses bytes already in memory (tests and the fuzz target).
   static OpenResult FromBytes(std::vector<std::uint8_t> bytes);
@@ -110,16 +111,20 @@ class BtrieveFile {
                           DamageNote* note = nullptr) const;
 
   // True when the file was cut short (an incomplete copy) and page `page`, which its header
-  // names, lies beyond the end of what is left.
+  // names, lies beyond the end of what is left; or when the page could not be read when it was
+  // first needed (the file shrank after it was opened).
   bool CutOff(std::uint32_t page) const;
   // "cut short: the header names N pages, the file holds M" for a file that holds fewer pages
-  // than its header and allocation table name; empty for a whole file.
-  const std::string& CutReason() const { return cutReason_; }
+  // than its header and allocation table name; for a whole file, why a page could not be read
+  // since, or empty.
+  const std::string& CutReason() const {
+    return cutReason_.empty() ? bytes_.LoadFailure() : cutReason_;
+  }
 
   // An upper bound on the number of records that can be read from the file (its sound data
   // pages times the slots of a page): a chain through the slots that takes more steps than
   // this is going round a cycle.
-  std::uint64_t SlotCapacity() const { return slotCapacity_; }
+  std::uint64_t SlotCapacity() const;
 
   // An upper bound on the number of records the file's size allows (every page its header
   // names taken for a data page, so a file cut short still answers its whole count): a header
@@ -137,9 +142,10 @@ class BtrieveFile {
   // their own number (what they were cannot be told) and a page cut off at the file's end;
   // 6.x data pages of the allocation table that lie past the end or do not name themselves.
   // (And the pages a file cut short has lost.)
-  std::uint64_t DamagedPages() const { return damagedPages_; }
+  // These three read every page the first time one of them is asked.
+  std::uint64_t DamagedPages() const;
   // The first DamageFacts::kMaxPages of those pages, in page order.
-  const std::vector<std::uint32_t>& DamagedPageList() const { return damagedPageList_; }
+  const std::vector<std::uint32_t>& DamagedPageList() const;
 
  private:
   BtrieveFile() = default;
@@ -174,31 +180,42 @@ class BtrieveFile {
   // The bytes of logical page `page`, checked to carry `type` (v6) and its own number;
   // nullptr otherwise. v5 files ignore `type`.
   const std::uint8_t* PageOf(std::uint32_t page, std::uint8_t type) const;
-  void FindDataPages();
-  void CountDamagedPage(std::uint32_t page);
+  // What a walk needs to know of data pages before it reads any.
+  void PrepareDataPages();
+  // Reads page `page` to tell whether it is a checked data page; answers its isDataPage_ mark.
+  std::uint8_t ClassifyPage(std::uint32_t page) const;
+  // Every page once: the sound data pages and the damaged ones.
+  void ScanDataPages() const;
+  void CountDamagedPage(std::uint32_t page) const;
+  // The bytes of physical page `physical`, or nullptr when the file cannot give them.
+  const std::uint8_t* PhysicalPage(std::uint32_t physical) const;
   // Names the file cut short when it holds fewer than `needed` pages (or ends inside a page).
   void CheckLength(std::uint64_t needed);
 
-  // The file's bytes: read from the file (Open), or handed over (FromBytes).
-  FileBytes read_;
-  std::vector<std::uint8_t> owned_;
+  // The file's bytes: read from the file as needed (Open), or handed over (FromBytes).
+  FileBytes bytes_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   FileFacts facts_;
   std::vector<std::uint32_t> physicalOfLogical_;  // v6: PAT, index = logical page
   std::vector<std::uint8_t> typeOfLogical_;       // v6: page type from the PAT
   std::vector<std::uint32_t> acsPages_;           // page of each entry of facts_.acs
-  // Per page a reference may name: 1 when it is a checked data page. Looked up for every
+  // Per page a reference may name: kPageUnknown until the page is read, then kPageData when
+  // it is a checked data page (its bytes are then loaded) or kPageOther. Looked up for every
   // record, it spares a read of the page header far from the record.
-  std::vector<std::uint8_t> isDataPage_;
+  static constexpr std::uint8_t kPageUnknown = 0;
+  static constexpr std::uint8_t kPageData = 1;
+  static constexpr std::uint8_t kPageOther = 2;
+  mutable std::vector<std::uint8_t> isDataPage_;
   // Per offset in a page: 0, or 1 + the number of the slot that begins there.
   std::vector<std::uint16_t> slotAt_;
   std::uint32_t pageShift_ = 0;  // log2 of the page size, 0 when not a power of 2
-  std::uint64_t slotCapacity_ = 0;
+  mutable bool scanned_ = false;
+  mutable std::uint64_t slotCapacity_ = 0;
   std::uint64_t pageCapacity_ = 0;
   std::uint32_t slotsPerPage_ = 0;
-  std::uint64_t damagedPages_ = 0;
-  std::vector<std::uint32_t> damagedPageList_;
+  mutable std::uint64_t damagedPages_ = 0;
+  mutable std::vector<std::uint32_t> damagedPageList_;
   std::string cutReason_;
 };
 
@@ -211,9 +228,10 @@ inline const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_
   const std::uint32_t offset = pageShift_ ? address & (ps - 1) : address % ps;
   *page = pageNumber;
   const std::uint16_t slotNumber = slotAt_[offset];
-  if (slotNumber == 0 || pageNumber >= isDataPage_.size() || !isDataPage_[pageNumber]) {
-    return nullptr;
-  }
+  if (slotNumber == 0 || pageNumber >= isDataPage_.size()) return nullptr;
+  std::uint8_t kind = isDataPage_[pageNumber];
+  if (kind == kPageUnknown) kind = ClassifyPage(pageNumber);
+  if (kind != kPageData) return nullptr;
   *index = slotNumber - 1u;
   const bool v6 = facts_.version == FormatVersion::kV6;
   const std::uint32_t physical = v6 ? physicalOfLogical_[pageNumber] : pageNumber;

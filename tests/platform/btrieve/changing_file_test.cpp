@@ -1,5 +1,5 @@
 // An old file that another program shortens, extends or rewrites while it is open: every
-// read answers from what was read at open or a status, and no signal ends the process.
+// read answers a record of the file or a status, and no signal ends the process.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "btrieve_test_support.h"
+#include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/file_bytes.h"
 #include "platform/btrieve/status.h"
+#include "util/unique_fd.h"
 
 namespace wl::btrieve {
 namespace {
@@ -143,23 +145,69 @@ TEST(ChangingFileTest, AFileChangedAfterOpenNeverEndsTheProcess) {
   }
 }
 
-TEST(ChangingFileTest, AFileThatShrinksWhileItIsReadIsRefusedWithTheCause) {
+TEST(ChangingFileTest, BytesTheFileNoLongerHoldsAreMissingWithTheCause) {
   TempDir dir;
   const std::string path = WriteFile(dir);
-  int fd = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  off_t size = ::lseek(fd, 0, SEEK_END);
-  // The size measured at open is larger than what the file now holds.
-  const util::Result<FileBytes> shrunk = FileBytes::Read(fd, static_cast<std::size_t>(size) + 4096);
-  ASSERT_FALSE(shrunk.ok());  // and so there are no bytes to use
-  EXPECT_EQ(shrunk.status().number(), kStatusIoError);
-  EXPECT_NE(shrunk.status().message().find("shrank"), std::string::npos)
-      << shrunk.status().message();
-  // Read whole, and never more than asked for although the file holds more.
-  const util::Result<FileBytes> bytes = FileBytes::Read(fd, static_cast<std::size_t>(size) - 1);
+  util::UniqueFd fd(::open(path.c_str(), O_RDONLY));
+  ASSERT_TRUE(fd);
+  const off_t size = ::lseek(fd.Get(), 0, SEEK_END);
+  // The size measured at open is larger than what the file now holds, by more than an extent.
+  const std::size_t measured = static_cast<std::size_t>(size) + FileBytes::kExtentSize + 4096;
+  util::Result<FileBytes> bytes = FileBytes::Open(std::move(fd), measured);
   ASSERT_TRUE(bytes.ok()) << bytes.status().ToString();
-  EXPECT_EQ(bytes->size(), static_cast<std::size_t>(size) - 1);
-  ::close(fd);
+  EXPECT_EQ(bytes->size(), measured);
+  EXPECT_TRUE(bytes->Load(0, static_cast<std::size_t>(size)));
+  // Past the file's end, in the extent that holds it and in one wholly gone.
+  EXPECT_FALSE(bytes->Load(static_cast<std::size_t>(size) - 1, 2));
+  EXPECT_NE(bytes->LoadFailure().find("shrank"), std::string::npos) << bytes->LoadFailure();
+  EXPECT_FALSE(bytes->Load(measured - 1, 1));
+  // Never past the size measured at open, whatever the file holds.
+  EXPECT_FALSE(bytes->Load(measured, 1));
+  EXPECT_FALSE(bytes->Load(1, measured));
+  // What was read stays readable.
+  EXPECT_TRUE(bytes->Load(0, 512));
+}
+
+// Pages are read when first needed: a page the file lost after open is not a page, and says
+// why, while the pages read before stay as they were.
+TEST(ChangingFileTest, APageLostAfterOpenIsMissingWithTheCause) {
+  TempDir dir;
+  FileSpec spec;
+  spec.pageSize = 512;
+  spec.recordLength = kRecordLength;
+  spec.keys.push_back(KeySpec{{SegmentSpec{24, 6, KeyType::kString}}, false, false, false});
+  std::vector<std::string> records;
+  for (int i = 0; i < 9000; ++i) {
+    std::string record(kRecordLength, ' ');
+    record.replace(24, 6, std::to_string(100000 + i));
+    records.push_back(record);
+  }
+  // Larger than two extents, so that most of it is not read at open.
+  const std::string path =
+      WriteFixtureFile(dir, "WL03.TBL", spec, records, {fixture::PhysicalOrder::kShuffled, 3});
+  BtrieveFile::OpenResult open = BtrieveFile::Open(path);
+  ASSERT_EQ(open.status, kStatusOk) << open.reason;
+  const BtrieveFile& file = *open.file;
+  const std::uint32_t pages = file.Facts().pageCount;
+  ASSERT_GT(std::size_t{pages} * 512, 2 * FileBytes::kExtentSize);
+  std::uint32_t early = 1;  // a data page in the first extent, read at open
+  while (early < 64 && file.DataPage(early) == nullptr)
+    ++early;
+  ASSERT_LT(early, 64u);
+  ASSERT_TRUE(file.CutReason().empty());
+  {
+    util::UniqueFd fd(::open(path.c_str(), O_RDWR));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::ftruncate(fd.Get(), 512), 0);
+  }
+  const std::uint32_t late = pages - 1;
+  EXPECT_EQ(file.DataPage(late), nullptr);
+  EXPECT_TRUE(file.CutOff(late));
+  EXPECT_NE(file.CutReason().find("shrank"), std::string::npos) << file.CutReason();
+  EXPECT_NE(file.DataPage(early), nullptr);
+  EXPECT_FALSE(file.CutOff(early));
+  // The lost pages could have held records, and count as damaged.
+  EXPECT_GT(file.DamagedPages(), 0u);
 }
 
 }  // namespace

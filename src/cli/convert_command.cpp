@@ -22,6 +22,7 @@
 #include "cli/salvage_step.h"
 #include "cli/test_step.h"
 #include "conversion/converter.h"
+#include "conversion/earlier_conversion.h"
 #include "conversion/summary.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
@@ -147,6 +148,26 @@ class Command {
     WriteText(io_.out, run.summaryText + '\n');
   }
 
+  // Why converting into `database` would only repeat an earlier conversion of the same old
+  // files, or none. A database that cannot be read is left to the conversion's own open, which
+  // says why.
+  static std::optional<std::string> EarlierConversionRefusal(legacy::Gateway& gateway,
+                                                             const host::CodePage& codePage,
+                                                             const std::string& database) {
+    const auto earlier = conversion::FindEarlierConversion(gateway, codePage, database);
+    if (!earlier.ok() || !earlier->has_value()) return std::nullopt;
+    const conversion::EarlierConversion& found = **earlier;
+    using conversion::Table;
+    return fmt::format(
+        "{}: already holds a conversion of these old files (the row of their first vehicle, "
+        "'{}', is there; the tables hold {} vehicle, {} maintenance, {} parts and {} images "
+        "rows); nothing was converted and the database was not changed. To finish an "
+        "interrupted conversion, run again with --resume; to convert everything again (each "
+        "row already there is then refused and counted as an error), add --again",
+        database, found.vehicleKey, found.rows[Table::kVehicle], found.rows[Table::kMaintenance],
+        found.rows[Table::kParts], found.rows[Table::kImages]);
+  }
+
   // Says why the run failed on stderr, and keeps the first reason for the report.
   void NoteFailure(const std::string& text) {
     Error(io_, text);
@@ -251,6 +272,15 @@ class Command {
       NoteFailure(fmt::format("unknown encoding '{}': {}; nothing was converted", o_.encoding,
                               codePage.error));
       return ExitStatus::kUsage;
+    }
+
+    // Offering every row again to a database that holds them all gives one refusal per row
+    // and hides what happened: asked for in words (--again), not by mistake.
+    if (!o_.resume && !o_.again && o_.newDatabasePath.empty()) {
+      if (auto refusal = EarlierConversionRefusal(gateway, *codePage.codePage, database)) {
+        NoteFailure(*refusal);
+        return ExitStatus::kUsage;
+      }
     }
 
     output::OutputConnection& connection = output::ModuleOutputConnection();

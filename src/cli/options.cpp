@@ -116,6 +116,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "Finish an interrupted run of the same old files into the same database: a row found "
       "there, stored before this run with the same values, is counted as already there; not "
       "with --new-db");
+  app.add_flag("--again", o.again,
+               "Convert into a database that already holds these old files' records (it has "
+               "their first vehicle's row): every record is offered again and each row already "
+               "there is refused and counted as an error; without it such a run is refused. Not "
+               "with --resume");
   auto* outDir = app.add_option(
       "--out-dir", o.outDir,
       "Convert each SOURCE_DIR into its own new database DIR/<name>.DB, with its "
@@ -163,7 +168,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "  1    converted; some statements failed, or old records were not reached or matched "
       "nothing, and were skipped (the rejects file names them)\n"
       "  2    the command line could not be understood, or names a file that must not be "
-      "written\n"
+      "written, or the database already holds a conversion of these old files (see --again)\n"
       "  3    the old files are missing or could not be opened\n"
       "  4    the output database could not be opened or created\n"
       "  5    an output could not be written (database, report, rejects or changes file); "
@@ -183,6 +188,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       throw CLI::ValidationError(
           "--resume",
           "finishes a run into a database that exists: name it with --db, not --new-db");
+    }
+    if (o.resume && o.again) {
+      throw CLI::ValidationError(
+          "--again", "converts everything again, --resume finishes what is missing: give one");
     }
     if (!o.outDir.empty()) {
       if (sources.empty()) throw CLI::RequiredError("SOURCE_DIR");

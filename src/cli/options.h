@@ -22,6 +22,9 @@ struct Options {
   bool quiet = false;
   // Finish an earlier, interrupted run of the same old files into the same database.
   bool resume = false;
+  // Convert into a database that already holds a conversion of the same old files: every row
+  // is offered again, and those already there are refused and counted.
+  bool again = false;
   // Many installations at once: each SOURCE_DIR into DIR/<its name>.DB (see batch_command.h).
   std::string outDir;
   std::vector<std::string> batchSources;  // every SOURCE_DIR given with --out-dir

@@ -39,6 +39,8 @@ OutputConnection& ModuleOutputConnection();
 
 // The database file name in the program directory.
 inline constexpr std::string_view kOutputFileName = "Wrenlog.DB";
+// The vehicle table's unique key: one row per old vehicle record.
+inline constexpr std::string_view kVehicleKeyColumn = "VEHICLE_KEY";
 
 // Opens `Wrenlog.DB` in the host's program directory: creates the engine on first use, sets
 // its default user "admin" and empty password, creates and appends workspace "MainWS", opens

@@ -349,7 +349,7 @@ TEST_F(ConvertCommandTest, OutputThatCannotBeWrittenExitsFiveAndKeepsTheRows) {
     EXPECT_EQ(RowCount(Database(), table), ReportFigure(json, table, "stored")) << table;
   EXPECT_GT(ReportFigure(json, "parts", "stored"), 0);
 
-  EXPECT_EQ(Run({"--db", Database(), "--report", "/dev/full", Old()}), 5);
+  EXPECT_EQ(Run({"--db", Database(), "--again", "--report", "/dev/full", Old()}), 5);
   EXPECT_NE(err_.find("wrenlog-convert: /dev/full: the report could not be written: No space left "
                       "on device; the rows reported stored are in the database\n"),
             std::string::npos)
@@ -609,6 +609,26 @@ TEST_F(ConvertProgramTest, ExitStatusesOfTheProgram) {
   EXPECT_EQ(out_, "");
   EXPECT_NE(err_, "");
   EXPECT_EQ(RunProgram(dir_ / "empty"), 3);
+}
+
+// A second conversion of the same files, refused, leaves the database as it was and nothing
+// beside it.
+TEST_F(ConvertProgramTest, SameFilesAgainLeaveTheDatabaseAndItsFolderAsTheyWere) {
+  WriteSample(3, false);
+  ASSERT_EQ(RunProgram("--quiet --new-db " + Database() + " " + Old()), 0) << err_;
+  const std::string bytes = ReadFile(Database());
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  EXPECT_EQ(RunProgram("--quiet --db " + Database() + " " + Old()), 2) << err_;
+  EXPECT_NE(err_.find("already holds a conversion of these old files"), std::string::npos) << err_;
+  EXPECT_EQ(ReadFile(Database()), bytes);
+  EXPECT_EQ(listing(), before);
 }
 
 // A report to /dev/stdout is written where the descriptor points, after the text report,

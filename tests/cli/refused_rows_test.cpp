@@ -58,7 +58,9 @@ class RefusedRowsTest : public ::testing::Test {
 
   // The second run into the same database, with its rejects and report.
   void ConvertAgain() {
-    ASSERT_EQ(Run({"--db", Database(), "--rejects", Rejects(), "--report", Report(), Old()}), 1)
+    ASSERT_EQ(
+        Run({"--db", Database(), "--again", "--rejects", Rejects(), "--report", Report(), Old()}),
+        1)
         << err_;
     report_ = Json::parse(ReadFile(Report()));
     for (const std::string& text : Lines(ReadFile(Rejects())))
@@ -126,7 +128,7 @@ TEST_F(RefusedRowsTest, RefusalOfAnotherKindCountsAsOtherAndTheOptionIsNamed) {
   Execute(
       "CREATE TRIGGER no_image BEFORE INSERT ON images "
       "BEGIN SELECT RAISE(ABORT, 'no more pictures'); END");
-  ASSERT_EQ(Run({"--db", Database(), "--report", Report(), Old()}), 1) << err_;
+  ASSERT_EQ(Run({"--db", Database(), "--again", "--report", Report(), Old()}), 1) << err_;
   report_ = Json::parse(ReadFile(Report()));
   EXPECT_EQ(Tally(report_, "images")["refused_rows"],
             (Json{{"copies", 0}, {"conflicts", 0}, {"other", Rows("images")}}));

@@ -99,13 +99,50 @@ TEST_F(ResumeTest, ResumingAFinishedRunStoresNothingAndRefusesWhatOneRunRefuses)
         << table;
   }
   EXPECT_EQ(TableRows(db, "maintenance", true), before);
-  // Without --resume the same rows are refused as duplicates, and the report says nothing
-  // of rows already there.
-  ASSERT_EQ(Run({"--db", db, "--report", dir_ / "3.json", old}), 1) << err_;
+  // With --again the same rows are refused as duplicates, and the report says nothing of rows
+  // already there.
+  ASSERT_EQ(Run({"--db", db, "--again", "--report", dir_ / "3.json", old}), 1) << err_;
   const Json plain = Json::parse(ReadFile(dir_ / "3.json"));
   EXPECT_EQ(Figure(plain, "vehicle", "stored"), 0);
   EXPECT_FALSE(plain["tables"][0].contains("already_there")) << plain;
   EXPECT_EQ(out_.find("already there"), std::string::npos) << out_;
+}
+
+TEST_F(ResumeTest, ConvertingTheSameFilesAgainIsRefusedUntilAskedFor) {
+  const std::string db = dir_ / "W.DB", old = dir_ / "old";
+  ASSERT_EQ(Run({"--new-db", db, "--report", dir_ / "1.json", old}), 1) << err_;
+  const Json once = Json::parse(ReadFile(dir_ / "1.json"));
+  const std::string bytes = ReadFile(db);
+  // The same files again, as after a run that seemed to fail: nothing is offered, the database
+  // keeps every byte, and the message says what is there and which way leads on.
+  ASSERT_EQ(Run({"--db", db, "--report", dir_ / "2.json", old}), 2) << err_;
+  EXPECT_NE(err_.find(db + ": already holds a conversion of these old files"), std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("the tables hold " + std::to_string(Figure(once, "vehicle", "stored")) +
+                      " vehicle, " + std::to_string(Figure(once, "maintenance", "stored")) +
+                      " maintenance"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("run again with --resume"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("add --again"), std::string::npos) << err_;
+  EXPECT_EQ(ReadFile(db), bytes);
+  EXPECT_EQ(Json::parse(ReadFile(dir_ / "2.json")).value("exit_status", -1), 2);
+
+  // Asked for in words, every row is offered again.
+  ASSERT_EQ(Run({"--db", db, "--again", "--report", dir_ / "3.json", old}), 1) << err_;
+  EXPECT_EQ(Figure(Json::parse(ReadFile(dir_ / "3.json")), "vehicle", "stored"), 0);
+  // The two ways on are one or the other.
+  EXPECT_EQ(Run({"--db", db, "--again", "--resume", old}), 2);
+  EXPECT_NE(err_.find("--again"), std::string::npos) << err_;
+
+  // A run stopped after its first row is the same set's: only --resume finishes it. An empty
+  // database holds nothing of it.
+  const std::string stopped = dir_ / "S.DB", empty = dir_ / "E.DB";
+  ASSERT_EQ(Run({"--new-db", stopped, old}, 1), 130) << err_;
+  EXPECT_EQ(Run({"--db", stopped, old}), 2) << err_;
+  EXPECT_EQ(Run({"--db", stopped, "--resume", old}), 1) << err_;
+  ASSERT_EQ(Run({"--new-db", empty}), 0) << err_;
+  EXPECT_EQ(Run({"--db", empty, old}), 1) << err_;
 }
 
 TEST_F(ResumeTest, RowThatDiffersFromTheStoredOneIsRefused) {

@@ -8,6 +8,7 @@
 #include "platform/dao/connection.h"
 #include "platform/dao/errors.h"
 #include "platform/dao/query_def.h"
+#include "platform/dao/sqlite_handles.h"
 
 namespace wl::dao {
 
@@ -54,6 +55,43 @@ Status Database::Execute(std::string_view sql) {
     return failure;
   }
   return Status::Ok();
+}
+
+namespace {
+
+// An identifier between double quotes, a quote inside doubled.
+std::string QuotedName(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + '"';
+}
+
+}  // namespace
+
+Result<std::int64_t> Database::CountRows(std::string_view table) {
+  return CountRows(table, {}, {});
+}
+
+Result<std::int64_t> Database::CountRows(std::string_view table, std::string_view column,
+                                         std::string_view value) {
+  std::string sql = "SELECT count(*) FROM " + QuotedName(table);
+  if (!column.empty()) sql += " WHERE " + QuotedName(column) + " = ?1";
+  auto lock = connection_->Lock();
+  sqlite3* db = connection_->Handle();
+  sqlite3_stmt* raw = nullptr;
+  if (const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr); rc != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return errors::FromSqlite(db, rc);
+  }
+  const StatementHandle statement(raw);
+  if (!column.empty()) {
+    sqlite3_bind_text(raw, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
+  if (const int rc = sqlite3_step(raw); rc != SQLITE_ROW) return errors::FromSqlite(db, rc);
+  return static_cast<std::int64_t>(sqlite3_column_int64(raw, 0));
 }
 
 Status Database::PrepareForWriting() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ class Database {
   // are committed first; the statements run in their own transaction and leave nothing
   // behind when one of them fails. Answers the write failure, once there is one.
   Status Execute(std::string_view sql);
+
+  // How many rows `table` holds; with a column, only those whose `column` is `value` as the
+  // column compares (its collation). The names are the program's own, never a user's; the value
+  // is bound, not spliced. Reads only: a database opened to inspect stays as it was.
+  Result<std::int64_t> CountRows(std::string_view table);
+  Result<std::int64_t> CountRows(std::string_view table, std::string_view column,
+                                 std::string_view value);
 
   // Commits the stored rows now. Cheap when nothing is pending. Answers the write failure,
   // once there is one.

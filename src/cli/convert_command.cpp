@@ -355,7 +355,8 @@ class Command {
     }
     if (!result.run.writeFailure.ok() || !written.failure.ok()) {
       status = MoreSevere(status, ExitStatus::kOutputNotWritten);
-      NoteFailure(WriteFailureText(database, report_, result.run, written, rejects_.IsOpen()));
+      NoteFailure(WriteFailureText(database, report_, result.run, written, rejects_.IsOpen(),
+                                   !o_.newDatabasePath.empty()));
     }
     WriteText(io_.out, FormatTextReport(report_));
     WriteText(io_.out, RefusedRowsText(report_.Total(), rejects_.IsOpen()));

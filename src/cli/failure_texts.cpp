@@ -26,7 +26,8 @@ std::string ExistsText(const std::string& newDatabasePath) {
 // up to exactly that, which they do when every lost row was taken back from its table's count.
 std::string WriteFailureText(const std::string& database, const RunReport& report,
                              const conversion::ConversionRun& run,
-                             const dao::WriteProgress& written, bool rejectsListed) {
+                             const dao::WriteProgress& written, bool rejectsListed,
+                             bool newDatabase) {
   const TableTally total = report.Total();
   std::string stored;
   if (total.stored >= 0 && static_cast<std::uint64_t>(total.stored) == written.committed) {
@@ -43,11 +44,12 @@ std::string WriteFailureText(const std::string& database, const RunReport& repor
                                  : static_cast<std::uint64_t>(std::max(run.lostRows, 0));
   return fmt::format(
       "{}: the database could not be written: {}; the conversion stopped there. {}; {} "
-      "row{} written after the last successful commit {} lost{}. Free space and run again "
-      "(into a fresh database with --new-db, so that the rows stored now are not offered "
-      "twice)",
+      "row{} written after the last successful commit {} lost{}. Free space and run the same "
+      "command again with {}: the rows stored now are found there, not offered twice",
       database, WithoutFinalStop(cause.ToString()), stored, lost, lost == 1 ? "" : "s",
-      lost == 1 ? "was" : "were", rejectsListed ? " and listed in the rejects file" : "");
+      lost == 1 ? "was" : "were", rejectsListed ? " and listed in the rejects file" : "",
+      newDatabase ? fmt::format("--db {} --resume in place of --new-db", database)
+                  : std::string("--resume added"));
 }
 
 }  // namespace wl::cli

@@ -22,9 +22,11 @@ std::string ExistsText(const std::string& newDatabasePath);
 
 // What a user must know when the database stopped taking rows: the cause, what is in the file
 // (with the tables' own figures of `report` when they add up to exactly that), and how to
-// finish. `rejectsListed`: the lost rows went to a rejects file too.
+// finish (`newDatabase`: the run made the database with --new-db, so finishing names it with
+// --db). `rejectsListed`: the lost rows went to a rejects file too.
 std::string WriteFailureText(const std::string& database, const RunReport& report,
                              const conversion::ConversionRun& run,
-                             const dao::WriteProgress& written, bool rejectsListed);
+                             const dao::WriteProgress& written, bool rejectsListed,
+                             bool newDatabase);
 
 }  // namespace wl::cli

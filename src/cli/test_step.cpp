@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,11 +21,35 @@ std::string_view CounterCaption(conversion::Table table) {
   return kCaptions[table];
 }
 
+// Why the folder of the old files keeps the vehicle file from being found, when it is the
+// folder: not there (also when its letter case is ignored, as the record manager ignores it), not
+// a folder, or one this user may not enter. None for a folder that can be searched.
+std::optional<std::string> FolderProblem(const std::string& sourceDir) {
+  const std::string folder = sourceDir.empty() ? std::string(".") : sourceDir;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    const int error = errno;
+    if (error == ENOENT && legacy::ResolveOldFilePath(folder).ok()) return std::nullopt;
+    if (error == ENOENT || error == ENOTDIR)
+      return fmt::format("the folder {} does not exist; name the folder that holds WL01.TBL",
+                         folder);
+    return fmt::format("the folder {} cannot be reached: {}", folder, std::strerror(error));
+  }
+  if (!S_ISDIR(info.st_mode))
+    return fmt::format("{} is not a folder; name the folder that holds WL01.TBL", folder);
+  if (::access(folder.c_str(), X_OK) != 0) {
+    return fmt::format(
+        "the folder {} cannot be entered: {}; give this user permission to read and search it",
+        folder, std::strerror(errno));
+  }
+  return std::nullopt;
+}
+
 // Why a vehicle file that FileExists refused cannot be used: not there at all (as the record
 // manager looks for it), or there but not readable as a file.
-std::string Unusable(const std::string& path) {
+std::string Unusable(const std::string& sourceDir, const std::string& path) {
   const util::Result<std::string> resolved = legacy::ResolveOldFilePath(path);
-  if (!resolved.ok()) return "the vehicle file is not there";
+  if (!resolved.ok()) return FolderProblem(sourceDir).value_or("the vehicle file is not there");
   const util::UniqueFd fd(::open(resolved->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return fmt::format("the vehicle file cannot be read: {}", std::strerror(errno));
   struct stat info {};
@@ -40,7 +65,8 @@ std::string Unusable(const std::string& path) {
 std::optional<std::string> VehicleFileProblem(const std::string& sourceDir) {
   const std::string vehicleFile = sourceDir + "/WL01.TBL";
   if (legacy::FileExists(vehicleFile)) return std::nullopt;
-  return fmt::format("{}: {}; nothing was opened or changed", vehicleFile, Unusable(vehicleFile));
+  return fmt::format("{}: {}; nothing was opened or changed", vehicleFile,
+                     Unusable(sourceDir, vehicleFile));
 }
 
 std::optional<legacy::TestFindings> RunTestStep(legacy::LegacyFileSet& files, CliReports& reports,

@@ -369,6 +369,11 @@ TEST_F(ConvertCommandTest, FailedRunWritesItsReportAndNoOtherFile) {
   const std::vector<Case> cases = {
       {"no old files", [&] { std::filesystem::create_directory(Old()); }, 3,
        "/WL01.TBL: the vehicle file is not there; nothing was opened or changed"},
+      {"no such folder", [] {}, 3,
+       "/WL01.TBL: the folder " + Old() +
+           " does not exist; name the folder that holds WL01.TBL; nothing was opened or changed"},
+      {"a file for a folder", [&] { std::ofstream(Old()) << "not a folder"; }, 3,
+       "/WL01.TBL: " + Old() + " is not a folder; name the folder that holds WL01.TBL"},
       {"part file missing",
        [&] {
          WriteSample(2, false);
@@ -691,7 +696,10 @@ TEST_F(ConvertProgramTest, FullDiskExitsFiveAndEveryRowReportedStoredIsInTheData
   ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
   EXPECT_EQ(WEXITSTATUS(raw), 5) << err_;
   EXPECT_NE(err_.find(": the database could not be written: "), std::string::npos) << err_;
-  EXPECT_NE(err_.find("Free space and run again"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("Free space and run the same command again with --resume added: the rows "
+                      "stored now are found there, not offered twice"),
+            std::string::npos)
+      << err_;
 
   Json json = ParseJson(ReadFile(report));
   EXPECT_EQ(json.value("exit_status", -1), 5) << json;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "conversion/conversion_run.h"
+#include "conversion/earlier_conversion.h"
 #include "conversion/fast_walk.h"
 #include "conversion/observers.h"
 #include "conversion/supplied_values.h"
@@ -58,6 +59,11 @@ class Converter {
   // Asked after every row (after its event); true ends the run after that row, without its
   // summary.
   void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+  // Whether the database at `path` already holds a conversion of the open old files (see
+  // FindEarlierConversion), read in this converter's code page.
+  util::Result<std::optional<EarlierConversion>> FindEarlierConversionIn(const std::string& path) {
+    return FindEarlierConversion(gateway_, codePage_, path);
+  }
   // Finish an earlier run into the same database: rows it stored are found, not refused
   // (see DuplicateCheck::Mark). Off until set.
   void SetResume(bool resume) { resume_ = resume; }

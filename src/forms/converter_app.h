@@ -32,6 +32,7 @@ struct ConverterApp {
     converter.SetOutputOpener([this](output::OutputConnection& connection, host::Host& h) {
       return OpenChosenDatabase(database, connection, h);
     });
+    step.SetDatabasePath([this, &host] { return ChosenPath(database, host); });
     step.SetOutputNotOpened([this, &host] {
       host.ShowMessage(
           OpenFailureNote(ChosenPath(database, host), output::ModuleOutputConnection().lastFailure),

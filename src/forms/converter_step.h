@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "forms/conversion_step.h"
 
@@ -31,6 +32,10 @@ class ConverterStep : public ConversionStep {
   void SetKnownDamage(const legacy::FileSetReach& findings) override;
   void ReleaseOutputDatabase() override;
 
+  // The database the runs write, for the question asked before converting the same old files
+  // into it a second time; without it no such question is asked.
+  void SetDatabasePath(std::function<std::string()> path) { databasePath_ = std::move(path); }
+
   // Called after a run that could not open the output database, once its box has closed.
   void SetOutputNotOpened(std::function<void()> note) { outputNotOpened_ = std::move(note); }
 
@@ -39,6 +44,7 @@ class ConverterStep : public ConversionStep {
   output::OutputConnection& output_;
   host::Host& host_;
   std::function<void()> outputNotOpened_;
+  std::function<std::string()> databasePath_;
 };
 
 }  // namespace wl::forms

@@ -1,5 +1,7 @@
 #include "forms/host_presentation.h"
 
+#include <fmt/format.h>
+
 #include "conversion/summary.h"
 #include "legacy/file_reach.h"
 
@@ -18,6 +20,19 @@ void HostFileSetReports::OnCloseFailed() {
 bool HostSalvageEvents::AskSalvage(const legacy::FileReach& damaged) {
   return host_.AskYesNo(legacy::SalvageQuestion(damaged), legacy::kDamageTitle,
                         host::Icon::kQuestion);
+}
+
+std::string AlreadyConvertedQuestion(std::string_view database,
+                                     const conversion::EarlierConversion& earlier) {
+  using conversion::Table;
+  return fmt::format(
+      "{} already holds a conversion of these old files: the row of their first vehicle, "
+      "'{}', is there, and the tables hold {} vehicle, {} maintenance, {} parts and {} images "
+      "rows.\r\rFinish the earlier conversion?\r\rYes: convert what is missing; rows already "
+      "there are counted as already there, not as errors.\rNo: convert everything again; each "
+      "row already there is refused and counted as an error.\rCancel: convert nothing.",
+      database, earlier.vehicleKey, earlier.rows[Table::kVehicle],
+      earlier.rows[Table::kMaintenance], earlier.rows[Table::kParts], earlier.rows[Table::kImages]);
 }
 
 void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result) {

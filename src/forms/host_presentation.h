@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "conversion/converter.h"
@@ -70,6 +71,13 @@ class HostSalvageEvents final : public legacy::SalvageEvents {
  private:
   host::Host& host_;
 };
+
+// The question asked before converting into a database that already holds a conversion of
+// the same old files: Yes finishes the earlier conversion, No converts everything again, Cancel
+// converts nothing.
+std::string AlreadyConvertedQuestion(std::string_view database,
+                                     const conversion::EarlierConversion& earlier);
+inline constexpr std::string_view kAlreadyConvertedTitle = "Wrenlog Database Converter";
 
 // The end of a run as the window shows it, through the host: a database that did not open
 // gets "Unable to open output database." (while the hourglass is still on), a stopped run no

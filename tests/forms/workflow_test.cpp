@@ -25,6 +25,7 @@
 #include "legacy/legacy_file_set.h"
 #include "output/new_database.h"
 #include "output/output_connection.h"
+#include "platform/host/qt/qt_host.h"
 #include "platform/host/recording_host.h"
 #include "sample_set.h"
 #include "util/counter_text.h"
@@ -118,6 +119,58 @@ TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   EXPECT_TRUE(window_->Unloaded());
   EXPECT_EQ(output_.database, nullptr);
   EXPECT_EQ(gateway_.lastStatus(), 0);  // the stop succeeded
+}
+
+TEST_F(WorkflowTest, ConvertingTheSameFilesAgainAsksWhatToDo) {
+  step_.SetDatabasePath([this] { return database_; });
+  BrowseAndTest();
+  window_->ui.cmdConvert->click();  // an empty database: nothing to ask
+  EXPECT_TRUE(host_.Questions().empty());
+  const long long parts = CountRows(database_, "parts");
+  ASSERT_GT(parts, 0);
+
+  const auto convertAnswering = [this, parts](host::Answer answer) {
+    host_.calls.clear();
+    host_.choices = {answer};
+    window_->ui.cmdConvert->click();
+    EXPECT_TRUE(host_.choices.empty());
+    const std::vector<RecordingHost::Call> questions = host_.Questions();
+    EXPECT_EQ(questions.size(), 1u);
+    if (!questions.empty()) {
+      EXPECT_EQ(
+          questions[0].text.rfind(database_ + " already holds a conversion of these old files", 0),
+          0u)
+          << questions[0].text;
+      EXPECT_NE(questions[0].text.find(std::to_string(parts) + " parts"), std::string::npos);
+      EXPECT_EQ(questions[0].title, "Wrenlog Database Converter");
+      EXPECT_EQ(questions[0].icon, Icon::kQuestion);
+    }
+    const std::vector<RecordingHost::Call> messages = host_.Messages();
+    return messages.empty() ? std::string() : messages.back().text;
+  };
+  // Cancel (and Escape, which the box turns into Cancel) converts nothing and shows nothing.
+  EXPECT_EQ(convertAnswering(host::Answer::kCancel), "");
+  EXPECT_EQ(CountRows(database_, "parts"), parts);
+  // No converts everything again, as a first run does: every row is refused and counted.
+  const std::string again = convertAnswering(host::Answer::kNo);
+  EXPECT_EQ(again.rfind(" 0 errors", 0), std::string::npos) << again;
+  EXPECT_NE(again.find("errors were encountered"), std::string::npos) << again;
+  // Yes finishes the earlier conversion: the rows already there are no errors.
+  EXPECT_EQ(convertAnswering(host::Answer::kYes)
+                .rfind(" 0 errors were encountered during the conversion process.", 0),
+            0u);
+  EXPECT_EQ(CountRows(database_, "parts"), parts);
+}
+
+// The three-way box: Enter takes Yes, the default; Escape is Cancel, never No.
+TEST(QtHostTest, AThreeWayQuestionTakesYesOnEnterAndCancelOnEscape) {
+  host::QtHost host;
+  for (const auto& [key, expected] : {std::pair{Qt::Key_Return, host::Answer::kYes},
+                                      std::pair{Qt::Key_Escape, host::Answer::kCancel}}) {
+    WhenModal([key = key](QWidget* modal) { QTest::keyClick(modal, key); });
+    EXPECT_EQ(host.AskYesNoCancel("Finish?", "Wrenlog Database Converter", Icon::kQuestion),
+              expected);
+  }
 }
 
 TEST_F(WorkflowTest, ADamagedFileIsShownAfterTheTestAndAgainBeforeTheSummary) {

@@ -12,6 +12,9 @@ enum class Icon { kInformation, kCritical, kExclamation, kQuestion };
 // The screen's mouse pointer is a state, not a stack: the last call wins.
 enum class Pointer { kDefault, kHourglass };
 
+// The choice made in a box with Yes, No and Cancel.
+enum class Answer { kYes, kNo, kCancel };
+
 struct Version {
   int major = 0;
   int minor = 0;
@@ -31,6 +34,9 @@ class Host {
   // Shows a modal box with a Yes and a No button (Yes the default); answers true for Yes.
   // Returns when the person has chosen.
   virtual bool AskYesNo(std::string_view text, std::string_view title, Icon icon) = 0;
+  // Shows a modal box with Yes, No and Cancel (Yes the default); closing it without choosing
+  // (Escape, the close box) is Cancel. Returns when the person has chosen.
+  virtual Answer AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) = 0;
   virtual void SetPointer(Pointer pointer) = 0;
   // Lets the window system process the events that are waiting. Must cost next to nothing
   // when none are waiting: the conversion yields after every row.

@@ -15,6 +15,14 @@ bool RecordingHost::AskYesNo(std::string_view text, std::string_view title, Icon
   return yes;
 }
 
+Answer RecordingHost::AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) {
+  calls.push_back(QuestionCall(std::string(text), std::string(title), icon));
+  if (choices.empty()) return Answer::kCancel;
+  const Answer choice = choices.front();
+  choices.pop_front();
+  return choice;
+}
+
 void RecordingHost::SetPointer(host::Pointer pointer) {
   pointer_ = pointer;
   calls.push_back(PointerCall(pointer));

@@ -12,7 +12,8 @@ namespace wl::host {
 // A host for tests: keeps every call in order so a test can assert the exact sequence
 // (for example: yield, pointer to default, then the box). The date, program directory and
 // version are settable; hooks let a test act at a yield or when a box is shown. Questions are
-// answered from `answers`, first to last; once it is empty, No.
+// answered from `answers`, first to last; once it is empty, No. Three-way questions are
+// answered from `choices`; once it is empty, Cancel.
 class RecordingHost : public Host {
  public:
   enum class Kind { kMessage, kPointer, kYield, kQuestion };
@@ -40,6 +41,7 @@ class RecordingHost : public Host {
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
   bool AskYesNo(std::string_view text, std::string_view title, Icon icon) override;
+  Answer AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(host::Pointer pointer) override;
   void Yield() override;
   Date Today() override { return today; }
@@ -60,6 +62,7 @@ class RecordingHost : public Host {
   std::string programDirectory = "/opt/wrenlog";
   Version version{1, 0, 0};
   std::deque<bool> answers;  // true for Yes
+  std::deque<Answer> choices;
   bool recordYields = true;
   std::function<void()> onYield;
   std::function<void(const Call&)> onMessage;

@@ -21,4 +21,10 @@ bool TerminalHost::AskYesNo(std::string_view text, std::string_view title, Icon 
   return false;
 }
 
+Answer TerminalHost::AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) {
+  ShowMessage(text, title, icon);
+  ShowMessage("Cancel (the command line asks nothing; its options decide)", title, icon);
+  return Answer::kCancel;
+}
+
 }  // namespace wl::host

@@ -17,6 +17,7 @@ class TerminalHost : public Host {
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
   bool AskYesNo(std::string_view text, std::string_view title, Icon icon) override;
+  Answer AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(Pointer) override {}
   void Yield() override {}
   Date Today() override { return LocalToday(); }

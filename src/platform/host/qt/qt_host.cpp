@@ -50,6 +50,23 @@ bool QtHost::AskYesNo(std::string_view text, std::string_view title, Icon icon) 
   return box.exec() == QMessageBox::Yes;
 }
 
+Answer QtHost::AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) {
+  QMessageBox box(ToQt(icon), QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                  BoxText(text), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                  BoxOwner());
+  box.setDefaultButton(QMessageBox::Yes);
+  // Closing the box without choosing does nothing at all.
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Yes:
+      return Answer::kYes;
+    case QMessageBox::No:
+      return Answer::kNo;
+    default:
+      return Answer::kCancel;
+  }
+}
+
 void QtHost::SetPointer(Pointer pointer) {
   // A state, not a stack: drop every override before setting the new one.
   while (QApplication::overrideCursor() != nullptr)

@@ -18,6 +18,7 @@ class QtHost : public Host {
 
   void ShowMessage(std::string_view text, std::string_view title, Icon icon) override;
   bool AskYesNo(std::string_view text, std::string_view title, Icon icon) override;
+  Answer AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) override;
   void SetPointer(Pointer pointer) override;
   void Yield() override;
   Date Today() override { return LocalToday(); }

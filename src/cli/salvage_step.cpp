@@ -15,7 +15,9 @@ class SalvageLines final : public legacy::SalvageEvents {
  public:
   explicit SalvageLines(std::FILE* err) : err_(err) {}
 
-  bool AskSalvage(const legacy::FileReach&) override { return true; }
+  legacy::SalvageChoice AskSalvage(const legacy::FileReach&) override {
+    return legacy::SalvageChoice::kSalvage;
+  }
   void SalvageStarting(const legacy::FileReach&) override {}
   void SalvageEnded(const legacy::FileReach& damaged,
                     const std::optional<legacy::FileSalvage>& salvage) override {

@@ -38,6 +38,7 @@ struct ConverterApp {
           OpenFailureNote(ChosenPath(database, host), output::ModuleOutputConnection().lastFailure),
           "Wrenlog Database Converter", host::Icon::kExclamation);
     });
+    window.ShowDatabase(ChosenPath(database, host));
     host.SetParentWindow(&window);
     window.show();
   }

@@ -17,9 +17,18 @@ void HostFileSetReports::OnCloseFailed() {
   host_.ShowMessage("Unable to close database.", "Critical Error", host::Icon::kCritical);
 }
 
-bool HostSalvageEvents::AskSalvage(const legacy::FileReach& damaged) {
-  return host_.AskYesNo(legacy::SalvageQuestion(damaged), legacy::kDamageTitle,
-                        host::Icon::kQuestion);
+legacy::SalvageChoice HostSalvageEvents::AskSalvage(const legacy::FileReach& damaged) {
+  switch (host_.AskYesNoCancel(legacy::SalvageQuestion(damaged), legacy::kDamageTitle,
+                               host::Icon::kQuestion)) {
+    case host::Answer::kYes:
+      return legacy::SalvageChoice::kSalvage;
+    case host::Answer::kNo:
+      return legacy::SalvageChoice::kSkip;
+    case host::Answer::kCancel:
+      break;
+  }
+  stopped_ = true;
+  return legacy::SalvageChoice::kStop;
 }
 
 std::string AlreadyConvertedQuestion(std::string_view database,

@@ -54,22 +54,25 @@ class HostFileSetReports final : public legacy::FileSetReports {
   host::Host& host_;
 };
 
-// The salvage step as the window runs it: a question per damaged file (Yes the default), and
-// the hourglass while a file is read from its pages.
+// The salvage step as the window runs it: a question per damaged file (Yes the default; Cancel,
+// or Escape, asks nothing more and converts nothing: Stopped()), and the hourglass while a file
+// is read from its pages.
 class HostSalvageEvents final : public legacy::SalvageEvents {
  public:
   explicit HostSalvageEvents(host::Host& host) : host_(host) {}
 
-  bool AskSalvage(const legacy::FileReach& damaged) override;
+  legacy::SalvageChoice AskSalvage(const legacy::FileReach& damaged) override;
   void SalvageStarting(const legacy::FileReach&) override {
     host_.SetPointer(host::Pointer::kHourglass);
   }
   void SalvageEnded(const legacy::FileReach&, const std::optional<legacy::FileSalvage>&) override {
     host_.SetPointer(host::Pointer::kDefault);
   }
+  bool Stopped() const { return stopped_; }
 
  private:
   host::Host& host_;
+  bool stopped_ = false;
 };
 
 // The question asked before converting into a database that already holds a conversion of

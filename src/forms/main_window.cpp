@@ -62,6 +62,11 @@ void MainWindow::ShowCounter(int element, std::string_view text) {
       QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+void MainWindow::ShowDatabase(std::string_view path) {
+  setWindowTitle(QStringLiteral("Wrenlog Database Converter - ") +
+                 QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+}
+
 void MainWindow::OnBrowse() {
   if (busy_) return;
   BusyScope busy(*this);
@@ -114,17 +119,19 @@ void MainWindow::OnTest() {
 void MainWindow::OnConvert() {
   if (busy_) return;
   BusyScope busy(*this);
-  OfferSalvage();
+  if (!OfferSalvage()) return;
   converting_ = true;
   stopRequested_ = false;
   conversion_.Run(*this, stopRequested_);
   converting_ = false;
 }
 
-void MainWindow::OfferSalvage() {
+bool MainWindow::OfferSalvage() {
   HostSalvageEvents events(host_);
+  // Files switched before a Cancel stay switched: their findings hold for the next Convert.
   if (!legacy::SalvageDamagedFiles(files_, findings_, salvaged_, events).empty())
     conversion_.SetKnownDamage(findings_);
+  return !events.Stopped();
 }
 
 void MainWindow::EndStep() {

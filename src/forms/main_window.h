@@ -55,6 +55,10 @@ class MainWindow : public QWidget, public CounterDisplay {
 
   void ShowCounter(int element, std::string_view text) override;
 
+  // Names the database Convert writes, after the window's own title, so that the user knows it
+  // before converting: "Wrenlog Database Converter - /path/Wrenlog.DB".
+  void ShowDatabase(std::string_view path);
+
   // True once the unload has run.
   bool Unloaded() const { return unloaded_; }
   // True while a Browse, Test or Convert click is being handled.
@@ -70,7 +74,8 @@ class MainWindow : public QWidget, public CounterDisplay {
   void OnBrowse();
   void OnTest();
   void OnConvert();
-  void OfferSalvage();
+  // False when the user cancelled the question: Convert then does nothing more.
+  bool OfferSalvage();
   void Unload();
   void EndStep();
   void FitToScreen();

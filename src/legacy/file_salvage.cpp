@@ -24,7 +24,7 @@ std::string SalvageQuestion(const FileReach& damaged) {
   question +=
       "\r\rRecover the file's records from its data pages instead of its index? Records on "
       "pages that are damaged too cannot be recovered; they are counted as not reached.\r\r"
-      "Yes recovers them; No converts what the index reaches.";
+      "Yes recovers them; No converts what the index reaches; Cancel converts nothing.";
   return question;
 }
 

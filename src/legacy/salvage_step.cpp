@@ -8,7 +8,9 @@ std::vector<FileSalvage> SalvageDamagedFiles(LegacyFileSet& files, FileSetReach&
   for (FileReach& reach : findings) {
     const auto index = static_cast<std::size_t>(reach.fileIndex);
     if (!reach.Damaged() || index >= switched.size() || switched[index]) continue;
-    if (!events.AskSalvage(reach)) continue;
+    const SalvageChoice choice = events.AskSalvage(reach);
+    if (choice == SalvageChoice::kStop) break;
+    if (choice == SalvageChoice::kSkip) continue;
     events.SalvageStarting(reach);
     const std::optional<FileSalvage> salvage = files.SalvageFile(reach);
     events.SalvageEnded(reach, salvage);

@@ -10,12 +10,19 @@
 
 namespace wl::legacy {
 
+// The answer to the salvage question of one damaged file.
+enum class SalvageChoice {
+  kSalvage,  // switch the file to salvage
+  kSkip,     // keep it as it is, and ask about the next one
+  kStop,     // ask nothing more: the front end gives up what the question was asked for
+};
+
 // What the salvage step asks and tells the front end that runs it.
 class SalvageEvents {
  public:
   virtual ~SalvageEvents() = default;
-  // Asked for each damaged file not switched yet: true switches it to salvage.
-  virtual bool AskSalvage(const FileReach& damaged) = 0;
+  // Asked for each damaged file not switched yet.
+  virtual SalvageChoice AskSalvage(const FileReach& damaged) = 0;
   // Around the switch of one file: reading a large file from its pages takes a while.
   virtual void SalvageStarting(const FileReach& damaged) = 0;
   // `salvage` is none when the file could not be opened for salvage: the file set's reports

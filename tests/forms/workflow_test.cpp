@@ -121,6 +121,12 @@ TEST_F(WorkflowTest, BrowseTestAndConvertFillTheCountersAndTheDatabase) {
   EXPECT_EQ(gateway_.lastStatus(), 0);  // the stop succeeded
 }
 
+TEST_F(WorkflowTest, TheTitleNamesTheDatabaseAfterTheWindowsOwnTitle) {
+  EXPECT_EQ(window_->windowTitle(), "Wrenlog Database Converter");
+  window_->ShowDatabase(database_);
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Wrenlog Database Converter - " + database_);
+}
+
 TEST_F(WorkflowTest, ConvertingTheSameFilesAgainAsksWhatToDo) {
   step_.SetDatabasePath([this] { return database_; });
   BrowseAndTest();
@@ -231,7 +237,8 @@ TEST_F(WorkflowTest, ConvertAsksToRecoverADamagedFileFromItsDataPages) {
     ASSERT_TRUE(output::CreateEmptyOutputDatabase(database_).ok());
     window_->ui.cmdTest->click();
     host_.calls.clear();
-    host_.answers = {yes, yes};
+    host_.choices = {yes ? host::Answer::kYes : host::Answer::kNo,
+                     yes ? host::Answer::kYes : host::Answer::kNo};
     window_->ui.cmdConvert->click();
 
     const std::vector<RecordingHost::Call> questions = host_.Questions();
@@ -380,7 +387,7 @@ constexpr const char* kQuestion =
     "ask [Database Information] question: WL02.TBL is damaged: reading it in key order reached 0 "
     "of its 94 records.||Recover the file's records from its data pages instead of its index? "
     "Records on pages that are damaged too cannot be recovered; they are counted as not "
-    "reached.||Yes recovers them; No converts what the index reaches.\n";
+    "reached.||Yes recovers them; No converts what the index reaches; Cancel converts nothing.\n";
 constexpr const char* kRunDamage =
     "box [Database Information] exclamation: DBRC:  2 during OPCODE:  12 on FILE NO:  2|FILE: "
     "WL02.TBL|RECORDS:  94  NOT REACHED:  94||EXPLANATION: Critical File I/O Error||The file is "
@@ -393,7 +400,7 @@ constexpr const char* kSkipped =
     " Duplicate values which would corrupt the database relationships were skipped.";
 
 TEST_F(HostSequenceTest, TestThenNoToRecoveryShowsTheDamageAgainAtEveryRun) {
-  host_.answers = {false};
+  host_.choices = {host::Answer::kNo};
   window_->ui.cmdTest->click();
   window_->ui.cmdConvert->click();
   window_->ui.cmdConvert->click();  // No is not remembered: the next run asks again
@@ -416,7 +423,7 @@ TEST_F(HostSequenceTest, TestThenNoToRecoveryShowsTheDamageAgainAtEveryRun) {
 }
 
 TEST_F(HostSequenceTest, TestThenYesToRecoveryConvertsEveryRecordAndAsksOnce) {
-  host_.answers = {true};
+  host_.choices = {host::Answer::kYes};
   window_->ui.cmdTest->click();
   window_->ui.cmdConvert->click();
   window_->ui.cmdConvert->click();  // the same rows again: each refused
@@ -442,12 +449,29 @@ TEST_F(HostSequenceTest, TestThenYesToRecoveryConvertsEveryRecordAndAsksOnce) {
                 kSkipped + kReview + "pointer default\n");
 }
 
+TEST_F(HostSequenceTest, CancelInTheRecoveryQuestionConvertsNothing) {
+  host_.choices = {host::Answer::kCancel};
+  window_->ui.cmdTest->click();
+  window_->ui.cmdConvert->click();
+  EXPECT_EQ(Joined(Transcript(host_.calls)), std::string("yield x1\n"
+                                                         "pointer hourglass\n"
+                                                         "pointer default\n") +
+                                                 kTestDamage + kQuestion);
+  EXPECT_EQ(CountRows(database_, "vehicle"), 0);
+  // Nothing is remembered: the next Convert asks again.
+  host_.calls.clear();
+  host_.choices = {host::Answer::kNo};
+  window_->ui.cmdConvert->click();
+  EXPECT_EQ(host_.Questions().size(), 1u);
+  EXPECT_GT(CountRows(database_, "vehicle"), 0);
+}
+
 TEST_F(HostSequenceTest, FilesThatDoNotOpenAndADatabaseThatDoesNotOpen) {
   std::filesystem::rename(oldFiles_.Path() + "/WL03.TBL", oldFiles_.Path() + "/moved");
   window_->ui.cmdTest->click();
   std::filesystem::rename(oldFiles_.Path() + "/moved", oldFiles_.Path() + "/WL03.TBL");
   std::filesystem::remove(programDir_.Path() + "/Wrenlog.DB");
-  host_.answers = {false};
+  host_.choices = {host::Answer::kNo};
   window_->ui.cmdTest->click();
   window_->ui.cmdConvert->click();
   std::string key = oldFiles_.Path() + "/WL03.TBL";

@@ -123,9 +123,9 @@ TEST_F(StepsTest, FilesThatDoNotOpenGiveNoFindingsAndTheirReport) {
 
 class Answers : public SalvageEvents {
  public:
-  bool AskSalvage(const FileReach& damaged) override {
+  SalvageChoice AskSalvage(const FileReach& damaged) override {
     seen.push_back("ask " + std::to_string(damaged.fileIndex));
-    return yes;
+    return yes ? SalvageChoice::kSalvage : SalvageChoice::kSkip;
   }
   void SalvageStarting(const FileReach& damaged) override {
     seen.push_back("start " + std::to_string(damaged.fileIndex));

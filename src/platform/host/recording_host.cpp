@@ -17,7 +17,7 @@ bool RecordingHost::AskYesNo(std::string_view text, std::string_view title, Icon
 
 Answer RecordingHost::AskYesNoCancel(std::string_view text, std::string_view title, Icon icon) {
   calls.push_back(QuestionCall(std::string(text), std::string(title), icon));
-  if (choices.empty()) return Answer::kCancel;
+  if (choices.empty()) return Answer::kNo;
   const Answer choice = choices.front();
   choices.pop_front();
   return choice;

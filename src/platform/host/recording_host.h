@@ -13,7 +13,7 @@ namespace wl::host {
 // (for example: yield, pointer to default, then the box). The date, program directory and
 // version are settable; hooks let a test act at a yield or when a box is shown. Questions are
 // answered from `answers`, first to last; once it is empty, No. Three-way questions are
-// answered from `choices`; once it is empty, Cancel.
+// answered from `choices`; once it is empty, No as well.
 class RecordingHost : public Host {
  public:
   enum class Kind { kMessage, kPointer, kYield, kQuestion };

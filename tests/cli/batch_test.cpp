@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "program_fixture.h"
 #include "sample_set.h"
 
 namespace wl::cli {
@@ -23,33 +24,9 @@ using testing::RowCount;
 using testing::TempDir;
 using Json = nlohmann::ordered_json;
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public testing::ProgramFixture {
  protected:
-  std::string Sample(const std::string& name, int vehicles, unsigned seed) {
-    const std::filesystem::path dir = dir_.Path() / name;
-    std::filesystem::create_directory(dir);
-    EXPECT_TRUE(sample::WriteSampleSet(dir, sample::GenerateSampleSet({vehicles, seed, false})).ok);
-    return dir.string();
-  }
-
-  // Starts the program with `args`, its output in files of the test folder.
-  pid_t Start(const std::vector<std::string>& args) {
-    return testing::StartProgram(WL_CONVERT_PROGRAM, args, dir_ / "stdout", dir_ / "stderr");
-  }
-
-  int Finish(pid_t child) {
-    const int status = testing::WaitForProgram(child);
-    out_ = ReadFile(dir_ / "stdout");
-    err_ = ReadFile(dir_ / "stderr");
-    return status;
-  }
-
-  int Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
-
   Json Batch() { return Json::parse(ReadFile(dir_ / "out/batch.json"), nullptr, false); }
-
-  TempDir dir_;
-  std::string out_, err_;
 };
 
 TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "program_fixture.h"
 #include "sample_set.h"
 
 namespace wl::cli {
@@ -48,42 +49,14 @@ std::set<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-class WriteSafetyTest : public ::testing::Test {
+class WriteSafetyTest : public testing::ProgramFixture {
  protected:
-  std::string Sample(const std::string& name, int vehicles = 2, unsigned seed = 1) {
-    const fs::path folder = dir_.Path() / name;
-    fs::create_directory(folder);
-    EXPECT_TRUE(
-        sample::WriteSampleSet(folder, sample::GenerateSampleSet({vehicles, seed, false})).ok);
-    return folder.string();
-  }
-
-  // Starts the program with `args`, its output in files of the test folder.
-  pid_t Start(const std::vector<std::string>& args) {
-    return testing::StartProgram(WL_CONVERT_PROGRAM, args, dir_ / "stdout", dir_ / "stderr");
-  }
-
-  // The exit status, or -1 for a program ended by a signal.
-  int Finish(pid_t child) {
-    const int status = testing::WaitForProgram(child);
-    out_ = ReadFile(dir_ / "stdout");
-    err_ = ReadFile(dir_ / "stderr");
-    fs::remove(dir_ / "stdout");
-    fs::remove(dir_ / "stderr");
-    return status;
-  }
-
-  int Run(const std::vector<std::string>& args) { return Finish(Start(args)); }
-
   // A fresh, empty output folder.
   std::string OutDir() {
     fs::remove_all(dir_ / "out");
     fs::create_directory(dir_ / "out");
     return dir_ / "out";
   }
-
-  TempDir dir_;
-  std::string out_, err_;
 };
 
 // Every name a batch writes in its folder is checked against every installation's old files,

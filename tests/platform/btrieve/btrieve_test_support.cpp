@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/btrieve/file_layout.h"
 #include "util/bytes.h"
@@ -154,6 +155,47 @@ std::string Sha256Hex(const std::string& text) {
   for (int i = 0; i < 8; ++i)
     std::snprintf(out + 8 * i, 9, "%08x", h[i]);
   return std::string(out, 64);
+}
+
+std::vector<std::string> LinkedDuplicateRecords() {
+  std::vector<std::string> records;
+  for (int i = 0; i < 400; ++i) {
+    std::string record(40, ' ');
+    record.replace(0, 7, "KEY" + std::to_string(1000 + (i * 7) % 40));
+    for (int b = 0; b < 4; ++b)
+      record[24 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
+    records.push_back(record);
+  }
+  return records;
+}
+
+fixture::FileSpec LinkedDuplicateSpec() {
+  fixture::FileSpec spec;
+  spec.pageSize = 512;
+  spec.recordLength = 40;
+  spec.keys.push_back(
+      fixture::KeySpec{{fixture::SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
+  spec.keys.push_back(
+      fixture::KeySpec{{fixture::SegmentSpec{24, 4, KeyType::kInteger}}, false, false, false});
+  return spec;
+}
+
+std::vector<std::uint8_t> LinkedDuplicateFile(std::uint32_t seed, fixture::FileFormat format) {
+  std::vector<std::uint8_t> bytes;
+  const fixture::FixtureStatus status =
+      fixture::BuildFixture(LinkedDuplicateSpec(), LinkedDuplicateRecords(),
+                            {fixture::PhysicalOrder::kShuffled, seed, format}, &bytes);
+  EXPECT_TRUE(status.ok) << status.message;
+  return bytes;
+}
+
+std::string WriteBytes(const TempDir& dir, const std::string& name,
+                       const std::vector<std::uint8_t>& bytes) {
+  const std::string path = dir.File(name);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
 }
 
 std::string WriteFixtureFile(const TempDir& dir, const std::string& name,

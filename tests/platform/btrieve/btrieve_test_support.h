@@ -58,6 +58,20 @@ std::size_t PageOffset(const std::vector<std::uint8_t>& bytes, std::uint32_t pag
 std::string Sha256Hex(const std::string& text);
 std::string HexLine(const std::vector<std::uint8_t>& bytes);
 
+// 400 records of 40 bytes: key 0, bytes 0-23, takes 40 values of ten records each (linked
+// duplicates); key 1, bytes 24-27, is the record's number as a unique integer. At 512-byte
+// pages both keys take two index levels.
+std::vector<std::string> LinkedDuplicateRecords();
+fixture::FileSpec LinkedDuplicateSpec();
+// Those records in that file, placed in the scattered order of `seed`; fails the test on a
+// writer error.
+std::vector<std::uint8_t> LinkedDuplicateFile(
+    std::uint32_t seed, fixture::FileFormat format = fixture::FileFormat::kV5);
+
+// Writes `bytes` into `dir` as `name` and answers its path.
+std::string WriteBytes(const TempDir& dir, const std::string& name,
+                       const std::vector<std::uint8_t>& bytes);
+
 // Writes a fixture into `dir` and answers its path; fails the test on a writer error.
 std::string WriteFixtureFile(const TempDir& dir, const std::string& name,
                              const fixture::FileSpec& spec, const std::vector<std::string>& records,

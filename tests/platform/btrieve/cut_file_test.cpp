@@ -21,57 +21,25 @@ namespace wl::btrieve {
 namespace {
 
 using fixture::FileFormat;
-using fixture::FileSpec;
-using fixture::KeySpec;
-using fixture::SegmentSpec;
 using testing::Caller;
 using testing::TempDir;
+using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kPage = 512;
-constexpr std::uint16_t kLength = 40;
 constexpr int kRecords = 400;
-
-std::vector<std::string> Records() {
-  std::vector<std::string> records;
-  for (int i = 0; i < kRecords; ++i) {
-    std::string record(kLength, ' ');
-    record.replace(0, 7, "KEY" + std::to_string(1000 + (i * 7) % 40));
-    for (int b = 0; b < 4; ++b)
-      record[24 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
-    records.push_back(record);
-  }
-  return records;
-}
 
 // Key 0 with linked duplicates, key 1 unique; records placed in scattered order, so the pages
 // a cut takes hold records from all over key 0's order.
 Bytes Build(FileFormat format) {
-  FileSpec spec;
-  spec.pageSize = kPage;
-  spec.recordLength = kLength;
-  spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
-  spec.keys.push_back(KeySpec{{SegmentSpec{24, 4, KeyType::kInteger}}, false, false, false});
-  Bytes bytes;
-  fixture::FixtureStatus status = fixture::BuildFixture(
-      spec, Records(), {fixture::PhysicalOrder::kShuffled, 7, format}, &bytes);
-  EXPECT_TRUE(status.ok) << status.message;
-  return bytes;
-}
-
-std::string WriteBytes(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-  const std::string path = dir.File(name);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return testing::LinkedDuplicateFile(7, format);
 }
 
 // The records whose slot lies wholly in the first `size` bytes of the clean file (a record's
 // bytes appear nowhere else in these files: the index holds keys only), sorted.
 std::vector<std::string> RecordsWithin(const Bytes& clean, std::size_t size) {
   std::vector<std::string> out;
-  for (const std::string& record : Records()) {
+  for (const std::string& record : testing::LinkedDuplicateRecords()) {
     const Bytes wanted(record.begin(), record.end());
     auto at = std::search(clean.begin(), clean.end(), wanted.begin(), wanted.end());
     EXPECT_NE(at, clean.end());

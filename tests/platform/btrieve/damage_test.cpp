@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "btrieve_test_support.h"
 #include "platform/btrieve/btrieve_file.h"
 #include "platform/btrieve/bytes.h"
 #include "platform/btrieve/cursor.h"
@@ -29,24 +30,7 @@ constexpr std::uint32_t kPage = 512;
 
 // 400 records with 40 duplicate values: a two-level tree with linked chains.
 std::vector<std::uint8_t> Fixture() {
-  FileSpec spec;
-  spec.pageSize = kPage;
-  spec.recordLength = 40;
-  spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
-  spec.keys.push_back(KeySpec{{SegmentSpec{24, 4, KeyType::kInteger}}, false, false, false});
-  std::vector<std::string> records;
-  for (int i = 0; i < 400; ++i) {
-    std::string record(40, ' ');
-    record.replace(0, 7, "KEY" + std::to_string(1000 + (i * 7) % 40));
-    for (int b = 0; b < 4; ++b)
-      record[24 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
-    records.push_back(record);
-  }
-  std::vector<std::uint8_t> bytes;
-  fixture::FixtureStatus status =
-      fixture::BuildFixture(spec, records, {fixture::PhysicalOrder::kShuffled, 5}, &bytes);
-  EXPECT_TRUE(status.ok) << status.message;
-  return bytes;
+  return testing::LinkedDuplicateFile(5);
 }
 
 // Opens the bytes and walks every key to its end; answers the first status that is not 0

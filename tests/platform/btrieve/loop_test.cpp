@@ -20,12 +20,10 @@ namespace wl::btrieve {
 namespace {
 
 using fixture::FileFormat;
-using fixture::FileSpec;
-using fixture::KeySpec;
-using fixture::SegmentSpec;
 using testing::Caller;
 using testing::PageOffset;
 using testing::TempDir;
+using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kPage = 512;
@@ -34,32 +32,7 @@ constexpr int kRecords = 400;
 // Key 0: 40 values of ten records each, linked duplicates; key 1: a unique integer. Both keys
 // take two index levels at 512-byte pages.
 Bytes Build(FileFormat format) {
-  FileSpec spec;
-  spec.pageSize = kPage;
-  spec.recordLength = 40;
-  spec.keys.push_back(KeySpec{{SegmentSpec{0, 24, KeyType::kString}}, true, false, false});
-  spec.keys.push_back(KeySpec{{SegmentSpec{24, 4, KeyType::kInteger}}, false, false, false});
-  std::vector<std::string> records;
-  for (int i = 0; i < kRecords; ++i) {
-    std::string record(40, ' ');
-    record.replace(0, 7, "KEY" + std::to_string(1000 + (i * 7) % 40));
-    for (int b = 0; b < 4; ++b)
-      record[24 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
-    records.push_back(record);
-  }
-  Bytes bytes;
-  fixture::FixtureStatus status =
-      fixture::BuildFixture(spec, records, {fixture::PhysicalOrder::kShuffled, 5, format}, &bytes);
-  EXPECT_TRUE(status.ok) << status.message;
-  return bytes;
-}
-
-std::string WriteBytes(const TempDir& dir, const std::string& name, const Bytes& bytes) {
-  const std::string path = dir.File(name);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return testing::LinkedDuplicateFile(5, format);
 }
 
 struct WalkResult {

@@ -18,6 +18,8 @@ util::Result<HeldRows> InspectHeldRows(const std::string& path, std::string_view
       database.CountRows(util::TableName(util::Table::kVehicle), kVehicleKeyColumn, vehicleKey);
   if (!matching.ok()) return matching.status();
   held.holdsVehicleKey = *matching > 0;
+  // Counting a large table takes a while: only a database that holds the key is described.
+  if (!held.holdsVehicleKey) return held;
   for (const util::Table table : util::kTables) {
     auto rows = database.CountRows(util::TableName(table));
     if (!rows.ok()) return rows.status();

@@ -12,12 +12,13 @@ namespace wl::output {
 // What an output database already holds, as far as telling an earlier conversion goes.
 struct HeldRows {
   bool holdsVehicleKey = false;       // a vehicle row has the key asked about
-  util::PerTable<std::int64_t> rows;  // the rows of each table
+  util::PerTable<std::int64_t> rows;  // the rows of each table, when it does
 };
 
 // Opens the database at `path` as a conversion opens it, but only to read (the file stays as it
 // was, byte for byte), and tells whether a vehicle row holds `vehicleKey` (compared as the
-// column compares keys) and how many rows each table holds. Fails as the open does.
+// column compares keys) and, when one does, how many rows each table holds. Fails as the open
+// does.
 util::Result<HeldRows> InspectHeldRows(const std::string& path, std::string_view vehicleKey);
 
 }  // namespace wl::output

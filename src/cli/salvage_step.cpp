@@ -22,9 +22,7 @@ class SalvageLines final : public legacy::SalvageEvents {
   void SalvageEnded(const legacy::FileReach& damaged,
                     const std::optional<legacy::FileSalvage>& salvage) override {
     if (!salvage) {
-      WriteError(err_, fmt::format("{}: could not be opened for salvage; its damage stays as "
-                                   "reported",
-                                   legacy::LegacyFileName(damaged.fileIndex)));
+      WriteError(err_, legacy::SalvageFailedLine(damaged.fileIndex));
       return;
     }
     WriteError(err_, legacy::SalvageSummary(*salvage));

@@ -4,6 +4,7 @@
 
 #include "conversion/summary.h"
 #include "legacy/file_reach.h"
+#include "legacy/file_salvage.h"
 
 namespace wl::forms {
 
@@ -29,6 +30,20 @@ legacy::SalvageChoice HostSalvageEvents::AskSalvage(const legacy::FileReach& dam
   }
   stopped_ = true;
   return legacy::SalvageChoice::kStop;
+}
+
+void HostSalvageEvents::SalvageEnded(const legacy::FileReach& damaged,
+                                     const std::optional<legacy::FileSalvage>& salvage) {
+  host_.SetPointer(host::Pointer::kDefault);
+  if (!outcome_.empty()) outcome_ += "\r\r";
+  outcome_ +=
+      salvage ? legacy::SalvageSummary(*salvage) : legacy::SalvageFailedLine(damaged.fileIndex);
+}
+
+void HostSalvageEvents::ShowOutcome() {
+  if (outcome_.empty()) return;
+  host_.ShowMessage(outcome_, legacy::kDamageTitle, host::Icon::kInformation);
+  outcome_.clear();
 }
 
 std::string AlreadyConvertedQuestion(std::string_view database,

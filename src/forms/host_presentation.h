@@ -55,8 +55,8 @@ class HostFileSetReports final : public legacy::FileSetReports {
 };
 
 // The salvage step as the window runs it: a question per damaged file (Yes the default; Cancel,
-// or Escape, asks nothing more and converts nothing: Stopped()), and the hourglass while a file
-// is read from its pages.
+// or Escape, asks nothing more and converts nothing: Stopped()), the hourglass while a file
+// is read from its pages, and what the reading gave.
 class HostSalvageEvents final : public legacy::SalvageEvents {
  public:
   explicit HostSalvageEvents(host::Host& host) : host_(host) {}
@@ -65,14 +65,17 @@ class HostSalvageEvents final : public legacy::SalvageEvents {
   void SalvageStarting(const legacy::FileReach&) override {
     host_.SetPointer(host::Pointer::kHourglass);
   }
-  void SalvageEnded(const legacy::FileReach&, const std::optional<legacy::FileSalvage>&) override {
-    host_.SetPointer(host::Pointer::kDefault);
-  }
+  void SalvageEnded(const legacy::FileReach& damaged,
+                    const std::optional<legacy::FileSalvage>& salvage) override;
   bool Stopped() const { return stopped_; }
+  // One box, after the questions, on what each recovery gave: the records recovered and those
+  // that could not be, file by file. Nothing when no file was read for recovery.
+  void ShowOutcome();
 
  private:
   host::Host& host_;
   bool stopped_ = false;
+  std::string outcome_;
 };
 
 // The question asked before converting into a database that already holds a conversion of

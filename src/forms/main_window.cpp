@@ -131,6 +131,7 @@ bool MainWindow::OfferSalvage() {
   // Files switched before a Cancel stay switched: their findings hold for the next Convert.
   if (!legacy::SalvageDamagedFiles(files_, findings_, salvaged_, events).empty())
     conversion_.SetKnownDamage(findings_);
+  events.ShowOutcome();
   return !events.Stopped();
 }
 

@@ -42,4 +42,9 @@ std::string SalvageSummary(const FileSalvage& salvage) {
   return line;
 }
 
+std::string SalvageFailedLine(int fileIndex) {
+  return fmt::format("{}: could not be opened for salvage; its damage stays as reported",
+                     LegacyFileName(fileIndex));
+}
+
 }  // namespace wl::legacy

@@ -32,4 +32,7 @@ std::string SalvageQuestion(const FileReach& damaged);
 // damaged, and the records left behind.
 std::string SalvageSummary(const FileSalvage& salvage);
 
+// The line in place of the summary for a file that could not be opened for salvage.
+std::string SalvageFailedLine(int fileIndex);
+
 }  // namespace wl::legacy

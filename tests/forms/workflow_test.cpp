@@ -261,7 +261,17 @@ TEST_F(WorkflowTest, ConvertAsksToRecoverADamagedFileFromItsDataPages) {
     const std::vector<RecordingHost::Call> messages = host_.Messages();
     ASSERT_FALSE(messages.empty());
     if (yes) {
-      EXPECT_EQ(messages.size(), 1u);
+      // One box on what the recovery gave, file by file, then the summary.
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_EQ(messages[0].title, "Database Information");
+      EXPECT_EQ(messages[0].icon, Icon::kInformation);
+      EXPECT_EQ(messages[0].text,
+                fmt::format("WL02.TBL: read from its data pages (salvage): the header claims {0} "
+                            "records; {0} salvaged, 0 of them without their variable part; 0 "
+                            "pages skipped as damaged\r\rWL03.TBL: read from its data pages "
+                            "(salvage): the header claims {1} records; {1} salvaged, 0 of them "
+                            "without their variable part; 0 pages skipped as damaged",
+                            set_.maintenance.size(), set_.parts.size()));
       EXPECT_EQ(messages.back().text.rfind(" 0 errors were", 0), 0u) << messages.back().text;
       for (const char* table : tables)
         EXPECT_EQ(cli::testing::TableRows(database_, table),
@@ -434,6 +444,9 @@ TEST_F(HostSequenceTest, TestThenYesToRecoveryConvertsEveryRecordAndAsksOnce) {
                 kTestDamage + kQuestion +
                 "pointer hourglass\n"  // the recovery
                 "pointer default\n"
+                "box [Database Information] information: WL02.TBL: read from its data pages "
+                "(salvage): the header claims 94 records; 94 salvaged, 0 of them without their "
+                "variable part; 0 pages skipped as damaged\n"
                 "pointer hourglass\n"  // the run: one yield before the rows, one after each
                 "yield x409\n"
                 "pointer default\n"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "conversion/observers.h"
+#include "review/held_rows.h"
+#include "review/review_store.h"
+
+namespace wl::review {
+
+// Keeps what a run gives to review in a store, told through the same observers the command
+// line writes its rejects and changes from: each refused row, unmatched record and file or
+// table with records not reached goes to its list as told; a supplied value once its row is
+// committed (a row lost with a failed commit leaves none).
+//
+// REQUIRES: the store outlives the collector.
+class ReviewCollector : public conversion::FailureObserver, public CommittedSuppliedRows {
+ public:
+  explicit ReviewCollector(ReviewStore& store) : store_(store) {}
+
+  void OnFailure(const conversion::Failure& failure) override;
+  void OnUnconverted(const conversion::Unconverted& records) override;
+
+  // Rows kept in a list so far.
+  std::int64_t Kept(ReviewList list) const { return kept_[static_cast<std::size_t>(list)]; }
+  // Whether any list holds a row.
+  bool AnyKept() const;
+
+  // The run has ended: rows not known to be committed are not kept.
+  void Finish() { DropHeld(); }
+
+ protected:
+  void OnRowCommitted(const conversion::SuppliedRow& row) override;
+
+ private:
+  void Keep(ReviewList list, std::span<const ReviewCell> cells);
+
+  ReviewStore& store_;
+  std::array<std::int64_t, kReviewListCount> kept_{};
+};
+
+}  // namespace wl::review

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "conversion/observers.h"
 #include "review/held_rows.h"
@@ -38,6 +40,15 @@ class ReviewCollector : public conversion::FailureObserver, public CommittedSupp
 
   ReviewStore& store_;
   std::array<std::int64_t, kReviewListCount> kept_{};
+};
+
+// What a finished run gives to review: the database it wrote, the account of every table's old
+// records, and the lists.
+struct RunReview {
+  std::string database;
+  std::array<conversion::TableRun, conversion::kTableCount> tables{};
+  bool accounted = false;  // the tables' old records and their outcomes are known
+  std::unique_ptr<ReviewStore> store;
 };
 
 }  // namespace wl::review

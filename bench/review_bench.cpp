@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
     } else if (arg == "none" || arg == "collect" || arg == "changes") {
       mode = arg;
     } else {
-      std::fprintf(stderr, "usage: review_bench [--vehicles N] [--edge-cases] "
-                           "[none|collect|changes]\n");
+      std::fprintf(stderr,
+                   "usage: review_bench [--vehicles N] [--edge-cases] "
+                   "[none|collect|changes]\n");
       return 2;
     }
   }
@@ -96,13 +97,14 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   wl::output::ReleaseOutputDatabase(output);
   files.StopRecordManager();
-  std::printf("%s: %.3f s, %d errors; kept %lld refused, %lld unmatched, %lld not reached, "
-              "%lld supplied\n",
-              mode.c_str(), seconds, result.run.errorCount,
-              static_cast<long long>(collector.Kept(wl::review::ReviewList::kRefused)),
-              static_cast<long long>(collector.Kept(wl::review::ReviewList::kUnmatched)),
-              static_cast<long long>(collector.Kept(wl::review::ReviewList::kNotReached)),
-              static_cast<long long>(collector.Kept(wl::review::ReviewList::kSupplied)));
+  std::printf(
+      "%s: %.3f s, %d errors; kept %lld refused, %lld unmatched, %lld not reached, "
+      "%lld supplied\n",
+      mode.c_str(), seconds, result.run.errorCount,
+      static_cast<long long>(collector.Kept(wl::review::ReviewList::kRefused)),
+      static_cast<long long>(collector.Kept(wl::review::ReviewList::kUnmatched)),
+      static_cast<long long>(collector.Kept(wl::review::ReviewList::kNotReached)),
+      static_cast<long long>(collector.Kept(wl::review::ReviewList::kSupplied)));
   fs::remove_all(dir);
   return 0;
 }

@@ -43,20 +43,20 @@ TEST(ReviewCollectorTest, KeepsTheSuppliedValuesOfRowsOnceACommitReachesThem) {
   ReviewStore store;
   ReviewCollector collector(store);
   const std::vector<SuppliedValue> values = {{3, conversion::Supply::kNumber, "$5", "", 0, "0.0"}};
-  const auto store_row = [&](std::uint64_t number) {
+  const auto storeRow = [&](std::uint64_t number) {
     const std::vector<std::string> key = {"K" + std::to_string(number)};
     collector.OnRowStored(SuppliedRow{Table::kVehicle, number, key, values});
   };
-  store_row(1);
-  store_row(2);
-  store_row(3);
+  storeRow(1);
+  storeRow(2);
+  storeRow(3);
   EXPECT_TRUE(SuppliedKeys(store).empty());  // none committed yet
   collector.OnCommitted(2);
   EXPECT_EQ(SuppliedKeys(store), (std::vector<std::string>{"K1", "K2"}));
-  store_row(4);
+  storeRow(4);
   collector.OnLost(3);  // row 3 made it; row 4 was lost with the failed commit
   EXPECT_EQ(SuppliedKeys(store), (std::vector<std::string>{"K1", "K2", "K3"}));
-  store_row(5);
+  storeRow(5);
   collector.Finish();  // a run that ends before a commit reached row 5
   collector.OnCommitted(5);
   EXPECT_EQ(SuppliedKeys(store), (std::vector<std::string>{"K1", "K2", "K3"}));

@@ -1,9 +1,22 @@
 #include "forms/review_model.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <limits>
 
 namespace wl::forms {
+namespace {
+
+// The hourglass while a long list is sorted or filtered: the first sort by a column indexes it.
+class BusyPointer {
+ public:
+  BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+}  // namespace
 
 ReviewModel::ReviewModel(review::ReviewStore& store, review::ReviewList list, QObject* parent)
     : QAbstractTableModel(parent), store_(store), list_(list) {
@@ -77,11 +90,13 @@ QVariant ReviewModel::headerData(int section, Qt::Orientation orientation, int r
 void ReviewModel::sort(int column, Qt::SortOrder order) {
   view_.sortColumn = column;
   view_.descending = order == Qt::DescendingOrder;
+  const BusyPointer busy;
   Reload();
 }
 
 void ReviewModel::SetTable(const std::string& table) {
   view_.table = table;
+  const BusyPointer busy;
   Reload();
 }
 

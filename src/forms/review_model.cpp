@@ -1,5 +1,6 @@
 #include "forms/review_model.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
 #include <limits>
@@ -10,7 +11,7 @@ namespace {
 // The hourglass while a long list is sorted or filtered: the first sort by a column indexes it.
 class BusyPointer {
  public:
-  BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  BusyPointer() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
   ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
   BusyPointer(const BusyPointer&) = delete;
   BusyPointer& operator=(const BusyPointer&) = delete;

@@ -57,6 +57,13 @@ const std::vector<std::string>* ReviewModel::Row(int row) const {
   return at < rows.size() ? &rows[at] : nullptr;
 }
 
+std::size_t ReviewModel::RowsHeld() const {
+  std::size_t rows = 0;
+  for (const auto& page : pages_)
+    rows += page.second.size();
+  return rows;
+}
+
 std::vector<std::string> ReviewModel::RowTexts(int row) const {
   const std::vector<std::string>* texts = Row(row);
   return texts != nullptr ? *texts : std::vector<std::string>();

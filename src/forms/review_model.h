@@ -37,6 +37,9 @@ class ReviewModel : public QAbstractTableModel {
   // The cells of one row as the store holds them (an old record's fields one to a line).
   std::vector<std::string> RowTexts(int row) const;
 
+  // The rows read from the store and kept: never more than kPagesKept pages.
+  std::size_t RowsHeld() const;
+
   // Rows read in one go, and pages kept.
   static constexpr int kPageRows = 200;
   static constexpr std::size_t kPagesKept = 8;

@@ -45,26 +45,33 @@ std::unique_ptr<review::ReviewStore> UnmatchedStore(int rows) {
 }
 
 TEST(ReviewModelTest, RowsAreReadFromTheStoreFilteredAndSorted) {
-  constexpr int kRows = 1000;  // five pages of the model
+  constexpr int kRows = 2000;  // ten pages of the model
   const auto store = UnmatchedStore(kRows);
   ReviewModel model(*store, ReviewList::kUnmatched);
   EXPECT_EQ(model.rowCount(), kRows);
   EXPECT_EQ(model.columnCount(), 5);
   EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Reason");
   // A row of each page, in the order added; a cell's lines shown as one, in full in the tip.
-  for (const int row : {0, 199, 200, 777, 999})
+  for (const int row : {0, 199, 200, 777, kRows - 1})
     EXPECT_EQ(Cell(model, row, 1), QStringLiteral("Car #%1").arg(row));
   EXPECT_EQ(Cell(model, 5, 4), "VehicleKey: Car #5; EventDate: 13/45/1999");
   EXPECT_EQ(Cell(model, 5, 4, Qt::ToolTipRole), "VehicleKey: Car #5\nEventDate: 13/45/1999");
   EXPECT_EQ(model.RowTexts(5).at(2), std::to_string((5 * 37) % kRows));
 
+  // Every row read in turn, as a view scrolled to the end reads them: the model holds a few
+  // pages, never the list.
+  for (int row = 0; row < kRows; ++row)
+    ASSERT_EQ(Cell(model, row, 1), QStringLiteral("Car #%1").arg(row));
+  EXPECT_LE(model.RowsHeld(), ReviewModel::kPagesKept * ReviewModel::kPageRows);
+  EXPECT_LT(model.RowsHeld(), static_cast<std::size_t>(kRows));
+
   // Sorted by the position, as numbers, both ways.
   model.sort(2, Qt::AscendingOrder);
-  for (const int row : {0, 9, 10, 500, 999})
+  for (const int row : {0, 9, 10, 500, kRows - 1})
     EXPECT_EQ(Cell(model, row, 2).toInt(), row);
   model.sort(2, Qt::DescendingOrder);
   EXPECT_EQ(Cell(model, 0, 2).toInt(), kRows - 1);
-  EXPECT_EQ(Cell(model, 999, 2).toInt(), 0);
+  EXPECT_EQ(Cell(model, kRows - 1, 2).toInt(), 0);
 
   // One table, still sorted.
   model.SetTable("images");

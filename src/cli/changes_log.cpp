@@ -92,30 +92,17 @@ bool ChangesLog::Open(const std::string& path, std::string& error) {
 }
 
 void ChangesLog::OnRowStored(const conversion::SuppliedRow& row) {
-  if (!file_.IsOpen()) return;
-  HeldRow held{row.number, row.table, FormatChangeLines(row), {}};
+  if (file_.IsOpen()) CommittedSuppliedRows::OnRowStored(row);
+}
+
+void ChangesLog::OnRowCommitted(const conversion::SuppliedRow& row) {
+  file_.Write(FormatChangeLines(row));
   for (const conversion::SuppliedValue& value : row.values)
-    held.values.emplace_back(value.ordinal, value.supply);
-  held_.push_back(std::move(held));
-}
-
-void ChangesLog::OnCommitted(std::uint64_t committed) {
-  while (!held_.empty() && held_.front().number <= committed) {
-    const HeldRow& row = held_.front();
-    file_.Write(row.lines);
-    for (const auto& [ordinal, supply] : row.values)
-      counts_.Add(row.table, ordinal, supply);
-    held_.pop_front();
-  }
-}
-
-void ChangesLog::OnLost(std::uint64_t committed) {
-  OnCommitted(committed);
-  held_.clear();
+    counts_.Add(row.table, value.ordinal, value.supply);
 }
 
 bool ChangesLog::Close(std::string& error) {
-  held_.clear();
+  DropHeld();
   return file_.Commit(error);
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cli/output_file.h"
 #include "cli/run_report.h"
 #include "conversion/supplied_values.h"
 #include "review/changes.h"
+#include "review/held_rows.h"
 
 namespace wl::cli {
 
@@ -23,15 +22,13 @@ std::string FormatChangeLines(const conversion::SuppliedRow& row);
 // failed commit (named in the rejects) leaves no line: every line is a value in the file.
 // Put in place complete by Close (see OutputFile); a failed write is remembered and Close
 // answers it.
-class ChangesLog : public conversion::SuppliedValueObserver {
+class ChangesLog : public review::CommittedSuppliedRows {
  public:
   // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
   bool IsOpen() const { return file_.IsOpen(); }
 
   void OnRowStored(const conversion::SuppliedRow& row) override;
-  void OnCommitted(std::uint64_t committed) override;
-  void OnLost(std::uint64_t committed) override;
 
   // Puts the file in place; answers false when any part of it could not be written. Rows
   // still held are not known to be in the database and are left out.
@@ -42,16 +39,11 @@ class ChangesLog : public conversion::SuppliedValueObserver {
   // The lines written, by table (in the order of the tables), column and rule.
   std::vector<SuppliedCount> Counts() const { return counts_.Counts(); }
 
- private:
-  struct HeldRow {
-    std::uint64_t number;
-    conversion::Table table;
-    std::string lines;
-    std::vector<std::pair<std::int16_t, conversion::Supply>> values;
-  };
+ protected:
+  void OnRowCommitted(const conversion::SuppliedRow& row) override;
 
+ private:
   OutputFile file_;
-  std::deque<HeldRow> held_;
   review::SuppliedCounts counts_;  // the lines written
 };
 

@@ -7,6 +7,7 @@
 #include "forms/database_location.h"
 #include "forms/host_presentation.h"
 #include "forms/main_window.h"
+#include "forms/review_window.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
 #include "output/output_connection.h"
@@ -37,6 +38,11 @@ struct ConverterApp {
       host.ShowMessage(
           OpenFailureNote(ChosenPath(database, host), output::ModuleOutputConnection().lastFailure),
           "Wrenlog Database Converter", host::Icon::kExclamation);
+    });
+    // The review of a run, over the window until it is closed.
+    step.SetReviewer([this](review::RunReview review) {
+      ReviewWindow reviewWindow(std::move(review), &window);
+      reviewWindow.exec();
     });
     window.ShowDatabase(ChosenPath(database, host));
     host.SetParentWindow(&window);

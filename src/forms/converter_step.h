@@ -11,6 +11,9 @@ class Converter;
 namespace wl::host {
 class Host;
 }
+namespace wl::review {
+struct RunReview;
+}
 namespace wl::output {
 struct OutputConnection;
 }
@@ -36,6 +39,12 @@ class ConverterStep : public ConversionStep {
   // into it a second time; without it no such question is asked.
   void SetDatabasePath(std::function<std::string()> path) { databasePath_ = std::move(path); }
 
+  // Shows what a finished run gives to review, once the person has said Yes to the offer made
+  // after its summary. Until set, runs keep nothing for review and offer none.
+  void SetReviewer(std::function<void(review::RunReview)> reviewer) {
+    reviewer_ = std::move(reviewer);
+  }
+
   // Called after a run that could not open the output database, once its box has closed.
   void SetOutputNotOpened(std::function<void()> note) { outputNotOpened_ = std::move(note); }
 
@@ -45,6 +54,7 @@ class ConverterStep : public ConversionStep {
   host::Host& host_;
   std::function<void()> outputNotOpened_;
   std::function<std::string()> databasePath_;
+  std::function<void(review::RunReview)> reviewer_;
 };
 
 }  // namespace wl::forms

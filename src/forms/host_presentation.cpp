@@ -59,6 +59,21 @@ std::string AlreadyConvertedQuestion(std::string_view database,
       earlier.rows[Table::kMaintenance], earlier.rows[Table::kParts], earlier.rows[Table::kImages]);
 }
 
+std::string ReviewQuestion(std::int64_t notStored, std::int64_t supplied) {
+  return fmt::format(
+      "Old records not stored: {}. Values supplied by the rules: {}.\r\rReview them now? The "
+      "review lists each one with its key and its old fields, and saves each list as a CSV "
+      "file.",
+      notStored, supplied);
+}
+
+std::int64_t RecordsNotStored(const conversion::ConversionRun& run) {
+  std::int64_t notStored = 0;
+  for (const conversion::TableRun& table : run.tables)
+    notStored += table.oldRecords - table.account.stored;
+  return run.accounted ? notStored : 0;
+}
+
 void ShowRunEnd(host::Host& host, const conversion::Converter::Result& result) {
   using Outcome = conversion::Converter::Outcome;
   const conversion::ConversionRun& run = result.run;

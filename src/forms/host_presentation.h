@@ -85,6 +85,13 @@ std::string AlreadyConvertedQuestion(std::string_view database,
                                      const conversion::EarlierConversion& earlier);
 inline constexpr std::string_view kAlreadyConvertedTitle = "Wrenlog Database Converter";
 
+// The question after the summary of a run that left old records not stored or had values
+// supplied by the rules: Yes opens the review of them.
+std::string ReviewQuestion(std::int64_t notStored, std::int64_t supplied);
+inline constexpr std::string_view kReviewTitle = "Wrenlog Database Converter";
+// The old records of a finished run that are not in the database, all tables together.
+std::int64_t RecordsNotStored(const conversion::ConversionRun& run);
+
 // The end of a run as the window shows it, through the host: a database that did not open
 // gets "Unable to open output database." (while the hourglass is still on), a stopped run no
 // box; a finished run the box on each damaged old file, the one on a database that could not

@@ -3,6 +3,7 @@
 // caption touches the dotted mark of the focus.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "forms/host_presentation.h"
 #include "forms/main_window.h"
 #include "forms/path_dialog.h"
+#include "forms/review_window.h"
 #include "forms/screen_fit.h"
 #include "forms_test_support.h"
 #include "legacy/gateway.h"
@@ -175,6 +177,36 @@ TEST_F(ScreenScaleTest, NoCaptionTouchesTheFocusMark) {
   EXPECT_TRUE(Area(chooser).contains(chooser.frameGeometry()));
   ExpectCaptionClearOfFocus(*chooser.ui.cmdOK, *chooser.ui.cmdCancel);
   ExpectCaptionClearOfFocus(*chooser.ui.cmdCancel, *chooser.ui.cmdOK);
+}
+
+// The review window, over the main window, fits the screen's free area: its lists scroll
+// inside it and its buttons are within reach.
+TEST_F(ScreenScaleTest, TheReviewWindowLiesWithinTheScreensFreeArea) {
+  review::RunReview review;
+  review.database = "/home/someone/.local/share/wrenlog/a rather long folder name/Wrenlog.DB";
+  review.accounted = true;
+  review.store = std::make_unique<review::ReviewStore>();
+  for (int i = 0; i < 50; ++i) {
+    const std::vector<review::ReviewCell> cells = {std::string("parts"),
+                                                   std::string("UNIT_PRICE"),
+                                                   "Chevrolet Silve #0000" + std::to_string(i),
+                                                   std::string("number"),
+                                                   std::string("$1.11"),
+                                                   std::string("0.0")};
+    review.store->Add(review::ReviewList::kSupplied, cells);
+  }
+  ReviewWindow reviewWindow(std::move(review), &window_);
+  reviewWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&reviewWindow));
+  const QRect area = Area(reviewWindow);
+  EXPECT_TRUE(area.contains(reviewWindow.frameGeometry()))
+      << "window " << reviewWindow.frameGeometry().width() << "x"
+      << reviewWindow.frameGeometry().height() << " in " << area.width() << "x" << area.height();
+  for (const QWidget* button : {static_cast<QWidget*>(reviewWindow.saveCsv),
+                                static_cast<QWidget*>(reviewWindow.closeButton),
+                                static_cast<QWidget*>(reviewWindow.tableFilter)}) {
+    EXPECT_TRUE(area.contains(GlobalRect(*button))) << button->metaObject()->className();
+  }
 }
 
 }  // namespace

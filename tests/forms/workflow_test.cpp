@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "output/output_connection.h"
 #include "platform/host/qt/qt_host.h"
 #include "platform/host/recording_host.h"
+#include "review/review_collector.h"
 #include "sample_set.h"
 #include "util/counter_text.h"
 
@@ -48,6 +50,7 @@ class WorkflowTest : public ::testing::Test {
     sample::SampleOptions options;
     options.vehicles = vehicles_;
     options.seed = seed_;
+    options.edgeCases = edgeCases_;
     set_ = sample::GenerateSampleSet(options);
     ASSERT_TRUE(sample::WriteSampleSet(oldFiles_.Path(), set_).ok);
     database_ = programDir_.Path() + "/Wrenlog.DB";
@@ -81,6 +84,7 @@ class WorkflowTest : public ::testing::Test {
 
   int vehicles_ = 3;
   std::uint64_t seed_ = 7;
+  bool edgeCases_ = false;
   TempDir oldFiles_;
   TempDir programDir_;
   sample::SampleSet set_;
@@ -166,6 +170,108 @@ TEST_F(WorkflowTest, ConvertingTheSameFilesAgainAsksWhatToDo) {
                 .rfind(" 0 errors were encountered during the conversion process.", 0),
             0u);
   EXPECT_EQ(CountRows(database_, "parts"), parts);
+}
+
+// After the summary, the review is offered when an old record was not stored or a value was
+// supplied, never when every record was stored as it was: Yes hands the run's lists over.
+TEST_F(WorkflowTest, TheReviewIsOfferedAfterTheSummaryWhenThereIsSomethingToReview) {
+  std::vector<review::RunReview> reviews;
+  step_.SetReviewer([&reviews](review::RunReview review) { reviews.push_back(std::move(review)); });
+  BrowseAndTest();
+  const auto convertAnswering = [this](std::deque<bool> answers) {
+    host_.calls.clear();
+    host_.answers = std::move(answers);
+    window_->ui.cmdConvert->click();
+    return host_.Questions();
+  };
+
+  // Every record stored, with values the rules supplied (the vehicles' blank dates): offered.
+  std::vector<RecordingHost::Call> questions = convertAnswering({false});
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].text.rfind("Old records not stored: 0. Values supplied by the rules: ", 0),
+            0u)
+      << questions[0].text;
+
+  // The same files again: every row refused, nothing supplied. No does nothing more.
+  const std::size_t records =
+      set_.vehicles.size() + set_.maintenance.size() + set_.parts.size() + set_.images.size();
+  const std::string question = "Old records not stored: " + std::to_string(records) +
+                               ". Values supplied by the rules: 0.\r\rReview them now? The "
+                               "review lists each one with its key and its old fields, and saves "
+                               "each list as a CSV file.";
+  questions = convertAnswering({false});
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0],
+            RecordingHost::QuestionCall(question, "Wrenlog Database Converter", Icon::kQuestion));
+  EXPECT_TRUE(reviews.empty());
+  // It comes after the summary, the last thing the run shows.
+  std::vector<RecordingHost::Call> calls = host_.CallsWithoutYields();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.back().kind, RecordingHost::Kind::kQuestion);
+  calls.pop_back();
+  while (calls.back().kind == RecordingHost::Kind::kPointer)
+    calls.pop_back();
+  EXPECT_EQ(calls.back().title, "Information");
+
+  // Yes: the review holds the run's refused rows and its account.
+  questions = convertAnswering({true});
+  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_EQ(reviews.size(), 1u);
+  review::RunReview& review = reviews[0];
+  ASSERT_NE(review.store, nullptr);
+  EXPECT_TRUE(review.accounted);
+  EXPECT_EQ(review.store->Count(review::ReviewList::kRefused, {}),
+            static_cast<std::int64_t>(records));
+  EXPECT_EQ(review.store->Count(review::ReviewList::kSupplied, {}), 0);
+  EXPECT_EQ(review.tables[2].account.refused, static_cast<std::int64_t>(set_.parts.size()));
+}
+
+// Old files without a record: every record (none) stored, nothing supplied, nothing offered.
+class EmptySetWorkflowTest : public WorkflowTest {
+ protected:
+  void SetUp() override {
+    vehicles_ = 0;
+    WorkflowTest::SetUp();
+  }
+};
+
+TEST_F(EmptySetWorkflowTest, NothingToReviewOffersNothing) {
+  int reviews = 0;
+  step_.SetReviewer([&reviews](review::RunReview) { ++reviews; });
+  BrowseAndTest();
+  host_.answers = {true};
+  window_->ui.cmdConvert->click();
+  EXPECT_EQ(host_.Messages().back().title, "Information");
+  EXPECT_TRUE(host_.Questions().empty());
+  EXPECT_EQ(reviews, 0);
+}
+
+class EdgeCaseWorkflowTest : public WorkflowTest {
+ protected:
+  void SetUp() override {
+    edgeCases_ = true;
+    WorkflowTest::SetUp();
+  }
+};
+
+// A first run of old data with blank and unusable fields: the values the rules supplied are
+// offered for review, counted in the question as the review lists them.
+TEST_F(EdgeCaseWorkflowTest, TheValuesTheRulesSuppliedAreOfferedForReview) {
+  std::vector<review::RunReview> reviews;
+  step_.SetReviewer([&reviews](review::RunReview review) { reviews.push_back(std::move(review)); });
+  step_.SetDatabasePath([this] { return database_; });
+  BrowseAndTest();
+  host_.answers = {true};
+  window_->ui.cmdConvert->click();
+  ASSERT_EQ(host_.Questions().size(), 1u);
+  ASSERT_EQ(reviews.size(), 1u);
+  const std::int64_t supplied = reviews[0].store->Count(review::ReviewList::kSupplied, {});
+  EXPECT_GT(supplied, 0);
+  EXPECT_NE(host_.Questions()[0].text.find(
+                "Values supplied by the rules: " + std::to_string(supplied) + "."),
+            std::string::npos)
+      << host_.Questions()[0].text;
+  EXPECT_EQ(reviews[0].database, database_);
 }
 
 // The three-way box: Enter takes Yes, the default; Escape is Cancel, never No.

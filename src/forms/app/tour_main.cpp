@@ -1,7 +1,7 @@
 // wrenlog-converter-tour: opens the converter's window and walks it through the three steps
-// by itself (Browse to a directory of old files, Test Database, Convert), saving pictures of
-// the windows on the way. It is how the screenshots are made; scripts/screenshot runs it
-// under a virtual X display.
+// by itself (Browse to a directory of old files, Test Database, Convert, then the review of what
+// the conversion supplied), saving pictures of the windows on the way. It is how the screenshots
+// are made; scripts/screenshot runs it under a virtual X display.
 //
 //   wrenlog-converter-tour OLD_FILES_DIR PICTURES_DIR DATABASE_DIR
 //
@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "forms/directory_list.h"
 #include "forms/main_window.h"
 #include "forms/path_dialog.h"
+#include "forms/review_window.h"
 #include "platform/host/qt/qt_host.h"
 
 namespace {
@@ -84,10 +87,31 @@ class Tour {
       chooser->ui.cmdOK->click();
       return;
     }
+    if (auto* review = qobject_cast<wl::forms::ReviewWindow*>(modal)) {
+      // The first list with rows, then the values the rules supplied, with a row selected.
+      if (!Settled()) return;
+      if (!reviewShown_) {
+        reviewShown_ = true;
+        ok_ = Capture(review->winId(), Picture("frmReview.png")) && ok_;
+        review->tabs->setCurrentIndex(static_cast<int>(wl::review::ReviewList::kSupplied));
+        if (auto* view = qobject_cast<QTableView*>(review->tabs->currentWidget()))
+          view->selectRow(0);
+        return;
+      }
+      ok_ = Capture(review->winId(), Picture("frmReviewSupplied.png")) && ok_;
+      review->closeButton->click();
+      return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       if (!Settled()) return;
       std::fprintf(stderr, "tour: box \"%s\": %s\n", qPrintable(box->windowTitle()),
                    qPrintable(box->text()));
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+        // The offer to review what the conversion supplied: take it.
+        if (step_ == Step::kConvert) ok_ = Capture(0, Picture("reviewOffer.png")) && ok_;
+        yes->click();
+        return;
+      }
       if (step_ == Step::kConvert) ok_ = Capture(0, Picture("summary.png")) && ok_;
       box->accept();
       return;
@@ -123,6 +147,7 @@ class Tour {
   Step step_ = Step::kStart;
   int wait_ = 3;
   bool ok_ = true;
+  bool reviewShown_ = false;
 };
 
 }  // namespace

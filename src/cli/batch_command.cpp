@@ -278,10 +278,11 @@ std::string FinishedLine(const Installation& one, std::size_t done, std::size_t 
     line += fmt::format(", {} failed", Figure(one.total, "failed_statements"));
   } else if (one.started && one.rows.is_object()) {
     // No report to tell what it stored: what its database holds says how far it came.
-    line += fmt::format("; its database holds {} vehicle, {} maintenance, {} parts and {} images "
-                        "rows",
-                        Figure(one.rows, "vehicle"), Figure(one.rows, "maintenance"),
-                        Figure(one.rows, "parts"), Figure(one.rows, "images"));
+    line += fmt::format(
+        "; its database holds {} vehicle, {} maintenance, {} parts and {} images "
+        "rows",
+        Figure(one.rows, "vehicle"), Figure(one.rows, "maintenance"), Figure(one.rows, "parts"),
+        Figure(one.rows, "images"));
   }
   if (IsFile(one.database)) line += " -> " + one.database;
   if (ToInt(one.exitStatus) > 1 && !one.error.empty()) {
@@ -548,8 +549,8 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
       --running;
       ended = true;
       std::string cause;
-      one.exitStatus = waited == one.pid ? StatusOfProcess(raw, cause)
-                                         : ExitStatus::kOutputNotWritten;
+      one.exitStatus =
+          waited == one.pid ? StatusOfProcess(raw, cause) : ExitStatus::kOutputNotWritten;
       if (waited != one.pid) cause = "its end could not be learnt";
       one.rows = CountHeldRows(one.database);
       if (!ReadReport(one)) {

@@ -1,0 +1,210 @@
+// SIGTERM and SIGHUP stop wrenlog-convert as Ctrl-C does, one run or a batch, and a batch that
+// dies takes its installations with it.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "program_fixture.h"
+
+namespace wl::cli {
+namespace {
+
+using testing::ReadFile;
+using testing::RowCount;
+using Json = nlohmann::ordered_json;
+using std::chrono::steady_clock;
+
+// Large enough that a run is still converting when its database has appeared.
+constexpr int kVehicles = 300;
+constexpr auto kLongEnough = std::chrono::seconds(60);
+
+bool WaitForFile(const std::string& path) {
+  const auto deadline = steady_clock::now() + kLongEnough;
+  while (!std::filesystem::exists(path)) {
+    if (steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The processes `parent` started that are still its children.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                   "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; in >> child;)
+    children.push_back(child);
+  return children;
+}
+
+// No name in the folder that starts with a dot: what a run killed while writing would leave.
+std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
+class StopSignalTest : public testing::ProgramFixture {};
+
+struct StopCase {
+  int signal;
+  int status;
+  const char* cause;  // how the message and the batch's line open
+};
+
+constexpr StopCase kStops[] = {
+    {SIGTERM, 143, "stopped by SIGTERM"},
+    {SIGHUP, 129, "stopped by SIGHUP"},
+    {SIGINT, 130, "interrupted"},
+};
+
+TEST_F(StopSignalTest, ASignalStopsARunAfterItsRowWithItsOutputsWritten) {
+  const std::string old = Sample("old", kVehicles, 5);
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.cause);
+    const std::string out = dir_ / ("run-" + std::to_string(c.signal));
+    std::filesystem::create_directory(out);
+    const std::string database = out + "/W.DB", report = out + "/report.json";
+    const pid_t run = Start(
+        {"--new-db", database, "--report", report, "--rejects", out + "/rejects.jsonl", "-q", old});
+    ASSERT_TRUE(WaitForFile(database));
+    ::kill(run, c.signal);
+    ASSERT_EQ(Finish(run), c.status) << err_;
+    EXPECT_NE(err_.find(std::string(c.cause) + ": stopped after the current row"),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find("--resume"), std::string::npos) << err_;
+    const Json written = Json::parse(ReadFile(report), nullptr, false);
+    ASSERT_TRUE(written.is_object()) << ReadFile(report);
+    EXPECT_EQ(written["interrupted"], true);
+    EXPECT_EQ(written["exit_status"], c.status);
+    for (const Json& table : written["tables"])
+      EXPECT_EQ(RowCount(database, table["table"]), table["stored"].get<long>()) << table;
+    EXPECT_TRUE(std::filesystem::exists(out + "/rejects.jsonl"));
+    EXPECT_EQ(HiddenFiles(out), std::vector<std::string>{});
+  }
+}
+
+TEST_F(StopSignalTest, ABatchPassesTheSignalToEveryInstallation) {
+  const std::string a = Sample("shop-a", kVehicles, 5), b = Sample("shop-b", kVehicles, 6);
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.cause);
+    const std::string out = dir_ / ("batch-" + std::to_string(c.signal));
+    const pid_t batch = Start({"--out-dir", out, "--jobs", "2", "-q", a, b});
+    ASSERT_TRUE(WaitForFile(out + "/shop-a.DB"));
+    ASSERT_TRUE(WaitForFile(out + "/shop-b.DB"));
+    ::kill(batch, c.signal);
+    ASSERT_EQ(Finish(batch), c.status) << out_ << err_;
+    const Json written = Json::parse(ReadFile(out + "/batch.json"), nullptr, false);
+    ASSERT_TRUE(written.is_object());
+    EXPECT_EQ(written["exit_status"], c.status);
+    for (const Json& entry : written["installations"]) {
+      SCOPED_TRACE(entry.dump());
+      EXPECT_EQ(entry["exit_status"], c.status);
+      const Json report = Json::parse(ReadFile(entry["report"]), nullptr, false);
+      EXPECT_EQ(report["exit_status"], c.status);
+    }
+    EXPECT_NE(out_.find(std::string("shop-a: ") + c.cause), std::string::npos) << out_;
+    EXPECT_EQ(HiddenFiles(out), std::vector<std::string>{});
+  }
+}
+
+// Killed outright (kill -9, the out-of-memory killer), a batch can tell nothing; its
+// installations then stop as after SIGTERM, each with its report, and --resume finishes them.
+TEST_F(StopSignalTest, ABatchKilledTakesItsInstallationsWithIt) {
+  // Orphans come to this process, which can then wait for them within a bound.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::vector<std::string> args{"--out-dir", dir_ / "out", "--jobs", "3"};
+  for (const char* name : {"one", "two", "three"})
+    args.push_back(Sample(name, kVehicles, 7));
+  const pid_t batch = Start(args);
+  for (const char* name : {"one", "two", "three"})
+    ASSERT_TRUE(WaitForFile(dir_ / (std::string("out/") + name + ".DB")));
+  const std::vector<pid_t> installations = ChildrenOf(batch);
+  EXPECT_EQ(installations.size(), 3u);
+  for (const pid_t one : installations) {
+    // As ps and top show it.
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(one) + "/comm"), "wrenlog-convert\n");
+  }
+  ::kill(batch, SIGKILL);
+  EXPECT_EQ(Finish(batch), -1);
+
+  std::map<pid_t, int> ends;
+  const auto deadline = steady_clock::now() + kLongEnough;
+  while (steady_clock::now() < deadline) {
+    int raw = 0;
+    const pid_t ended = ::waitpid(-1, &raw, WNOHANG);
+    if (ended < 0 && errno == ECHILD) break;
+    if (ended > 0) {
+      ends[ended] = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  for (const pid_t one : installations) {
+    if (ends.count(one) == 0) {
+      ::kill(one, SIGKILL);
+      ADD_FAILURE() << one << " went on converting with no batch";
+    } else {
+      EXPECT_EQ(ends[one], 143) << one;
+    }
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+  // Its last word: the installations running, none ended.
+  const Json killed = Json::parse(ReadFile(dir_ / "out/batch.json"), nullptr, false);
+  ASSERT_TRUE(killed.is_object());
+  EXPECT_TRUE(killed["exit_status"].is_null());
+  for (const Json& entry : killed["installations"])
+    EXPECT_TRUE(entry["exit_status"].is_null()) << entry;
+  args.push_back("--resume");
+  ASSERT_EQ(Run(args), 0) << out_ << err_;
+}
+
+// An installation that left no report gets its entry from what its database holds.
+TEST_F(StopSignalTest, AnInstallationKilledIsToldByItsDatabase) {
+  const pid_t batch = Start({"--out-dir", dir_ / "out", Sample("shop", kVehicles, 8)});
+  const std::string database = dir_ / "out/shop.DB";
+  ASSERT_TRUE(WaitForFile(database));
+  const std::vector<pid_t> installations = ChildrenOf(batch);
+  ASSERT_EQ(installations.size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some rows stored
+  ::kill(installations[0], SIGKILL);
+  ASSERT_EQ(Finish(batch), 5) << out_ << err_;
+
+  const Json batchFile = Json::parse(ReadFile(dir_ / "out/batch.json"), nullptr, false);
+  ASSERT_TRUE(batchFile.is_object());
+  const Json entry = batchFile["installations"][0];
+  EXPECT_EQ(entry["exit_status"], 5);
+  EXPECT_EQ(entry["error"], "killed by signal 9; no report was written");
+  EXPECT_TRUE(entry["account"].is_null());
+  EXPECT_TRUE(entry["report"].is_null());
+  ASSERT_TRUE(entry["rows"].is_object()) << entry;
+  for (const auto& [table, rows] : entry["rows"].items())
+    EXPECT_EQ(rows.get<long>(), RowCount(database, table)) << table;
+  EXPECT_NE(
+      out_.find(fmt::format("its database holds {} vehicle", entry["rows"]["vehicle"].get<long>())),
+      std::string::npos)
+      << out_;
+}
+
+}  // namespace
+}  // namespace wl::cli

@@ -47,7 +47,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr unsigned long long kNearlyFullBytes = 64 * 1024;
 
 // Which file a name stood for before an installation ran: a report still the same file after
-// it is one an earlier run left, not its own.
+// it is one an earlier run left, not its own (each output is put in place by a rename, so a
+// file written again is another file).
 struct FileIdentity {
   bool present = false;
   dev_t device = 0;
@@ -87,7 +88,8 @@ struct Installation {
   Json changesCounts;  // lines of its changes file per table; null without a report
   Json rows;           // the rows its database holds per table, counted when it ended
   std::string startedAt, endedAt;
-  FileIdentity reportBefore;
+  // Its files as an earlier run left them: only those its own process wrote are its outputs.
+  FileIdentity reportBefore, rejectsBefore, changesBefore;
   Json earlierEntry;  // its entry in the batch.json an earlier batch left; null when none
 };
 
@@ -324,10 +326,14 @@ std::string ClosingTable(const std::vector<Installation>& all, bool resume) {
 
 Json EntryOf(const Installation& one) {
   Json entry = {{"source", one.source}, {"name", one.name}};
+  const auto written = [&one](const std::string& path, const FileIdentity& before) {
+    const FileIdentity now = IdentityOf(path);
+    return one.started && now.present && !(now == before) ? Json(path) : Json();
+  };
   entry["database"] = IsFile(one.database) ? Json(one.database) : Json();
-  entry["report"] = IsFile(one.report) ? Json(one.report) : Json();
-  entry["rejects"] = IsFile(one.rejects) ? Json(one.rejects) : Json();
-  if (!one.changes.empty()) entry["changes"] = IsFile(one.changes) ? Json(one.changes) : Json();
+  entry["report"] = written(one.report, one.reportBefore);
+  entry["rejects"] = written(one.rejects, one.rejectsBefore);
+  if (!one.changes.empty()) entry["changes"] = written(one.changes, one.changesBefore);
   entry["started"] = one.started;
   entry["started_at"] = TextOrNull(one.startedAt);
   entry["ended_at"] = TextOrNull(one.endedAt);
@@ -523,6 +529,8 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
         continue;
       }
       one.reportBefore = IdentityOf(one.report);
+      one.rejectsBefore = IdentityOf(one.rejects);
+      one.changesBefore = IdentityOf(one.changes);
       one.startedAt = UtcNow();
       if (StartInstallationProcess(program, ChildArguments(o, one), one.pid, why)) {
         one.started = true;

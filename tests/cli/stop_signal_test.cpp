@@ -179,8 +179,12 @@ TEST_F(StopSignalTest, ABatchKilledTakesItsInstallationsWithIt) {
   ASSERT_EQ(Run(args), 0) << out_ << err_;
 }
 
-// An installation that left no report gets its entry from what its database holds.
+// An installation that left no report gets its entry from what its database holds, whatever
+// report an earlier run left at its name.
 TEST_F(StopSignalTest, AnInstallationKilledIsToldByItsDatabase) {
+  std::filesystem::create_directory(dir_ / "out");
+  const std::string earlier = R"({"tables":[],"total":{"stored":99,"account":{"stored":99}}})";
+  std::ofstream(dir_ / "out/shop.report.json") << earlier;
   const pid_t batch = Start({"--out-dir", dir_ / "out", Sample("shop", kVehicles, 8)});
   const std::string database = dir_ / "out/shop.DB";
   ASSERT_TRUE(WaitForFile(database));
@@ -197,6 +201,8 @@ TEST_F(StopSignalTest, AnInstallationKilledIsToldByItsDatabase) {
   EXPECT_EQ(entry["error"], "killed by signal 9; no report was written");
   EXPECT_TRUE(entry["account"].is_null());
   EXPECT_TRUE(entry["report"].is_null());
+  EXPECT_TRUE(entry["total"].is_null());
+  EXPECT_EQ(ReadFile(dir_ / "out/shop.report.json"), earlier);
   ASSERT_TRUE(entry["rows"].is_object()) << entry;
   for (const auto& [table, rows] : entry["rows"].items())
     EXPECT_EQ(rows.get<long>(), RowCount(database, table)) << table;

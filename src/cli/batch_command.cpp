@@ -496,7 +496,7 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
       stopping = true;
       // Each running installation stops after its current row and writes its report.
       for (auto& one : all) {
-        if (one.started && !one.finished) ::kill(one.pid, stopSignal());
+        if (one.started && !one.finished) PassStopSignal(one.pid, stopSignal());
       }
     }
     while (!stopping && running < jobs && next < all.size()) {

@@ -6,6 +6,8 @@ namespace wl::cli {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Carried by a stop a batch passes on to its installations (see PassStopSignal).
+constexpr int kPassedOn = 0x574c5354;
 
 // Set once by InstallStopSignals, before any handler can run.
 std::atomic<bool>* gStop = nullptr;
@@ -14,16 +16,21 @@ std::atomic<int>* gSignal = nullptr;
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnStopSignal(int number) {
-  // The first signal is the one the run answers for; sigaction is safe in a handler.
-  int none = 0;
-  gSignal->compare_exchange_strong(none, number);
+extern "C" void OnStopSignal(int number, siginfo_t* info, void*) {
+  const bool passedOn =
+      info != nullptr && info->si_code == SI_QUEUE && info->si_value.sival_int == kPassedOn;
+  if (gStop->load()) {
+    // A batch passing on the stop its installation already has (a service stop signals every
+    // process at once) is no second signal.
+    if (passedOn) return;
+    // The second: the default action, once this handler returns and the signal is let through.
+    signal(number, SIG_DFL);
+    raise(number);
+    return;
+  }
+  // The first signal is the one the run answers for.
+  gSignal->store(number);
   gStop->store(true);
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  for (const int other : kStopSignals)
-    sigaction(other, &byDefault, nullptr);
 }
 
 }  // namespace
@@ -32,7 +39,8 @@ void InstallStopSignals(std::atomic<bool>& stop, std::atomic<int>& signal) {
   gStop = &stop;
   gSignal = &signal;
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_sigaction = OnStopSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   // While one handler runs the others wait: the first signal alone is kept.
   for (const int number : kStopSignals)
@@ -44,6 +52,12 @@ void InstallStopSignals(std::atomic<bool>& stop, std::atomic<int>& signal) {
     if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(number, &action, nullptr);
   }
+}
+
+bool PassStopSignal(pid_t pid, int signal) {
+  sigval value{};
+  value.sival_int = kPassedOn;
+  return sigqueue(pid, signal, value) == 0;
 }
 
 ExitStatus StopStatus(int signal) {

@@ -103,26 +103,42 @@ TEST_F(StopSignalTest, ASignalStopsARunAfterItsRowWithItsOutputsWritten) {
   }
 }
 
+// Also when the signal reaches every process of the batch at once, as a service stop sends it:
+// the stop the batch passes on then counts once, and each installation still writes its report.
 TEST_F(StopSignalTest, ABatchPassesTheSignalToEveryInstallation) {
   const std::string a = Sample("shop-a", kVehicles, 5), b = Sample("shop-b", kVehicles, 6);
-  for (const StopCase& c : kStops) {
-    SCOPED_TRACE(c.cause);
-    const std::string out = dir_ / ("batch-" + std::to_string(c.signal));
+  struct Case {
+    StopCase stop;
+    bool everyProcess;
+  };
+  std::vector<Case> cases;
+  for (const StopCase& stop : kStops)
+    cases.push_back({stop, false});
+  cases.push_back({kStops[0], true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stop.cause) + (c.everyProcess ? ", to every process" : ""));
+    const std::string out =
+        dir_ / ("batch-" + std::to_string(c.stop.signal) + (c.everyProcess ? "-all" : ""));
     const pid_t batch = Start({"--out-dir", out, "--jobs", "2", "-q", a, b});
     ASSERT_TRUE(WaitForFile(out + "/shop-a.DB"));
     ASSERT_TRUE(WaitForFile(out + "/shop-b.DB"));
-    ::kill(batch, c.signal);
-    ASSERT_EQ(Finish(batch), c.status) << out_ << err_;
+    if (c.everyProcess) {
+      for (const pid_t one : ChildrenOf(batch))
+        ::kill(one, c.stop.signal);
+    }
+    ::kill(batch, c.stop.signal);
+    ASSERT_EQ(Finish(batch), c.stop.status) << out_ << err_;
     const Json written = Json::parse(ReadFile(out + "/batch.json"), nullptr, false);
     ASSERT_TRUE(written.is_object());
-    EXPECT_EQ(written["exit_status"], c.status);
+    EXPECT_EQ(written["exit_status"], c.stop.status);
     for (const Json& entry : written["installations"]) {
       SCOPED_TRACE(entry.dump());
-      EXPECT_EQ(entry["exit_status"], c.status);
+      EXPECT_EQ(entry["exit_status"], c.stop.status);
+      ASSERT_TRUE(entry["report"].is_string());
       const Json report = Json::parse(ReadFile(entry["report"]), nullptr, false);
-      EXPECT_EQ(report["exit_status"], c.status);
+      EXPECT_EQ(report["exit_status"], c.stop.status);
     }
-    EXPECT_NE(out_.find(std::string("shop-a: ") + c.cause), std::string::npos) << out_;
+    EXPECT_NE(out_.find(std::string("shop-a: ") + c.stop.cause), std::string::npos) << out_;
     EXPECT_EQ(HiddenFiles(out), std::vector<std::string>{});
   }
 }

@@ -103,6 +103,27 @@ TEST_F(StopSignalTest, ASignalStopsARunAfterItsRowWithItsOutputsWritten) {
   }
 }
 
+// The first signal asks for a stop after the current row; a second, of any of the three, ends
+// the run at once, as the signal ends any program. (Two of one kind sent together would be
+// delivered as one: the kernel keeps one of each pending.)
+TEST_F(StopSignalTest, ASecondSignalEndsTheRunAtOnce) {
+  const std::string old = Sample("old", kVehicles, 5);
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGINT}, std::pair{SIGINT, SIGHUP}}) {
+    SCOPED_TRACE(::testing::Message() << first << " then " << second);
+    const std::string database = dir_ / ("W" + std::to_string(first) + ".DB");
+    const pid_t run = Start({"--new-db", database, "-q", old});
+    ASSERT_TRUE(WaitForFile(database));
+    ::kill(run, first);
+    ::kill(run, second);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(run, &raw, 0), run);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "exit " << WEXITSTATUS(raw);
+    // Both pending at once, the kernel chooses which is handled first.
+    EXPECT_TRUE(WTERMSIG(raw) == first || WTERMSIG(raw) == second) << WTERMSIG(raw);
+    Finish(run);  // the output files only
+  }
+}
+
 // Also when the signal reaches every process of the batch at once, as a service stop sends it:
 // the stop the batch passes on then counts once, and each installation still writes its report.
 TEST_F(StopSignalTest, ABatchPassesTheSignalToEveryInstallation) {

@@ -414,10 +414,14 @@ class BatchFile {
   std::vector<Json> entries_;
 };
 
+// An entry of an installation whose conversion ran to its end (exit 0 or 1).
 bool Finished(const Json& entry) {
-  return entry.is_object() && entry.contains("exit_status") &&
-         (entry["exit_status"] == ToInt(ExitStatus::kConverted) ||
-          entry["exit_status"] == ToInt(ExitStatus::kConvertedWithFailures));
+  if (!entry.is_object() || !entry.contains("exit_status") ||
+      !entry["exit_status"].is_number_integer())
+    return false;
+  const int status = entry["exit_status"].get<int>();
+  return status == ToInt(ExitStatus::kConverted) ||
+         status == ToInt(ExitStatus::kConvertedWithFailures);
 }
 
 }  // namespace

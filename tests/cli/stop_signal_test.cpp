@@ -2,7 +2,9 @@
 // dies takes its installations with it.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +62,17 @@ std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
     if (name.front() == '.') hidden.push_back(name);
   }
   return hidden;
+}
+
+// Mounts a file system of `megabytes` at `folder`, seen by this process and its children alone;
+// false when the system does not allow it (no privilege to make a mount namespace).
+bool MountSmallFileSystem(const std::string& folder, int megabytes) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  // Mounts made here stay here.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  std::filesystem::create_directory(folder);
+  const std::string size = "size=" + std::to_string(megabytes) + "m";
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size.c_str()) == 0;
 }
 
 class StopSignalTest : public testing::ProgramFixture {};
@@ -247,6 +260,20 @@ TEST_F(StopSignalTest, AnInstallationKilledIsToldByItsDatabase) {
       out_.find(fmt::format("its database holds {} vehicle", entry["rows"]["vehicle"].get<long>())),
       std::string::npos)
       << out_;
+}
+
+// A full disk that keeps an installation from writing its report: its line says so and gives
+// the rows its database holds. (batch.json, on the same full disk, keeps its last whole word.)
+TEST_F(StopSignalTest, AnInstallationThatMetAFullDiskIsToldByItsDatabase) {
+  const std::string old = Sample("shop", kVehicles, 9);
+  const std::string out = dir_ / "out";
+  if (!MountSmallFileSystem(out, 3)) GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(Run({"--out-dir", out, old}), 5) << out_ << err_;
+  ::umount2(out.c_str(), MNT_DETACH);
+  EXPECT_NE(out_.find("shop: an output not written (exit 5); its database holds "),
+            std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find(": disk full; no report was written"), std::string::npos) << out_;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,7 @@ std::string InstallationProgram(const std::string& given) {
 }
 
 bool StartInstallationProcess(const std::string& program, const std::vector<std::string>& args,
-                              pid_t& pid, std::string& why) {
+                              pid_t& pid, int& errors, std::string& why) {
   // Everything the child needs is made before the fork: after it, the child makes only calls
   // that are safe there.
   std::vector<char*> argv;
@@ -41,13 +42,20 @@ bool StartInstallationProcess(const std::string& program, const std::vector<std:
     ::close(devNull);
     return false;
   }
-  const pid_t batch = ::getpid();
-  const pid_t child = ::fork();
-  if (child < 0) {
+  int said[2];
+  if (::pipe2(said, O_CLOEXEC) != 0) {
     why = std::strerror(errno);
     ::close(devNull);
     ::close(execFailure[0]);
     ::close(execFailure[1]);
+    return false;
+  }
+  const pid_t batch = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    why = std::strerror(errno);
+    for (const int fd : {devNull, execFailure[0], execFailure[1], said[0], said[1]})
+      ::close(fd);
     return false;
   }
   if (child == 0) {
@@ -57,7 +65,7 @@ bool StartInstallationProcess(const std::string& program, const std::vector<std:
     if (::getppid() != batch) ::_exit(128 + SIGTERM);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(devNull, STDOUT_FILENO);
-    ::dup2(devNull, STDERR_FILENO);
+    ::dup2(said[1], STDERR_FILENO);
     // A batch started with a stop signal ignored still stops its installations by passing it
     // on: each takes the three signals as a run of its own does.
     sigset_t none;
@@ -72,6 +80,7 @@ bool StartInstallationProcess(const std::string& program, const std::vector<std:
   }
   ::close(devNull);
   ::close(execFailure[1]);
+  ::close(said[1]);
   int error = 0;
   ssize_t got = 0;
   do {
@@ -83,10 +92,28 @@ bool StartInstallationProcess(const std::string& program, const std::vector<std:
     while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
     }
     why = std::strerror(error);
+    ::close(said[0]);
     return false;
   }
+  ::fcntl(said[0], F_SETFL, O_NONBLOCK);
   pid = child;
+  errors = said[0];
   return true;
+}
+
+bool DrainErrors(int errors, std::string& said, std::size_t limit) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(errors, buffer, sizeof buffer);
+    if (got > 0) {
+      const std::size_t room = limit > said.size() ? limit - said.size() : 0;
+      said.append(buffer, std::min(room, static_cast<std::size_t>(got)));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    // Nothing more for now, or (0, or any other failure) nothing more ever.
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
 }
 
 }  // namespace wl::cli

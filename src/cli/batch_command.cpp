@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // Below this much free space in the output folder, an installation that left no report is
 // taken to have met a full disk.
 constexpr unsigned long long kNearlyFullBytes = 64 * 1024;
+// What is kept of an installation's standard error: its first words say why it failed.
+constexpr std::size_t kSaidLimit = 16 * 1024;
 
 // Which file a name stood for before an installation ran: a report still the same file after
 // it is one an earlier run left, not its own (each output is put in place by a rename, so a
@@ -75,6 +78,8 @@ struct Installation {
   std::string rejects;
   std::string changes;  // empty: the values the rules supplied are not listed
   pid_t pid = -1;
+  int errors = -1;   // the reading end of its standard error while it runs
+  std::string said;  // what it said there, the first kSaidLimit bytes
   bool started = false;
   bool finished = false;
   // Its entry in batch.json stays as an earlier batch wrote it: finished then (--resume), or
@@ -263,7 +268,25 @@ Json CountHeldRows(const std::string& path) {
   return rows;
 }
 
-bool NearlyFull(const std::string& folder) {
+// What an installation said last in its own name (its last error, the one that ended it),
+// without that name; else its first line.
+std::string LastWords(const std::string& said) {
+  const std::string name = "wrenlog-convert: ";
+  std::string first, last;
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    if (first.empty()) first = line;
+    if (line.rfind(name, 0) == 0) last = line.substr(name.size());
+  }
+  return last.empty() ? first : last;
+}
+
+// Whether an installation that left no report met a full disk: it said so, or the output
+// folder is (nearly) full now.
+bool FullDisk(const std::string& said, const std::string& folder) {
+  if (said.find(std::strerror(ENOSPC)) != std::string::npos ||
+      said.find("disk is full") != std::string::npos)
+    return true;
   struct statvfs space {};
   if (::statvfs(folder.c_str(), &space) != 0) return false;
   // Root may write into the blocks kept for it.
@@ -536,7 +559,7 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
       one.rejectsBefore = IdentityOf(one.rejects);
       one.changesBefore = IdentityOf(one.changes);
       one.startedAt = UtcNow();
-      if (StartInstallationProcess(program, ChildArguments(o, one), one.pid, why)) {
+      if (StartInstallationProcess(program, ChildArguments(o, one), one.pid, one.errors, why)) {
         one.started = true;
         ++running;
         record(one);
@@ -553,11 +576,21 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
     bool ended = false;
     for (auto& one : all) {
       if (!one.started || one.finished) continue;
+      if (one.errors >= 0 && !DrainErrors(one.errors, one.said, kSaidLimit)) {
+        ::close(one.errors);
+        one.errors = -1;
+      }
       int raw = 0;
       const pid_t waited = ::waitpid(one.pid, &raw, WNOHANG);
       if (waited == 0 || (waited < 0 && errno == EINTR)) continue;
       one.finished = true;
       one.endedAt = UtcNow();
+      if (one.errors >= 0) {
+        // Ended: what it said is all in the pipe.
+        DrainErrors(one.errors, one.said, kSaidLimit);
+        ::close(one.errors);
+        one.errors = -1;
+      }
       --running;
       ended = true;
       std::string cause;
@@ -566,9 +599,12 @@ int RunBatchCommand(const Options& o, const CommandIo& io) {
       if (waited != one.pid) cause = "its end could not be learnt";
       one.rows = CountHeldRows(one.database);
       if (!ReadReport(one)) {
-        if (cause.empty() && NearlyFull(o.outDir)) cause = "disk full";
+        if (cause.empty() && FullDisk(one.said, o.outDir)) cause = "disk full";
         one.error = cause.empty() ? "no report was written"
                                   : fmt::format("{}; no report was written", cause);
+        // Its own words, when it said any: where to look next.
+        const std::string words = LastWords(one.said);
+        if (!words.empty()) one.error += fmt::format(" (it said: {})", words);
       } else if (!cause.empty()) {
         one.error = one.error.empty() ? cause : fmt::format("{}; {}", cause, one.error);
       }

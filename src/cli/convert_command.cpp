@@ -20,6 +20,7 @@
 #include "cli/reject_log.h"
 #include "cli/run_report.h"
 #include "cli/salvage_step.h"
+#include "cli/stop_signals.h"
 #include "cli/test_step.h"
 #include "conversion/converter.h"
 #include "conversion/earlier_conversion.h"
@@ -345,10 +346,12 @@ class Command {
                             : ExitStatus::kConvertedWithFailures;
     if (result.outcome == conversion::Converter::Outcome::kStopped) {
       report_.interrupted = true;
-      status = ExitStatus::kInterrupted;
+      const int signal = io_.stopSignal != nullptr ? io_.stopSignal->load() : 0;
+      status = StopStatus(signal);
       NoteFailure(fmt::format(
-          "interrupted: stopped after the current row; the rows stored so far were kept. To "
+          "{}: stopped after the current row; the rows stored so far were kept. To "
           "finish the conversion, run it again with {}",
+          StopCause(signal),
           o_.newDatabasePath.empty()
               ? std::string("--resume added (the same old files and database)")
               : fmt::format("--db {} --resume in place of --new-db", o_.newDatabasePath)));

@@ -14,6 +14,8 @@ struct CommandIo {
   bool errIsTerminal = false;  // the progress line is drawn only on a terminal
   // Set (by a Ctrl-C handler, or a test) to stop the conversion after the current row.
   std::atomic<bool>* interrupt = nullptr;
+  // The signal that set `interrupt` (see stop_signals.h); null or 0: Ctrl-C.
+  const std::atomic<int>* stopSignal = nullptr;
   // Also asked after every row; true stops the run as an interrupt does (tests stop a run at
   // a row of their choosing).
   std::function<bool()> stopCheck;

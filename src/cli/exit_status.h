@@ -15,7 +15,10 @@ enum class ExitStatus : int {
   kOutputNotOpened = 4,        // the output database could not be opened or created
   kOutputNotWritten = 5,       // an output (database, report or rejects file) could not be
                                // written; everything reported stored is kept
+  kHungUp = 129,               // SIGHUP (the terminal or SSH session closed): stopped as
+                               // after Ctrl-C
   kInterrupted = 130,          // Ctrl-C: stopped after the current row, rows so far kept
+  kTerminated = 143,           // SIGTERM (a service stop, kill): stopped as after Ctrl-C
 };
 
 constexpr int ToInt(ExitStatus s) {
@@ -23,13 +26,15 @@ constexpr int ToInt(ExitStatus s) {
 }
 
 // When a run has several things to say, the one that most needs the caller's attention:
-// an interruption, then an output not written, then the output or the old files not
-// opened, then failed statements.
+// a stop asked for (Ctrl-C before SIGTERM before SIGHUP: the nearer the user, the more it
+// says), then an output not written, then the output or the old files not opened, then
+// failed statements.
 constexpr ExitStatus MoreSevere(ExitStatus a, ExitStatus b) {
   constexpr ExitStatus kLeastToMostSevere[] = {
       ExitStatus::kConverted,       ExitStatus::kConvertedWithFailures,
       ExitStatus::kUsage,           ExitStatus::kLegacyNotOpened,
       ExitStatus::kOutputNotOpened, ExitStatus::kOutputNotWritten,
+      ExitStatus::kHungUp,          ExitStatus::kTerminated,
       ExitStatus::kInterrupted};
   auto rank = [&](ExitStatus s) {
     int r = 0;

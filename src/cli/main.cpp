@@ -7,26 +7,19 @@
 #include <string_view>
 
 #include "cli/convert_command.h"
+#include "cli/stop_signals.h"
 
 namespace {
 
 std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void OnInterrupt(int) {
-  gInterrupted.store(true);
-}
+std::atomic<int> gStopSignal{0};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The first Ctrl-C asks the conversion to stop after its current row and still print the
-  // report; the handler resets itself, so a second Ctrl-C ends the program at once.
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  // The first Ctrl-C, SIGTERM or SIGHUP asks the conversion to stop after its current row and
+  // still write its outputs; a second ends the program at once.
+  wl::cli::InstallStopSignals(gInterrupted, gStopSignal);
   // Past a file-size limit (ulimit -f) a write then fails with an error the run reports and
   // counts, instead of the signal ending the program with rows answered as stored.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -40,5 +33,6 @@ int main(int argc, char** argv) {
   io.errIsTerminal = isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
                      std::string_view(term) != "dumb";
   io.interrupt = &gInterrupted;
+  io.stopSignal = &gStopSignal;
   return wl::cli::RunConvertCommand(argc, argv, io);
 }

@@ -115,7 +115,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "--resume", o.resume,
       "Finish an interrupted run of the same old files into the same database: a row found "
       "there, stored before this run with the same values, is counted as already there; not "
-      "with --new-db");
+      "with --new-db. With --out-dir: skip the installations DIR/batch.json says finished "
+      "(exit 0 or 1) and finish the others");
   app.add_flag("--again", o.again,
                "Convert into a database that already holds these old files' records (it has "
                "their first vehicle's row): every record is offered again and each row already "
@@ -124,8 +125,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   auto* outDir = app.add_option(
       "--out-dir", o.outDir,
       "Convert each SOURCE_DIR into its own new database DIR/<name>.DB, with its "
-      "<name>.report.json and <name>.rejects.jsonl beside it and DIR/batch.json for all; not "
-      "with --db or --new-db");
+      "<name>.report.json and <name>.rejects.jsonl beside it and DIR/batch.json for all; an "
+      "installation whose database is there already is refused (exit 4) unless --resume is "
+      "given; not with --db or --new-db");
   outDir->excludes(db)->excludes(newDb);
   app.add_option("--jobs", o.jobs,
                  "With --out-dir: installations converted at once (default: one per processor)")
@@ -161,7 +163,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
                      "event number, month or number not taken from the old text) to this file; "
                      "with --out-dir, given without a file: to DIR/<name>.changes.jsonl")
           ->expected(0, 1);
-  app.add_flag("-q,--quiet", o.quiet, "No progress line");
+  app.add_flag("-q,--quiet", o.quiet,
+               "No progress line; with --out-dir, no line as each installation starts");
   app.footer(
       "Exit status:\n"
       "  0    converted: every statement succeeded and every old record was stored\n"
@@ -173,8 +176,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       "  4    the output database could not be opened or created\n"
       "  5    an output could not be written (database, report, rejects or changes file); "
       "everything reported stored is kept\n"
+      "  129  stopped by SIGHUP (the terminal or session closed) as after Ctrl-C\n"
       "  130  interrupted: stopped after the current row, the rows stored so far are kept\n"
-      "When several apply: 130, then 5, 4, 3, 1.");
+      "  143  stopped by SIGTERM as after Ctrl-C\n"
+      "When several apply: 130, 143, 129, then 5, 4, 3, 1; with --out-dir, the most severe of "
+      "the installations' by that order.");
 
   std::ostringstream outStream, errStream;
   ParsedCommandLine result;

@@ -91,7 +91,7 @@ struct ProgramStatuses {
 };
 
 std::vector<ProgramStatuses> EveryProgramsStatuses() {
-  std::vector<ProgramStatuses> all = {{WL_CONVERT_PROGRAM, {0, 1, 2, 3, 4, 5, 130}},
+  std::vector<ProgramStatuses> all = {{WL_CONVERT_PROGRAM, {0, 1, 2, 3, 4, 5, 129, 130, 143}},
                                       {WL_DUMP_PROGRAM, {0, 1, 2}},
                                       {WL_SAMPLE_PROGRAM, {0, 1, 2}}};
 #ifdef WL_WINDOW_PROGRAM

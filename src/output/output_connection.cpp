@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "output/table_columns.h"
+#include "schema/wrenlog_schema.h"
 #include "util/text.h"
 
 namespace wl::output {
@@ -38,7 +39,12 @@ bool OpenOutputDatabase(OutputConnection& connection, host::Host& host) {
                               host.ProgramDirectory() + "/" + std::string(kOutputFileName));
 }
 
-bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
+namespace {
+
+// Where the open sequence opens its database.
+enum class Place { kFile, kCopyInMemory, kNewInMemory };
+
+bool OpenSequence(OutputConnection& connection, std::string_view path, Place place) {
   connection.lastFailure = dao::Status::Ok();
   if (!connection.engine) connection.engine = dao::DBEngine::Create();
   dao::DBEngine& engine = *connection.engine;
@@ -53,9 +59,15 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
   connection.outputPath = std::string(path);
 
   // Only read until every check has passed: a database refused here is left as it was.
-  auto database = connection.workspace->OpenDatabaseToInspect(connection.outputPath);
+  auto database = place == Place::kFile
+                      ? connection.workspace->OpenDatabaseToInspect(connection.outputPath)
+                      : connection.workspace->OpenDatabaseInMemory(connection.outputPath,
+                                                                   place == Place::kNewInMemory);
   if (!Step(connection, database.status())) return false;
   connection.database = std::move(database).value();
+  if (place == Place::kNewInMemory &&
+      !Step(connection, connection.database->Execute(schema::kWrenlogSql)))
+    return false;
 
   auto query = connection.database->CreateQueryDef("", kVehicleQuery);
   if (!Step(connection, query.status())) return false;
@@ -78,6 +90,17 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
     if (!Step(connection, CheckTableColumns(*connection.recordsets[table], table))) return false;
   }
   return Step(connection, connection.database->PrepareForWriting());
+}
+
+}  // namespace
+
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
+  return OpenSequence(connection, path, Place::kFile);
+}
+
+bool OpenOutputDatabaseInMemory(OutputConnection& connection, std::string_view path,
+                                bool newDatabase) {
+  return OpenSequence(connection, path, newDatabase ? Place::kNewInMemory : Place::kCopyInMemory);
 }
 
 std::span<const std::string_view> WrittenColumns(util::Table table) {

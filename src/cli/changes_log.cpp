@@ -91,20 +91,51 @@ bool ChangesLog::Open(const std::string& path, std::string& error) {
   return file_.Open(path, error);
 }
 
+bool ChangesLog::Carry(CarriedLines& carried, const std::string& path, std::string& error) {
+  if (!carried.Carry(
+          path, [this](std::string_view line) { file_.Write(line); }, error))
+    return false;
+  for (const CarriedLines::CarriedValue& value : carried.Values())
+    counts_.Add(value.table, value.ordinal, value.supply);
+  carried_ = &carried;
+  return true;
+}
+
+ChangesLog::HeldRow ChangesLog::Held(const conversion::SuppliedRow& row) const {
+  HeldRow held{row.number, row.table, {}, {}};
+  if (carried_ == nullptr) {
+    held.lines = FormatChangeLines(row);
+    for (const conversion::SuppliedValue& value : row.values)
+      held.values.emplace_back(value.ordinal, value.supply);
+    return held;
+  }
+  for (const conversion::SuppliedValue& value : row.values) {
+    std::string line = FormatChangeLines({row.table, row.number, row.key, {&value, 1}});
+    if (!carried_->Fresh(line)) continue;
+    held.lines += line;
+    held.values.emplace_back(value.ordinal, value.supply);
+  }
+  return held;
+}
+
+void ChangesLog::WriteRow(const HeldRow& row) {
+  file_.Write(row.lines);
+  for (const auto& [ordinal, supply] : row.values)
+    counts_.Add(row.table, ordinal, supply);
+}
+
 void ChangesLog::OnRowStored(const conversion::SuppliedRow& row) {
   if (!file_.IsOpen()) return;
-  HeldRow held{row.number, row.table, FormatChangeLines(row), {}};
-  for (const conversion::SuppliedValue& value : row.values)
-    held.values.emplace_back(value.ordinal, value.supply);
-  held_.push_back(std::move(held));
+  held_.push_back(Held(row));
+}
+
+void ChangesLog::OnRowFound(const conversion::SuppliedRow& row) {
+  if (file_.IsOpen()) WriteRow(Held(row));
 }
 
 void ChangesLog::OnCommitted(std::uint64_t committed) {
   while (!held_.empty() && held_.front().number <= committed) {
-    const HeldRow& row = held_.front();
-    file_.Write(row.lines);
-    for (const auto& [ordinal, supply] : row.values)
-      counts_.Add(row.table, ordinal, supply);
+    WriteRow(held_.front());
     held_.pop_front();
   }
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/output_file.h"
+#include "cli/review_files.h"
 #include "cli/run_report.h"
 #include "conversion/supplied_values.h"
 #include "review/changes.h"
@@ -27,11 +29,19 @@ class ChangesLog : public conversion::SuppliedValueObserver {
  public:
   // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
+  // Writes to standard output (see OutputFile::OpenStream).
+  void OpenStream(std::FILE* stream) { file_.OpenStream(stream); }
   bool IsOpen() const { return file_.IsOpen(); }
+  // With --resume: the interrupted run's lines at `path` go first, and a line of this run
+  // already among them is not written again (see CarriedLines). On failure answers false and
+  // `error` says why.
+  bool Carry(CarriedLines& carried, const std::string& path, std::string& error);
 
   void OnRowStored(const conversion::SuppliedRow& row) override;
   void OnCommitted(std::uint64_t committed) override;
   void OnLost(std::uint64_t committed) override;
+  // A row found already there is in the database: its lines are written at once.
+  void OnRowFound(const conversion::SuppliedRow& row) override;
 
   // Puts the file in place; answers false when any part of it could not be written. Rows
   // still held are not known to be in the database and are left out.
@@ -50,7 +60,12 @@ class ChangesLog : public conversion::SuppliedValueObserver {
     std::vector<std::pair<std::int16_t, conversion::Supply>> values;
   };
 
+  // The row's lines and values, without those already carried.
+  HeldRow Held(const conversion::SuppliedRow& row) const;
+  void WriteRow(const HeldRow& row);
+
   OutputFile file_;
+  CarriedLines* carried_ = nullptr;
   std::deque<HeldRow> held_;
   review::SuppliedCounts counts_;  // the lines written
 };

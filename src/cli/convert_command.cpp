@@ -18,6 +18,7 @@
 #include "cli/output_paths.h"
 #include "cli/progress_line.h"
 #include "cli/reject_log.h"
+#include "cli/review_files.h"
 #include "cli/run_report.h"
 #include "cli/salvage_step.h"
 #include "cli/test_step.h"
@@ -43,7 +44,10 @@ void Error(const CommandIo& io, std::string_view text) {
 
 class Command {
  public:
-  Command(const Options& options, const CommandIo& io) : o_(options), io_(io) {}
+  // `standardOutput`: where a file named "-" goes (the caller's stdout, while the text meant
+  // for it goes to `io.err`); null when none is named so.
+  Command(const Options& options, const CommandIo& io, std::FILE* standardOutput)
+      : o_(options), io_(io), standardOutput_(standardOutput) {}
 
   int Run() {
     const std::string database = DatabasePath();
@@ -56,30 +60,47 @@ class Command {
     const std::string databaseOption = !o_.newDatabasePath.empty() ? "--new-db"
                                        : !o_.databasePath.empty()  ? "--db"
                                                                    : "";
+    const auto named = [](const std::string& path) {
+      return path == kStandardOutput ? std::string() : path;
+    };
     if (const auto clash = FindOutputClash({databaseOption, database, o_.sourceDir},
-                                           {{"--report", o_.reportPath},
-                                            {"--rejects", o_.rejectsPath},
-                                            {"--changes", o_.changesPath}})) {
+                                           {{"--report", named(o_.reportPath)},
+                                            {"--rejects", named(o_.rejectsPath)},
+                                            {"--changes", named(o_.changesPath)}})) {
       Error(io_, *clash);
       return ToInt(ExitStatus::kUsage);
     }
     // The files a run writes are prepared before anything is read, so that a path that cannot
     // be written is found while nothing has changed yet. A test alone has no rejects.
     std::string why;
-    if (!o_.reportPath.empty() && !reportFile_.Open(o_.reportPath, why)) {
-      Error(io_, fmt::format("{}: cannot write the report: {}; nothing was converted",
-                             o_.reportPath, why));
-      return ToInt(ExitStatus::kUsage);
+    if (!o_.reportPath.empty()) {
+      if (o_.reportPath == kStandardOutput) {
+        reportFile_.OpenStream(standardOutput_);
+      } else if (!reportFile_.Open(o_.reportPath, why)) {
+        Error(io_, fmt::format("{}: cannot write the report: {}; nothing was converted",
+                               o_.reportPath, why));
+        return ToInt(ExitStatus::kUsage);
+      }
     }
-    if (!o_.testOnly && !o_.rejectsPath.empty() && !rejects_.Open(o_.rejectsPath, why)) {
-      Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",
-                             o_.rejectsPath, why));
-      return ToInt(ExitStatus::kUsage);
+    if (!o_.testOnly && !o_.rejectsPath.empty()) {
+      if (o_.rejectsPath == kStandardOutput) {
+        rejects_.OpenStream(standardOutput_);
+      } else if (!rejects_.Open(o_.rejectsPath, why) ||
+                 (o_.resume && !rejects_.Carry(carriedRejects_, o_.rejectsPath, why))) {
+        Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",
+                               o_.rejectsPath, why));
+        return ToInt(ExitStatus::kUsage);
+      }
     }
-    if (!o_.testOnly && !o_.changesPath.empty() && !changes_.Open(o_.changesPath, why)) {
-      Error(io_, fmt::format("{}: cannot write the changes: {}; nothing was converted",
-                             o_.changesPath, why));
-      return ToInt(ExitStatus::kUsage);
+    if (!o_.testOnly && !o_.changesPath.empty()) {
+      if (o_.changesPath == kStandardOutput) {
+        changes_.OpenStream(standardOutput_);
+      } else if (!changes_.Open(o_.changesPath, why) ||
+                 (o_.resume && !changes_.Carry(carriedChanges_, o_.changesPath, why))) {
+        Error(io_, fmt::format("{}: cannot write the changes: {}; nothing was converted",
+                               o_.changesPath, why));
+        return ToInt(ExitStatus::kUsage);
+      }
     }
 
     report_.sourceDir = o_.sourceDir;
@@ -88,6 +109,7 @@ class Command {
     report_.testOnly = o_.testOnly;
     report_.salvage = o_.salvage;
     report_.resume = o_.resume;
+    report_.dryRun = o_.dryRun;
     return Finish(TestAndConvert(database));
   }
 
@@ -232,7 +254,9 @@ class Command {
       return ExitStatus::kOutputNotOpened;
     }
     if (!TestStep(files, reports)) return ExitStatus::kLegacyNotOpened;
-    if (!o_.newDatabasePath.empty() && !CreateDatabase()) return ExitStatus::kOutputNotOpened;
+    // A dry run converts into a database made in memory.
+    if (!o_.newDatabasePath.empty() && !o_.dryRun && !CreateDatabase())
+      return ExitStatus::kOutputNotOpened;
     if (o_.testOnly) {
       return report_.damagedFiles.empty() ? ExitStatus::kConverted
                                           : ExitStatus::kConvertedWithFailures;
@@ -285,7 +309,13 @@ class Command {
 
     output::OutputConnection& connection = output::ModuleOutputConnection();
     conversion::Converter converter(gateway, connection, host);
-    if (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) {
+    if (o_.dryRun) {
+      // The same open sequence, on a copy in memory: the file is only read.
+      converter.SetOutputOpener([database, fresh = !o_.newDatabasePath.empty()](
+                                    output::OutputConnection& c, host::Host&) {
+        return output::OpenOutputDatabaseInMemory(c, database, fresh);
+      });
+    } else if (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) {
       // The same open sequence as the window's, on the file the user named.
       converter.SetOutputOpener([database](output::OutputConnection& c, host::Host&) {
         return output::OpenOutputDatabaseAt(c, database);
@@ -346,27 +376,51 @@ class Command {
     if (result.outcome == conversion::Converter::Outcome::kStopped) {
       report_.interrupted = true;
       status = ExitStatus::kInterrupted;
-      NoteFailure(fmt::format(
-          "interrupted: stopped after the current row; the rows stored so far were kept. To "
-          "finish the conversion, run it again with {}",
-          o_.newDatabasePath.empty()
-              ? std::string("--resume added (the same old files and database)")
-              : fmt::format("--db {} --resume in place of --new-db", o_.newDatabasePath)));
+      if (o_.dryRun) {
+        NoteFailure(
+            "interrupted: stopped after the current row; this dry run changed nothing, so there "
+            "is nothing to finish: run it again to see the whole conversion");
+      } else {
+        NoteFailure(fmt::format(
+            "interrupted: stopped after the current row; the rows stored so far were kept. To "
+            "finish the conversion, run it again with {}",
+            o_.newDatabasePath.empty()
+                ? std::string("--resume added (the same old files and database)")
+                : fmt::format("--db {} --resume in place of --new-db", o_.newDatabasePath)));
+      }
     }
     if (!result.run.writeFailure.ok() || !written.failure.ok()) {
       status = MoreSevere(status, ExitStatus::kOutputNotWritten);
       NoteFailure(WriteFailureText(database, report_, result.run, written, rejects_.IsOpen(),
                                    !o_.newDatabasePath.empty()));
     }
+    // The report speaks for the whole conversion: a row an earlier run stored is one of its
+    // rows, and already_there says how many of them there were.
+    for (TableTally& table : report_.tables)
+      table.stored += table.alreadyThere;
     WriteText(io_.out, FormatTextReport(report_));
     WriteText(io_.out, RefusedRowsText(report_.Total(), rejects_.IsOpen()));
+    if (o_.dryRun) {
+      WriteText(io_.out,
+                o_.newDatabasePath.empty()
+                    ? fmt::format("Dry run: {} was not changed; the rows counted stored would be "
+                                  "stored.\n",
+                                  database)
+                    : fmt::format("Dry run: no database was made at {}; the rows counted stored "
+                                  "would be stored.\n",
+                                  database));
+    }
     return status;
   }
 
   const Options& o_;
   const CommandIo& io_;
+  std::FILE* standardOutput_;
   std::optional<legacy::TestFindings> test_;  // once the Test has opened the old files
   OutputFile reportFile_;
+  // Before the files that write them: they outlive their use there.
+  CarriedLines carriedRejects_{ReviewFile::kRejects};
+  CarriedLines carriedChanges_{ReviewFile::kChanges};
   RejectLog rejects_;
   ChangesLog changes_;
   RunReport report_;
@@ -381,8 +435,16 @@ int RunConvertCommand(int argc, const char* const* argv, const CommandIo& io) {
   WriteText(io.out, out);
   WriteText(io.err, err);
   if (!parsed.options) return parsed.exitStatus;
-  if (!parsed.options->outDir.empty()) return RunBatchCommand(*parsed.options, io);
-  return Command(*parsed.options, io).Run();
+  const Options& o = *parsed.options;
+  if (!o.outDir.empty()) return RunBatchCommand(o, io);
+  // A file sent to stdout has it to itself: the text meant for stdout goes to stderr.
+  const bool toStandardOutput = o.reportPath == kStandardOutput ||
+                                o.rejectsPath == kStandardOutput ||
+                                o.changesPath == kStandardOutput;
+  if (!toStandardOutput) return Command(o, io, nullptr).Run();
+  CommandIo textToErr = io;
+  textToErr.out = io.err;
+  return Command(o, textToErr, io.out).Run();
 }
 
 }  // namespace wl::cli

@@ -33,7 +33,8 @@ TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
   const std::string a = Sample("shop-a", 3, 1), b = Sample("shop-b", 4, 2);
   const std::string missing = dir_ / "shop-gone";
   std::filesystem::create_directory(missing);  // no old files in it
-  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--changes", "--jobs", "2", a, missing, b}), 3) << err_;
+  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--with-changes", "--jobs", "2", a, missing, b}), 3)
+      << err_;
 
   const auto lines = Lines(out_);
   ASSERT_EQ(lines.size(), 3u + 1u + 3u) << out_;  // one per installation, then the table

@@ -204,23 +204,26 @@ class Command {
     }
     if (created.number() == dao::kDatabaseExists) {
       NoteFailure(ExistsText(o_.newDatabasePath));
-    } else {
-      const std::filesystem::path folder =
-          std::filesystem::path(o_.newDatabasePath).parent_path().empty()
-              ? std::filesystem::path(".")
-              : std::filesystem::path(o_.newDatabasePath).parent_path();
-      std::error_code ec;
-      if (!std::filesystem::is_directory(folder, ec)) {
-        // The database's own message speaks of network paths; the cause is plainer.
-        NoteFailure(fmt::format(
-            "{}: cannot create the database: the folder {} does not exist; create it first, or "
-            "name a database in a folder that exists. No file was made",
-            o_.newDatabasePath, folder.string()));
-      } else {
-        NoteFailure(fmt::format("{}: cannot create the database ({}); no file was made",
-                                o_.newDatabasePath, created.message()));
-      }
+    } else if (NewDatabaseFolderIsThere()) {
+      // A missing folder is named by the test, not in the database's words on network paths.
+      NoteFailure(fmt::format("{}: cannot create the database ({}); no file was made",
+                              o_.newDatabasePath, created.message()));
     }
+    return false;
+  }
+
+  // Whether the folder --new-db names is there; when not, says so. A dry run makes no
+  // database, but fails where the run would.
+  bool NewDatabaseFolderIsThere() {
+    const std::filesystem::path path(o_.newDatabasePath);
+    const std::filesystem::path folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    NoteFailure(fmt::format(
+        "{}: cannot create the database: the folder {} does not exist; create it first, or "
+        "name a database in a folder that exists. No file was made",
+        o_.newDatabasePath, folder.string()));
     return false;
   }
 
@@ -255,7 +258,7 @@ class Command {
     }
     if (!TestStep(files, reports)) return ExitStatus::kLegacyNotOpened;
     // A dry run converts into a database made in memory.
-    if (!o_.newDatabasePath.empty() && !o_.dryRun && !CreateDatabase())
+    if (!o_.newDatabasePath.empty() && !(o_.dryRun ? NewDatabaseFolderIsThere() : CreateDatabase()))
       return ExitStatus::kOutputNotOpened;
     if (o_.testOnly) {
       return report_.damagedFiles.empty() ? ExitStatus::kConverted

@@ -176,11 +176,14 @@ TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
 TEST_F(ConvertCommandTest, NewDatabaseInAFolderThatIsNotThereSaysSo) {
   WriteSample(2, false);
   const std::string folder = dir_ / "nowhere";
-  EXPECT_EQ(Run({"--new-db", folder + "/new.DB", Old()}), 4);
-  EXPECT_NE(err_.find("the folder " + folder + " does not exist; create it first"),
-            std::string::npos)
-      << err_;
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  // A dry run, which makes no database, fails where the run would.
+  for (const char* dryRun : {"--quiet", "--dry-run"}) {
+    EXPECT_EQ(Run({dryRun, "--new-db", folder + "/new.DB", Old()}), 4);
+    EXPECT_NE(err_.find("the folder " + folder + " does not exist; create it first"),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
 }
 
 TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {

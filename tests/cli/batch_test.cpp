@@ -130,9 +130,9 @@ TEST_F(BatchTest, InterruptStopsAllAndResumeFinishesThem) {
     SCOPED_TRACE(one.dump());
     EXPECT_EQ(one["exit_status"], 0);
     for (const Json& table : one["tables"]) {
-      // An installation the interrupt kept from starting is converted afresh: no already_there.
-      EXPECT_EQ(table["stored"].get<long>() + table.value("already_there", 0L),
-                table["old_records"].get<long>());
+      // The report speaks for the whole conversion: rows found already there are stored.
+      EXPECT_EQ(table["stored"].get<long>(), table["old_records"].get<long>());
+      EXPECT_LE(table.value("already_there", 0L), table["stored"].get<long>());
       EXPECT_EQ(RowCount(one["database"], table["table"]), table["old_records"].get<long>());
       // A record whose row an earlier run stored counts as stored.
       EXPECT_EQ(table["account"].value("stored", -1L), table["old_records"].get<long>());

@@ -129,9 +129,14 @@ bool CarriedLines::Carry(const std::string& path,
 bool CarriedLines::Fresh(std::string_view line) {
   if (lines_.empty()) return true;
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  // A rejects line is its own identity: only a changes line is read.
   std::string identity;
   CarriedValue value{};
-  if (!Identify(line, /*earlier=*/false, identity, value)) return true;
+  if (kind_ == ReviewFile::kRejects) {
+    identity.assign(line);
+  } else if (!Identify(line, /*earlier=*/false, identity, value)) {
+    return true;
+  }
   const auto found = lines_.find(std::hash<std::string>{}(identity));
   if (found == lines_.end() || found->second == 0) return true;
   if (kind_ == ReviewFile::kRejects) --found->second;

@@ -91,14 +91,41 @@ bool ChangesLog::Open(const std::string& path, std::string& error) {
   return file_.Open(path, error);
 }
 
+bool ChangesLog::Carry(CarriedLines& carried, const std::string& path, std::string& error) {
+  if (!carried.Carry(
+          path, [this](std::string_view line) { file_.Write(line); }, error))
+    return false;
+  for (const CarriedLines::CarriedValue& value : carried.Values())
+    counts_.Add(value.table, value.ordinal, value.supply);
+  carried_ = &carried;
+  return true;
+}
+
 void ChangesLog::OnRowStored(const conversion::SuppliedRow& row) {
   if (file_.IsOpen()) CommittedSuppliedRows::OnRowStored(row);
 }
 
+void ChangesLog::OnRowFound(const conversion::SuppliedRow& row) {
+  if (file_.IsOpen()) WriteRow(row);
+}
+
 void ChangesLog::OnRowCommitted(const conversion::SuppliedRow& row) {
-  file_.Write(FormatChangeLines(row));
-  for (const conversion::SuppliedValue& value : row.values)
+  WriteRow(row);
+}
+
+void ChangesLog::WriteRow(const conversion::SuppliedRow& row) {
+  if (carried_ == nullptr) {
+    file_.Write(FormatChangeLines(row));
+    for (const conversion::SuppliedValue& value : row.values)
+      counts_.Add(row.table, value.ordinal, value.supply);
+    return;
+  }
+  for (const conversion::SuppliedValue& value : row.values) {
+    const std::string line = FormatChangeLines({row.table, row.number, row.key, {&value, 1}});
+    if (!carried_->Fresh(line)) continue;
+    file_.Write(line);
     counts_.Add(row.table, value.ordinal, value.supply);
+  }
 }
 
 bool ChangesLog::Close(std::string& error) {

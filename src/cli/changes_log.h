@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/output_file.h"
+#include "cli/review_files.h"
 #include "cli/run_report.h"
 #include "conversion/supplied_values.h"
 #include "review/changes.h"
@@ -26,9 +28,17 @@ class ChangesLog : public review::CommittedSuppliedRows {
  public:
   // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
+  // Writes to standard output (see OutputFile::OpenStream).
+  void OpenStream(std::FILE* stream) { file_.OpenStream(stream); }
   bool IsOpen() const { return file_.IsOpen(); }
+  // With --resume: the interrupted run's lines at `path` go first, and a line of this run
+  // already among them is not written again (see CarriedLines). On failure answers false and
+  // `error` says why.
+  bool Carry(CarriedLines& carried, const std::string& path, std::string& error);
 
   void OnRowStored(const conversion::SuppliedRow& row) override;
+  // A row found already there is in the database: its lines are written at once.
+  void OnRowFound(const conversion::SuppliedRow& row) override;
 
   // Puts the file in place; answers false when any part of it could not be written. Rows
   // still held are not known to be in the database and are left out.
@@ -43,7 +53,11 @@ class ChangesLog : public review::CommittedSuppliedRows {
   void OnRowCommitted(const conversion::SuppliedRow& row) override;
 
  private:
+  // Writes the row's lines, without those already carried.
+  void WriteRow(const conversion::SuppliedRow& row);
+
   OutputFile file_;
+  CarriedLines* carried_ = nullptr;
   review::SuppliedCounts counts_;  // the lines written
 };
 

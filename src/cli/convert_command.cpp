@@ -18,6 +18,7 @@
 #include "cli/output_paths.h"
 #include "cli/progress_line.h"
 #include "cli/reject_log.h"
+#include "cli/review_files.h"
 #include "cli/run_report.h"
 #include "cli/salvage_step.h"
 #include "cli/stop_signals.h"
@@ -44,7 +45,10 @@ void Error(const CommandIo& io, std::string_view text) {
 
 class Command {
  public:
-  Command(const Options& options, const CommandIo& io) : o_(options), io_(io) {}
+  // `standardOutput`: where a file named "-" goes (the caller's stdout, while the text meant
+  // for it goes to `io.err`); null when none is named so.
+  Command(const Options& options, const CommandIo& io, std::FILE* standardOutput)
+      : o_(options), io_(io), standardOutput_(standardOutput) {}
 
   int Run() {
     const std::string database = DatabasePath();
@@ -57,30 +61,47 @@ class Command {
     const std::string databaseOption = !o_.newDatabasePath.empty() ? "--new-db"
                                        : !o_.databasePath.empty()  ? "--db"
                                                                    : "";
+    const auto named = [](const std::string& path) {
+      return path == kStandardOutput ? std::string() : path;
+    };
     if (const auto clash = FindOutputClash({databaseOption, database, o_.sourceDir},
-                                           {{"--report", o_.reportPath},
-                                            {"--rejects", o_.rejectsPath},
-                                            {"--changes", o_.changesPath}})) {
+                                           {{"--report", named(o_.reportPath)},
+                                            {"--rejects", named(o_.rejectsPath)},
+                                            {"--changes", named(o_.changesPath)}})) {
       Error(io_, *clash);
       return ToInt(ExitStatus::kUsage);
     }
     // The files a run writes are prepared before anything is read, so that a path that cannot
     // be written is found while nothing has changed yet. A test alone has no rejects.
     std::string why;
-    if (!o_.reportPath.empty() && !reportFile_.Open(o_.reportPath, why)) {
-      Error(io_, fmt::format("{}: cannot write the report: {}; nothing was converted",
-                             o_.reportPath, why));
-      return ToInt(ExitStatus::kUsage);
+    if (!o_.reportPath.empty()) {
+      if (o_.reportPath == kStandardOutput) {
+        reportFile_.OpenStream(standardOutput_);
+      } else if (!reportFile_.Open(o_.reportPath, why)) {
+        Error(io_, fmt::format("{}: cannot write the report: {}; nothing was converted",
+                               o_.reportPath, why));
+        return ToInt(ExitStatus::kUsage);
+      }
     }
-    if (!o_.testOnly && !o_.rejectsPath.empty() && !rejects_.Open(o_.rejectsPath, why)) {
-      Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",
-                             o_.rejectsPath, why));
-      return ToInt(ExitStatus::kUsage);
+    if (!o_.testOnly && !o_.rejectsPath.empty()) {
+      if (o_.rejectsPath == kStandardOutput) {
+        rejects_.OpenStream(standardOutput_);
+      } else if (!rejects_.Open(o_.rejectsPath, why) ||
+                 (o_.resume && !rejects_.Carry(carriedRejects_, o_.rejectsPath, why))) {
+        Error(io_, fmt::format("{}: cannot write the rejects: {}; nothing was converted",
+                               o_.rejectsPath, why));
+        return ToInt(ExitStatus::kUsage);
+      }
     }
-    if (!o_.testOnly && !o_.changesPath.empty() && !changes_.Open(o_.changesPath, why)) {
-      Error(io_, fmt::format("{}: cannot write the changes: {}; nothing was converted",
-                             o_.changesPath, why));
-      return ToInt(ExitStatus::kUsage);
+    if (!o_.testOnly && !o_.changesPath.empty()) {
+      if (o_.changesPath == kStandardOutput) {
+        changes_.OpenStream(standardOutput_);
+      } else if (!changes_.Open(o_.changesPath, why) ||
+                 (o_.resume && !changes_.Carry(carriedChanges_, o_.changesPath, why))) {
+        Error(io_, fmt::format("{}: cannot write the changes: {}; nothing was converted",
+                               o_.changesPath, why));
+        return ToInt(ExitStatus::kUsage);
+      }
     }
 
     report_.sourceDir = o_.sourceDir;
@@ -89,6 +110,7 @@ class Command {
     report_.testOnly = o_.testOnly;
     report_.salvage = o_.salvage;
     report_.resume = o_.resume;
+    report_.dryRun = o_.dryRun;
     return Finish(TestAndConvert(database));
   }
 
@@ -183,23 +205,26 @@ class Command {
     }
     if (created.number() == dao::kDatabaseExists) {
       NoteFailure(ExistsText(o_.newDatabasePath));
-    } else {
-      const std::filesystem::path folder =
-          std::filesystem::path(o_.newDatabasePath).parent_path().empty()
-              ? std::filesystem::path(".")
-              : std::filesystem::path(o_.newDatabasePath).parent_path();
-      std::error_code ec;
-      if (!std::filesystem::is_directory(folder, ec)) {
-        // The database's own message speaks of network paths; the cause is plainer.
-        NoteFailure(fmt::format(
-            "{}: cannot create the database: the folder {} does not exist; create it first, or "
-            "name a database in a folder that exists. No file was made",
-            o_.newDatabasePath, folder.string()));
-      } else {
-        NoteFailure(fmt::format("{}: cannot create the database ({}); no file was made",
-                                o_.newDatabasePath, created.message()));
-      }
+    } else if (NewDatabaseFolderIsThere()) {
+      // A missing folder is named by the test, not in the database's words on network paths.
+      NoteFailure(fmt::format("{}: cannot create the database ({}); no file was made",
+                              o_.newDatabasePath, created.message()));
     }
+    return false;
+  }
+
+  // Whether the folder --new-db names is there; when not, says so. A dry run makes no
+  // database, but fails where the run would.
+  bool NewDatabaseFolderIsThere() {
+    const std::filesystem::path path(o_.newDatabasePath);
+    const std::filesystem::path folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    NoteFailure(fmt::format(
+        "{}: cannot create the database: the folder {} does not exist; create it first, or "
+        "name a database in a folder that exists. No file was made",
+        o_.newDatabasePath, folder.string()));
     return false;
   }
 
@@ -233,7 +258,9 @@ class Command {
       return ExitStatus::kOutputNotOpened;
     }
     if (!TestStep(files, reports)) return ExitStatus::kLegacyNotOpened;
-    if (!o_.newDatabasePath.empty() && !CreateDatabase()) return ExitStatus::kOutputNotOpened;
+    // A dry run converts into a database made in memory.
+    if (!o_.newDatabasePath.empty() && !(o_.dryRun ? NewDatabaseFolderIsThere() : CreateDatabase()))
+      return ExitStatus::kOutputNotOpened;
     if (o_.testOnly) {
       return report_.damagedFiles.empty() ? ExitStatus::kConverted
                                           : ExitStatus::kConvertedWithFailures;
@@ -286,7 +313,13 @@ class Command {
 
     output::OutputConnection& connection = output::ModuleOutputConnection();
     conversion::Converter converter(gateway, connection, host);
-    if (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) {
+    if (o_.dryRun) {
+      // The same open sequence, on a copy in memory: the file is only read.
+      converter.SetOutputOpener([database, fresh = !o_.newDatabasePath.empty()](
+                                    output::OutputConnection& c, host::Host&) {
+        return output::OpenOutputDatabaseInMemory(c, database, fresh);
+      });
+    } else if (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) {
       // The same open sequence as the window's, on the file the user named.
       converter.SetOutputOpener([database](output::OutputConnection& c, host::Host&) {
         return output::OpenOutputDatabaseAt(c, database);
@@ -348,28 +381,53 @@ class Command {
       report_.interrupted = true;
       const int signal = io_.stopSignal != nullptr ? io_.stopSignal->load() : 0;
       status = StopStatus(signal);
-      NoteFailure(fmt::format(
-          "{}: stopped after the current row; the rows stored so far were kept. To "
-          "finish the conversion, run it again with {}",
-          StopCause(signal),
-          o_.newDatabasePath.empty()
-              ? std::string("--resume added (the same old files and database)")
-              : fmt::format("--db {} --resume in place of --new-db", o_.newDatabasePath)));
+      if (o_.dryRun) {
+        NoteFailure(fmt::format(
+            "{}: stopped after the current row; this dry run changed nothing, so there is "
+            "nothing to finish: run it again to see the whole conversion",
+            StopCause(signal)));
+      } else {
+        NoteFailure(fmt::format(
+            "{}: stopped after the current row; the rows stored so far were kept. To "
+            "finish the conversion, run it again with {}",
+            StopCause(signal),
+            o_.newDatabasePath.empty()
+                ? std::string("--resume added (the same old files and database)")
+                : fmt::format("--db {} --resume in place of --new-db", o_.newDatabasePath)));
+      }
     }
     if (!result.run.writeFailure.ok() || !written.failure.ok()) {
       status = MoreSevere(status, ExitStatus::kOutputNotWritten);
       NoteFailure(WriteFailureText(database, report_, result.run, written, rejects_.IsOpen(),
                                    !o_.newDatabasePath.empty()));
     }
+    // The report speaks for the whole conversion: a row an earlier run stored is one of its
+    // rows, and already_there says how many of them there were.
+    for (TableTally& table : report_.tables)
+      table.stored += table.alreadyThere;
     WriteText(io_.out, FormatTextReport(report_));
     WriteText(io_.out, RefusedRowsText(report_.Total(), rejects_.IsOpen()));
+    if (o_.dryRun) {
+      WriteText(io_.out,
+                o_.newDatabasePath.empty()
+                    ? fmt::format("Dry run: {} was not changed; the rows counted stored would be "
+                                  "stored.\n",
+                                  database)
+                    : fmt::format("Dry run: no database was made at {}; the rows counted stored "
+                                  "would be stored.\n",
+                                  database));
+    }
     return status;
   }
 
   const Options& o_;
   const CommandIo& io_;
+  std::FILE* standardOutput_;
   std::optional<legacy::TestFindings> test_;  // once the Test has opened the old files
   OutputFile reportFile_;
+  // Before the files that write them: they outlive their use there.
+  CarriedLines carriedRejects_{ReviewFile::kRejects};
+  CarriedLines carriedChanges_{ReviewFile::kChanges};
   RejectLog rejects_;
   ChangesLog changes_;
   RunReport report_;
@@ -384,8 +442,16 @@ int RunConvertCommand(int argc, const char* const* argv, const CommandIo& io) {
   WriteText(io.out, out);
   WriteText(io.err, err);
   if (!parsed.options) return parsed.exitStatus;
-  if (!parsed.options->outDir.empty()) return RunBatchCommand(*parsed.options, io);
-  return Command(*parsed.options, io).Run();
+  const Options& o = *parsed.options;
+  if (!o.outDir.empty()) return RunBatchCommand(o, io);
+  // A file sent to stdout has it to itself: the text meant for stdout goes to stderr.
+  const bool toStandardOutput = o.reportPath == kStandardOutput ||
+                                o.rejectsPath == kStandardOutput ||
+                                o.changesPath == kStandardOutput;
+  if (!toStandardOutput) return Command(o, io, nullptr).Run();
+  CommandIo textToErr = io;
+  textToErr.out = io.err;
+  return Command(o, textToErr, io.out).Run();
 }
 
 }  // namespace wl::cli

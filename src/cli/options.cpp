@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "cli/exit_status.h"
 #include "platform/host/codepage.h"
@@ -53,8 +54,8 @@ constexpr std::string_view kPathOptions[] = {"--db",     "--new-db",  "--out-dir
 
 // The first path option given an empty value ("--db ''" or "--db="), or none. An empty path
 // would not be refused by the file system but read as the current folder or no option at all
-// (--new-db '' made the program folder's database). Read from argv itself, since CLI11 gives
-// --changes '' and --changes without a file the same value.
+// (--new-db '' made the program folder's database). Read from argv itself, before CLI11 refuses
+// some spellings ("--db=") with a message of its own.
 std::optional<std::string_view> EmptyPathOption(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -67,6 +68,58 @@ std::optional<std::string_view> EmptyPathOption(int argc, const char* const* arg
     }
   }
   return std::nullopt;
+}
+
+// With --new-db alone no conversion runs: an option of a conversion given then was most often
+// meant for one, or took the source directory for its file ("--changes SRC").
+void RefuseConversionOptions(const CLI::App& app, const Options& o) {
+  const std::pair<const char*, const std::string*> valued[] = {
+      {"--changes", &o.changesPath}, {"--rejects", &o.rejectsPath}, {"--report", &o.reportPath}};
+  for (const auto& [option, value] : valued) {
+    if (app.count(option) == 0) continue;
+    throw CLI::ValidationError(
+        option, fmt::format("is for a conversion, and no SOURCE_DIR was given: '{}' was taken "
+                            "as the file for {}. Give the file, then the folder of the old "
+                            "files: {} FILE SOURCE_DIR; nothing was made",
+                            *value, option, option));
+  }
+  for (const char* option : {"--resume", "--salvage", "--again", "--dry-run", "--test-only"}) {
+    if (app.count(option) == 0) continue;
+    throw CLI::ValidationError(
+        option,
+        "is for a conversion, and no SOURCE_DIR was given: name the folder of the old "
+        "files after the options; nothing was made");
+  }
+}
+
+// A file option that names a folder, or more than one file sent to standard output.
+void RefuseUnwritableNames(const Options& o) {
+  const std::pair<const char*, const std::string*> files[] = {{"--db", &o.databasePath},
+                                                              {"--new-db", &o.newDatabasePath},
+                                                              {"--report", &o.reportPath},
+                                                              {"--rejects", &o.rejectsPath},
+                                                              {"--changes", &o.changesPath}};
+  int toStandardOutput = 0;
+  for (const auto& [option, path] : files) {
+    const bool review =
+        std::string_view(option) != "--db" && std::string_view(option) != "--new-db";
+    if (review && *path == kStandardOutput) {
+      ++toStandardOutput;
+      continue;
+    }
+    std::error_code ec;
+    if (!path->empty() && std::filesystem::is_directory(*path, ec)) {
+      throw CLI::ValidationError(
+          option, fmt::format("'{}' is a folder; name a file (in it, or beside it) to {}", *path,
+                              review ? "write" : "hold the database"));
+    }
+  }
+  if (toStandardOutput > 1) {
+    throw CLI::ValidationError(
+        "-",
+        "standard output takes one of --report, --rejects and --changes; name a file for "
+        "the others");
+  }
 }
 
 // Each option with what it takes and its default. Which options go together is said in the
@@ -150,19 +203,27 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
   app.add_flag("--salvage", o.salvage,
                "Read an old file whose index the test step finds damaged from its data pages "
                "instead, in key order; stderr and the report give the counts");
-  app.add_option(
-      "--report", o.reportPath,
-      "Also write the end report as JSON to this file, for a run that fails or tests only too");
+  app.add_option("--report", o.reportPath,
+                 "Also write the end report as JSON to this file (- for standard output), for a "
+                 "run that fails or tests only too");
   app.add_option("--rejects", o.rejectsPath,
                  "Write one JSON line per old record that did not become a row (a refused "
                  "statement, a record that matched nothing, the records of a damaged file that "
-                 "could not be read) to this file");
-  auto* changes =
-      app.add_option("--changes", o.changesPath,
-                     "Write one JSON line per value the rules supplied to a stored row (a date, "
-                     "event number, month or number not taken from the old text) to this file; "
-                     "with --out-dir, given without a file: to DIR/<name>.changes.jsonl")
-          ->expected(0, 1);
+                 "could not be read) to this file (- for standard output); with --resume the "
+                 "file keeps the interrupted run's lines");
+  app.add_option("--changes", o.changesPath,
+                 "Write one JSON line per value the rules supplied to a stored row (a date, "
+                 "event number, month or number not taken from the old text) to this file (- "
+                 "for standard output); with --resume the file keeps the interrupted run's "
+                 "lines");
+  app.add_flag("--with-changes", o.changesPerInstallation,
+               "With --out-dir: also list each installation's supplied values in "
+               "DIR/<name>.changes.jsonl");
+  app.add_flag("--dry-run", o.dryRun,
+               "Do everything a conversion does (Test, rules, refusals, report, rejects, "
+               "changes) on a copy of the database in memory: the database is not changed, no "
+               "file is made beside it, and --new-db makes none; the report's stored rows are "
+               "those that would be stored");
   app.add_flag("-q,--quiet", o.quiet,
                "No progress line; with --out-dir, no line as each installation starts");
   app.footer(
@@ -205,11 +266,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
       for (const auto* option : {"--report", "--rejects", "--test-only"}) {
         if (app.count(option) > 0) throw CLI::ExcludesError("--out-dir", option);
       }
-      if (changes->count() > 0) {
-        // Each installation's list goes beside its database, named after it.
-        if (!o.changesPath.empty())
-          throw CLI::ValidationError("--changes", "takes no file with --out-dir");
-        o.changesPerInstallation = true;
+      if (app.count("--changes") > 0) {
+        throw CLI::ValidationError("--changes",
+                                   "names one file; with --out-dir, --with-changes lists each "
+                                   "installation's values in DIR/<name>.changes.jsonl");
+      }
+      if (o.dryRun) {
+        throw CLI::ValidationError(
+            "--dry-run",
+            "tries one installation: give its SOURCE_DIR with --db or --new-db "
+            "in place of --out-dir");
       }
       if (const auto twice = RepeatedInstallationName(sources))
         throw CLI::ValidationError("SOURCE_DIR", *twice);
@@ -217,10 +283,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::strin
     } else {
       if (sources.size() > 1)
         throw CLI::ValidationError("SOURCE_DIR", "one SOURCE_DIR only, unless --out-dir is given");
-      if (changes->count() > 0 && o.changesPath.empty())
-        throw CLI::ValidationError("--changes", "needs a file, unless --out-dir is given");
+      if (o.changesPerInstallation) {
+        throw CLI::ValidationError(
+            "--with-changes",
+            "is for --out-dir; for one conversion, name the file: --changes FILE");
+      }
       if (!sources.empty()) o.sourceDir = sources.front();
       if (o.sourceDir.empty() && o.newDatabasePath.empty()) throw CLI::RequiredError("SOURCE_DIR");
+      if (o.sourceDir.empty()) RefuseConversionOptions(app, o);
+      RefuseUnwritableNames(o);
     }
     result.options = o;
   } catch (const CLI::ParseError& e) {

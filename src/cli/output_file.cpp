@@ -115,15 +115,30 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+void OutputFile::OpenStream(std::FILE* stream) {
+  Discard();
+  writeErrno_ = 0;
+  borrowed_ = stream;
+}
+
 void OutputFile::Write(std::string_view text) {
   // After a failure nothing more is tried: the file is incomplete whatever follows.
-  if (file_ == nullptr || writeErrno_ != 0) return;
+  if (!IsOpen() || writeErrno_ != 0) return;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size())
+  if (std::fwrite(text.data(), 1, text.size(), Stream()) != text.size())
     writeErrno_ = errno != 0 ? errno : EIO;
 }
 
 bool OutputFile::Commit(std::string& error) {
+  if (borrowed_ != nullptr) {
+    if (std::fflush(borrowed_) != 0 && writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
+    borrowed_ = nullptr;
+    if (writeErrno_ != 0) {
+      error = std::strerror(writeErrno_);
+      return false;
+    }
+    return true;
+  }
   if (file_ == nullptr) return true;
   if (std::fflush(file_.get()) != 0 && writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
   if (!temporary_.empty() && writeErrno_ == 0 && ::fsync(::fileno(file_.get())) != 0)
@@ -149,6 +164,8 @@ bool OutputFile::Commit(std::string& error) {
 }
 
 void OutputFile::Discard() {
+  if (borrowed_ != nullptr) std::fflush(borrowed_);
+  borrowed_ = nullptr;
   file_.reset();
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();

@@ -26,7 +26,9 @@ class OutputFile {
   // Prepares the file for writing; nothing is put at `path` itself before Commit (except for
   // a file written in place). On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
-  bool IsOpen() const { return file_ != nullptr; }
+  // Writes to a stream the caller owns and keeps open (standard output for "-"), in place.
+  void OpenStream(std::FILE* stream);
+  bool IsOpen() const { return file_ != nullptr || borrowed_ != nullptr; }
 
   void Write(std::string_view text);
 
@@ -43,9 +45,12 @@ class OutputFile {
   struct StreamCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
   };
+  std::FILE* Stream() const { return borrowed_ != nullptr ? borrowed_ : file_.get(); }
+
   std::unique_ptr<std::FILE, StreamCloser> file_;
-  std::string target_;     // where the file goes
-  std::string temporary_;  // empty when written in place
+  std::FILE* borrowed_ = nullptr;  // see OpenStream
+  std::string target_;             // where the file goes
+  std::string temporary_;          // empty when written in place
   int writeErrno_ = 0;
 };
 

@@ -58,9 +58,18 @@ bool RejectLog::Open(const std::string& path, std::string& error) {
   return file_.Open(path, error);
 }
 
+bool RejectLog::Carry(CarriedLines& carried, const std::string& path, std::string& error) {
+  if (!carried.Carry(
+          path, [this](std::string_view line) { file_.Write(line); }, error))
+    return false;
+  carried_ = &carried;
+  return true;
+}
+
 void RejectLog::Write(const Reject& reject) {
   if (!file_.IsOpen()) return;
-  file_.Write(FormatRejectLine(reject));
+  const std::string line = FormatRejectLine(reject);
+  if (carried_ == nullptr || carried_->Fresh(line)) file_.Write(line);
 }
 
 bool RejectLog::Close(std::string& error) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "cli/output_file.h"
+#include "cli/review_files.h"
 #include "conversion/observers.h"
 #include "review/rejects.h"
 
@@ -19,6 +21,12 @@ class RejectLog {
  public:
   // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
+  // Writes to standard output (see OutputFile::OpenStream).
+  void OpenStream(std::FILE* stream) { file_.OpenStream(stream); }
+  // With --resume: the interrupted run's lines at `path` go first, and a line of this run
+  // already among them is not written again (see CarriedLines). On failure answers false and
+  // `error` says why.
+  bool Carry(CarriedLines& carried, const std::string& path, std::string& error);
   void Write(const Reject& reject);
   // Puts the file in place; answers false when any part of it could not be written.
   bool Close(std::string& error);
@@ -28,6 +36,7 @@ class RejectLog {
 
  private:
   OutputFile file_;
+  CarriedLines* carried_ = nullptr;
 };
 
 // Every failed statement of a run, and every old record it did not make a row of, as lines of

@@ -209,10 +209,10 @@ std::string FormatTextReport(const RunReport& report) {
 
 std::string FormatJsonReport(const RunReport& report) {
   nlohmann::ordered_json json = {
-      {"source", report.sourceDir},      {"database", report.database},
-      {"encoding", report.encoding},     {"summary", report.summary},
-      {"test_only", report.testOnly},    {"interrupted", report.interrupted},
-      {"exit_status", report.exitStatus}};
+      {"source", report.sourceDir},        {"database", report.database},
+      {"encoding", report.encoding},       {"summary", report.summary},
+      {"test_only", report.testOnly},      {"dry_run", report.dryRun},
+      {"interrupted", report.interrupted}, {"exit_status", report.exitStatus}};
   json["error"] = TextOrNull(report.error);
   json["messages"] = report.messages;
   json["tables"] = nlohmann::ordered_json::array();

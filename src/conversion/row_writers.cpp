@@ -282,6 +282,10 @@ void RowWriters::Update(Table table, dao::Recordset* rows) {
       if (account_ != nullptr) account_->RowStored(table);
       rows->CancelUpdate();
       Bump(tally.alreadyThere);
+      if (suppliedObserver_ != nullptr && !supplied_.empty()) {
+        suppliedObserver_->OnRowFound({table, 0, RowKey(table), supplied_});
+        supplied_.clear();
+      }
       return;
     case Duplicate::kCopy:
       Bump(tally.refused.copies);
@@ -434,18 +438,21 @@ void RowWriters::NoteColumn(Table table, dao::Recordset* rows, const ColumnMappi
   if (value.ok()) noted.stored = StoredText(*value);
 }
 
+std::span<const std::string> RowWriters::RowKey(Table table) {
+  const std::span<const ColumnMapping> columns = ColumnsOf(table);
+  key_.clear();
+  for (const std::int16_t ordinal : UniqueKeyOrdinals(table)) {
+    const auto column = std::find_if(columns.begin(), columns.end(),
+                                     [&](const ColumnMapping& c) { return c.ordinal == ordinal; });
+    key_.emplace_back(column == columns.end() ? std::string_view()
+                                              : Utf8(TrimmedText(SourceField(*column))));
+  }
+  return key_;
+}
+
 void RowWriters::TellStored(Table table) {
   if (!supplied_.empty()) {
-    const std::span<const ColumnMapping> columns = ColumnsOf(table);
-    key_.clear();
-    for (const std::int16_t ordinal : UniqueKeyOrdinals(table)) {
-      const auto column = std::find_if(columns.begin(), columns.end(), [&](const ColumnMapping& c) {
-        return c.ordinal == ordinal;
-      });
-      key_.emplace_back(column == columns.end() ? std::string_view()
-                                                : Utf8(TrimmedText(SourceField(*column))));
-    }
-    suppliedObserver_->OnRowStored({table, rowsStored_, key_, supplied_});
+    suppliedObserver_->OnRowStored({table, rowsStored_, RowKey(table), supplied_});
     supplied_.clear();
   }
   // Rows are held by the observer until committed: tell it now and then how far that is.

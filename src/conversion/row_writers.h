@@ -103,6 +103,8 @@ class RowWriters final : public RowSink {
   void NoteColumn(Table table, dao::Recordset* rows, const ColumnMapping& column, bool set);
   // After a successful Update: the row's supplied values go to the observer.
   void TellStored(Table table);
+  // The current row's unique key as the supplied-value observer is told it (in key_).
+  std::span<const std::string> RowKey(Table table);
 
   legacy::Gateway& g_;
   output::OutputConnection& output_;

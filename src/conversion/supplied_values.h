@@ -74,6 +74,9 @@ class SuppliedValueObserver {
   virtual void OnCommitted(std::uint64_t committed) = 0;
   // The rows numbered after `committed` were lost with a failed commit; no row follows.
   virtual void OnLost(std::uint64_t committed) = 0;
+  // A resumed run's row found already there, stored by the run it finishes with the values
+  // the rules supply now (`number` is 0: the row was committed before this run).
+  virtual void OnRowFound(const SuppliedRow& /*row*/) {}
 };
 
 }  // namespace wl::conversion

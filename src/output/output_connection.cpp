@@ -1,10 +1,15 @@
 #include "output/output_connection.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "output/table_columns.h"
+#include "platform/dao/errors.h"
+#include "schema/wrenlog_schema.h"
 #include "util/text.h"
 
 namespace wl::output {
@@ -17,6 +22,16 @@ constexpr std::string_view kVehicleQuery = "select * from vehicle order by DT_YE
 
 // The name OpenTableRecordset files the record set that is not one of the written tables'.
 constexpr std::string_view kFuelTable = "fuel";
+
+// Whether this user may write the database file at `path` and its folder, as the open for
+// writing asks.
+dao::Status WritableStatus(const std::string& path) {
+  std::error_code error;
+  const auto folder = std::filesystem::absolute(path, error).parent_path();
+  if (::access(path.c_str(), W_OK) != 0 || error) return dao::errors::ReadOnly();
+  if (::access(folder.c_str(), W_OK) != 0) return dao::errors::ReadOnlyFolder(folder.string());
+  return dao::Status::Ok();
+}
 
 // Ends a step of the open: on failure records why and reports false.
 bool Step(OutputConnection& connection, const dao::Status& status) {
@@ -38,7 +53,12 @@ bool OpenOutputDatabase(OutputConnection& connection, host::Host& host) {
                               host.ProgramDirectory() + "/" + std::string(kOutputFileName));
 }
 
-bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
+namespace {
+
+// Where the open sequence opens its database.
+enum class Place { kFile, kCopyInMemory, kNewInMemory };
+
+bool OpenSequence(OutputConnection& connection, std::string_view path, Place place) {
   connection.lastFailure = dao::Status::Ok();
   if (!connection.engine) connection.engine = dao::DBEngine::Create();
   dao::DBEngine& engine = *connection.engine;
@@ -53,9 +73,19 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
   connection.outputPath = std::string(path);
 
   // Only read until every check has passed: a database refused here is left as it was.
-  auto database = connection.workspace->OpenDatabaseToInspect(connection.outputPath);
+  auto database = place == Place::kFile
+                      ? connection.workspace->OpenDatabaseToInspect(connection.outputPath)
+                      : connection.workspace->OpenDatabaseInMemory(connection.outputPath,
+                                                                   place == Place::kNewInMemory);
   if (!Step(connection, database.status())) return false;
   connection.database = std::move(database).value();
+  // A copy is written in memory, but a dry run fails where the run would: on a file that it, or
+  // its folder (where the log goes), does not let this user write.
+  if (place == Place::kCopyInMemory && !Step(connection, WritableStatus(connection.outputPath)))
+    return false;
+  if (place == Place::kNewInMemory &&
+      !Step(connection, connection.database->Execute(schema::kWrenlogSql)))
+    return false;
 
   auto query = connection.database->CreateQueryDef("", kVehicleQuery);
   if (!Step(connection, query.status())) return false;
@@ -78,6 +108,17 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
     if (!Step(connection, CheckTableColumns(*connection.recordsets[table], table))) return false;
   }
   return Step(connection, connection.database->PrepareForWriting());
+}
+
+}  // namespace
+
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
+  return OpenSequence(connection, path, Place::kFile);
+}
+
+bool OpenOutputDatabaseInMemory(OutputConnection& connection, std::string_view path,
+                                bool newDatabase) {
+  return OpenSequence(connection, path, newDatabase ? Place::kNewInMemory : Place::kCopyInMemory);
 }
 
 std::span<const std::string_view> WrittenColumns(util::Table table) {

@@ -58,6 +58,12 @@ bool OpenOutputDatabase(OutputConnection& connection, host::Host& host);
 // The same open sequence on a database file named by the caller (the command line's --db).
 bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path);
 
+// The same open sequence on a copy in memory of the database at `path`, or with `newDatabase`
+// on a new, empty one made in memory from the built-in schema (`path` then only names it): a
+// dry run, which leaves the file as it was and makes nothing beside it.
+bool OpenOutputDatabaseInMemory(OutputConnection& connection, std::string_view path,
+                                bool newDatabase);
+
 // Opens a dynaset for `queryText` and files it under `tableName`, compared exactly
 // ("vehicle", "maintenance", "parts", "fuel", "images"); under any other name the record set
 // is released. The failure of either DAO call is returned.

@@ -80,6 +80,7 @@ struct RunReport {
   bool testOnly = false;
   bool interrupted = false;
   bool resume = false;  // --resume: the tables also say how many rows were already there
+  bool dryRun = false;  // --dry-run: the rows stored are those that would be stored
   int exitStatus = 0;
   // Why the run did not end cleanly (old files not opened, database not opened or not
   // written, ...), in the words stderr used; empty when nothing went wrong.

@@ -59,7 +59,8 @@ TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
   const std::string a = Sample("shop-a", 3, 1), b = Sample("shop-b", 4, 2);
   const std::string missing = dir_ / "shop-gone";
   std::filesystem::create_directory(missing);  // no old files in it
-  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--changes", "--jobs", "2", a, missing, b}), 3) << err_;
+  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--with-changes", "--jobs", "2", a, missing, b}), 3)
+      << err_;
 
   const auto lines = Lines(out_);
   ASSERT_EQ(lines.size(), 3u + 1u + 3u) << out_;  // one per installation, then the table
@@ -89,7 +90,7 @@ TEST_F(BatchTest, OneFailedInstallationStopsNoOtherAndGivesTheExitStatus) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".report.json")));
     EXPECT_TRUE(std::filesystem::exists(dir_ / ("out/" + name + ".rejects.jsonl")));
-    // --changes without a file: each installation lists what the rules supplied beside it.
+    // --with-changes: each installation lists what the rules supplied beside it.
     EXPECT_EQ(one["changes"], dir_ / ("out/" + name + ".changes.jsonl"));
     const Json report = Json::parse(ReadFile(dir_ / ("out/" + name + ".report.json")));
     EXPECT_TRUE(report.contains("changes")) << report.dump();
@@ -172,7 +173,7 @@ TEST_F(BatchTest, ARerunLeavesFinishedInstallationsAsTheyWere) {
 // installation's account, changes and rows.
 TEST_F(BatchTest, TellsEachInstallationsStartAndEndAndKeepsTheirFigures) {
   const std::string a = Sample("shop-a", 3, 1), b = Sample("shop-b", 2, 2);
-  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--changes", "--jobs", "1", a, b}), 0) << err_;
+  ASSERT_EQ(Run({"--out-dir", dir_ / "out", "--with-changes", "--jobs", "1", a, b}), 0) << err_;
   const auto started = Lines(err_), ended = Lines(out_);
   ASSERT_EQ(started.size(), 2u) << err_;
   EXPECT_EQ(started[0], "[0/2] shop-a: started, " + a + " -> " + (dir_ / "out/shop-a.DB"));
@@ -242,9 +243,9 @@ TEST_F(BatchTest, InterruptStopsAllAndResumeFinishesThem) {
     SCOPED_TRACE(one.dump());
     EXPECT_EQ(one["exit_status"], 0);
     for (const Json& table : one["tables"]) {
-      // An installation the interrupt kept from starting is converted afresh: no already_there.
-      EXPECT_EQ(table["stored"].get<long>() + table.value("already_there", 0L),
-                table["old_records"].get<long>());
+      // The report speaks for the whole conversion: rows found already there are stored.
+      EXPECT_EQ(table["stored"].get<long>(), table["old_records"].get<long>());
+      EXPECT_LE(table.value("already_there", 0L), table["stored"].get<long>());
       EXPECT_EQ(RowCount(one["database"], table["table"]), table["old_records"].get<long>());
       // A record whose row an earlier run stored counts as stored.
       EXPECT_EQ(table["account"].value("stored", -1L), table["old_records"].get<long>());

@@ -176,11 +176,14 @@ TEST_F(ConvertCommandTest, MissingDatabaseExitsFourAfterTheTestStep) {
 TEST_F(ConvertCommandTest, NewDatabaseInAFolderThatIsNotThereSaysSo) {
   WriteSample(2, false);
   const std::string folder = dir_ / "nowhere";
-  EXPECT_EQ(Run({"--new-db", folder + "/new.DB", Old()}), 4);
-  EXPECT_NE(err_.find("the folder " + folder + " does not exist; create it first"),
-            std::string::npos)
-      << err_;
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  // A dry run, which makes no database, fails where the run would.
+  for (const char* dryRun : {"--quiet", "--dry-run"}) {
+    EXPECT_EQ(Run({dryRun, "--new-db", folder + "/new.DB", Old()}), 4);
+    EXPECT_NE(err_.find("the folder " + folder + " does not exist; create it first"),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
 }
 
 TEST_F(ConvertCommandTest, TestOnlyPrintsTheFourCountsAndConvertsNothing) {
@@ -614,6 +617,77 @@ TEST_F(ConvertProgramTest, ExitStatusesOfTheProgram) {
   EXPECT_EQ(out_, "");
   EXPECT_NE(err_, "");
   EXPECT_EQ(RunProgram(dir_ / "empty"), 3);
+  // The folder of the old files taken for the file of --changes: refused, and nothing made.
+  WriteSample(1, false);
+  EXPECT_EQ(RunProgram("--new-db " + Database() + " --changes " + Old()), 2);
+  EXPECT_NE(err_.find("'" + Old() + "' was taken as the file for --changes"), std::string::npos)
+      << err_;
+  EXPECT_FALSE(std::filesystem::exists(Database()));
+}
+
+// A dry run does what a run does, on a copy: the database keeps its bytes and its folder its
+// names, and --new-db makes no file. Its report says so and counts what the run that follows
+// it stores. A file named "-" is stdout, which then holds that file alone.
+TEST_F(ConvertProgramTest, DryRunLeavesTheDatabaseAndItsFolderAsTheyWere) {
+  WriteSample(3, false);
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "stdout" && name != "stderr") names.push_back(name);  // the test's own
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto stored = [](const Json& report) { return ReportFigure(report, "Total", "stored"); };
+  const std::string db = Database();
+
+  struct Case {
+    std::string options;
+    int status;
+    bool rejectsOut = false;  // the rejects, rather than the report, go to stdout
+  };
+  const Case dry[] = {
+      {"--new-db " + db, 0},                 // no database yet
+      {"--db " + db + " --resume", 0},       // after the run below: every row already there
+      {"--db " + db + " --again", 1, true},  // every row refused
+  };
+  Json first;
+  for (const Case& c : dry) {
+    SCOPED_TRACE(c.options);
+    const std::vector<std::string> before = listing();
+    const std::string bytes = ReadFile(db);
+    EXPECT_EQ(RunProgram("--quiet --dry-run " + c.options +
+                         (c.rejectsOut ? " --rejects - " : " --report - ") + Old()),
+              c.status)
+        << err_;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(ReadFile(db), bytes);
+    EXPECT_NE(err_.find("Total"), std::string::npos) << "the text report goes to stderr";
+    EXPECT_NE(err_.find("Dry run: "), std::string::npos) << err_;
+    const auto lines = Lines(out_);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+      EXPECT_TRUE(ParseJson(line).is_object()) << line;
+    if (c.rejectsOut) {
+      EXPECT_EQ(ParseJson(lines.front()).value("outcome", ""), "refused") << out_;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << out_;
+    const Json report = ParseJson(lines.front());
+    EXPECT_EQ(report.value("dry_run", false), true) << out_;
+    if (first.is_null()) {
+      first = report;
+      ASSERT_GT(stored(first), 0);
+      // The real run stores what the dry run counted.
+      ASSERT_EQ(RunProgram("--quiet --new-db " + db + " --report - " + Old()), 0) << err_;
+      EXPECT_EQ(stored(ParseJson(out_)), stored(first));
+      EXPECT_EQ(ParseJson(out_).value("dry_run", true), false);
+    } else {
+      EXPECT_EQ(stored(report), stored(first));
+      EXPECT_EQ(ReportFigure(report, "Total", "already_there"), stored(first));
+    }
+  }
 }
 
 // A second conversion of the same files, refused, leaves the database as it was and nothing

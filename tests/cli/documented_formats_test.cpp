@@ -110,7 +110,7 @@ Outputs WriteEveryOutput() {
                        {"--db", database, "--resume", "--report", dir / "resumed.json", old}),
             1);
   EXPECT_EQ(RunProgram(dir, WL_CONVERT_PROGRAM,
-                       {"--out-dir", dir / "batch", "--changes", "--jobs", "1", old}),
+                       {"--out-dir", dir / "batch", "--with-changes", "--jobs", "1", old}),
             1);
 
   std::vector<std::string> texts = {ReadFile(dir / "report.json"), ReadFile(dir / "resumed.json"),

@@ -48,6 +48,18 @@ TEST(OptionsTest, EveryOptionReachesTheOptions) {
   EXPECT_TRUE(o.quiet);
 }
 
+TEST(OptionsTest, DashIsStandardOutputAndDryRunAndWithChangesAreFlags) {
+  const Parsed one = Parse({"--rejects", "-", "--dry-run", "src"});
+  ASSERT_TRUE(one.result.options.has_value()) << one.err;
+  EXPECT_EQ(one.result.options->rejectsPath, "-");
+  EXPECT_TRUE(one.result.options->dryRun);
+  EXPECT_EQ(one.result.options->sourceDir, "src");
+  const Parsed batch = Parse({"--out-dir", "out", "--with-changes", "a", "b"});
+  ASSERT_TRUE(batch.result.options.has_value()) << batch.err;
+  EXPECT_TRUE(batch.result.options->changesPerInstallation);
+  EXPECT_EQ(batch.result.options->batchSources, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(OptionsTest, NewDatabaseNeedsNoSourceDirectory) {
   const Parsed p = Parse({"--new-db", "fresh.db"});
   ASSERT_TRUE(p.result.options.has_value());
@@ -69,6 +81,25 @@ TEST(OptionsTest, UsageErrorsEndWithStatusTwoAndAMessageOnStderr) {
       {{"--db"}},                                     // option without its value
       {{"src", "extra"}},                             // two source directories
       {{"--new-db", "b.db", "--resume", "src"}, "name it with --db, not --new-db"},
+      // The source directory taken for the file of an option that needs a conversion.
+      {{"--new-db", "b.db", "--changes", "src"},
+       "--changes: is for a conversion, and no SOURCE_DIR was given: 'src' was taken as the "
+       "file for --changes. Give the file, then the folder of the old files"},
+      {{"--new-db", "b.db", "--report", "r.json"}, "no SOURCE_DIR was given"},
+      {{"--new-db", "b.db", "--dry-run"}, "--dry-run: is for a conversion"},
+      {{"--new-db", "b.db", "--salvage"}, "--salvage: is for a conversion"},
+      // No option takes its value only sometimes.
+      {{"--changes", "src"}},
+      {{"--with-changes", "src"},
+       "--with-changes: is for --out-dir; for one conversion, name "
+       "the file: --changes FILE"},
+      {{"--out-dir", "out", "--changes", "c.jsonl", "src"}, "--with-changes lists each"},
+      {{"--out-dir", "out", "--dry-run", "src"}, "--dry-run: tries one installation"},
+      // A folder where a file goes, and standard output asked for twice.
+      {{"--report", "/", "src"}, "--report: '/' is a folder; name a file"},
+      {{"--new-db", "/", "src"}, "--new-db: '/' is a folder"},
+      {{"--report", "-", "--changes", "-", "src"},
+       "standard output takes one of --report, --rejects and --changes"},
   };
   for (const Case& c : cases) {
     const Parsed p = Parse(c.args);

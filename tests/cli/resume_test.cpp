@@ -1,6 +1,7 @@
 // --resume: an interrupted run finished by a second run gives the database of one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -55,32 +56,76 @@ class ResumeTest : public ::testing::Test {
   std::string out_, err_;
 };
 
-TEST_F(ResumeTest, InterruptedRunAndResumeGiveTheDatabaseOfOneRun) {
-  const std::string whole = dir_ / "whole.DB", old = dir_ / "old";
-  ASSERT_EQ(Run({"--new-db", whole, "--report", dir_ / "whole.json", old}), 1) << err_;
-  const Json wholeReport = Json::parse(ReadFile(dir_ / "whole.json"));
+// The lines of a file, sorted: the review files hold the same lines, in an order of their own.
+std::vector<std::string> SortedLines(const std::string& path) {
+  std::vector<std::string> lines = testing::Lines(ReadFile(path));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+TEST_F(ResumeTest, InterruptedRunAndResumeGiveTheDatabaseAndTheFilesOfOneRun) {
+  const std::string whole = dir_ / "whole", old = dir_ / "old";
+  ASSERT_EQ(Run({"--new-db", whole + ".DB", "--report", whole + ".json", "--rejects",
+                 whole + ".rejects", "--changes", whole + ".changes", old}),
+            1)
+      << err_;
+  const Json wholeReport = Json::parse(ReadFile(whole + ".json"));
   ASSERT_GT(Figure(wholeReport, "maintenance", "failed_statements"), 0)
       << "the set must hold refused rows for the resume to tell apart";
+  ASSERT_FALSE(SortedLines(whole + ".changes").empty());
 
-  // Stopped at the first row, among the first events, midway and near the end (of 3,382).
-  for (const int stopAfter : {1, 40, 700, 3000}) {
-    SCOPED_TRACE(stopAfter);
-    const std::string db = dir_ / ("resumed" + std::to_string(stopAfter) + ".DB");
-    const std::string first = db + ".first.json", second = db + ".second.json";
-    ASSERT_EQ(Run({"--new-db", db, "--report", first, old}, stopAfter), 130) << err_;
-    ASSERT_EQ(Run({"--db", db, "--resume", "--report", second, old}), 1) << err_;
-    const Json stopped = Json::parse(ReadFile(first)), resumed = Json::parse(ReadFile(second));
+  struct Case {
+    int stopAfter;             // rows of the first run (of 3,382)
+    bool changesLost = false;  // its changes file is gone (a run killed before writing it)
+    int resumeStopsAfter = 0;  // the resumed run is stopped too, earlier than the first
+  };
+  // Stopped at the first row, among the first events, midway and near the end.
+  for (const Case c :
+       {Case{1}, Case{40}, Case{700}, Case{3000}, Case{700, true}, Case{2000, false, 300}}) {
+    SCOPED_TRACE(::testing::Message() << c.stopAfter << (c.changesLost ? " changes lost" : ""));
+    const std::string run =
+        dir_ / ("resumed" + std::to_string(c.stopAfter) + (c.changesLost ? "lost" : ""));
+    const std::string db = run + ".DB", rejects = run + ".rejects", changes = run + ".changes";
+    ASSERT_EQ(Run({"--new-db", db, "--report", run + ".1.json", "--rejects", rejects, "--changes",
+                   changes, old},
+                  c.stopAfter),
+              130)
+        << err_;
+    if (c.changesLost) std::filesystem::remove(changes);
+    if (c.resumeStopsAfter > 0) {
+      const auto before = SortedLines(rejects);
+      ASSERT_EQ(Run({"--db", db, "--resume", "--rejects", rejects, "--changes", changes, old},
+                    c.resumeStopsAfter),
+                130)
+          << err_;
+      // What the first run refused past the second one's stop is still listed.
+      const auto after = SortedLines(rejects);
+      for (const std::string& line : before) {
+        if (line.find("\"refused\"") == std::string::npos) continue;
+        EXPECT_TRUE(std::binary_search(after.begin(), after.end(), line)) << line;
+      }
+    }
+    ASSERT_EQ(Run({"--db", db, "--resume", "--report", run + ".2.json", "--rejects", rejects,
+                   "--changes", changes, old}),
+              1)
+        << err_;
+    const Json stopped = Json::parse(ReadFile(run + ".1.json"));
+    const Json resumed = Json::parse(ReadFile(run + ".2.json"));
     for (const char* table : kTables) {
       SCOPED_TRACE(table);
-      EXPECT_EQ(TableRows(db, table, true), TableRows(whole, table, true));
-      // Every row of the stopped run is found once; the rest are stored as in one run, and
-      // the rows one run refuses are refused again.
+      EXPECT_EQ(TableRows(db, table, true), TableRows(whole + ".DB", table, true));
+      // The report speaks for the whole conversion: the rows of the stopped run are found once
+      // and counted stored, and the rows one run refuses are refused again.
       EXPECT_EQ(Figure(resumed, table, "already_there"), Figure(stopped, table, "stored"));
-      EXPECT_EQ(Figure(resumed, table, "stored") + Figure(stopped, table, "stored"),
-                Figure(wholeReport, table, "stored"));
+      EXPECT_EQ(Figure(resumed, table, "stored"), Figure(wholeReport, table, "stored"));
       EXPECT_EQ(Figure(resumed, table, "failed_statements"),
                 Figure(wholeReport, table, "failed_statements"));
     }
+    EXPECT_EQ(resumed["total"]["account"], wholeReport["total"]["account"]);
+    EXPECT_EQ(resumed["changes"], wholeReport["changes"]);
+    // Each review file holds the lines of one run: none lost with the stop, none twice.
+    EXPECT_EQ(SortedLines(rejects), SortedLines(whole + ".rejects"));
+    EXPECT_EQ(SortedLines(changes), SortedLines(whole + ".changes"));
   }
   EXPECT_NE(out_.find("already there"), std::string::npos) << out_;
 }
@@ -93,7 +138,8 @@ TEST_F(ResumeTest, ResumingAFinishedRunStoresNothingAndRefusesWhatOneRunRefuses)
   const Json once = Json::parse(ReadFile(dir_ / "1.json"));
   const Json again = Json::parse(ReadFile(dir_ / "2.json"));
   for (const char* table : kTables) {
-    EXPECT_EQ(Figure(again, table, "stored"), 0) << table;
+    // Every row is found there, and counted stored as the first run counted it.
+    EXPECT_EQ(Figure(again, table, "stored"), Figure(once, table, "stored")) << table;
     EXPECT_EQ(Figure(again, table, "already_there"), Figure(once, table, "stored")) << table;
     EXPECT_EQ(Figure(again, table, "failed_statements"), Figure(once, table, "failed_statements"))
         << table;

@@ -88,7 +88,7 @@ TEST_F(WriteSafetyTest, ABatchNameLeadingToAnotherInstallationsFileStopsTheBatch
     OutDir();
     fs::create_symlink(c.target, out + "/" + c.link);
     const auto before = Snapshot(dir_.Path());
-    EXPECT_EQ(Run({"--out-dir", out, "--changes", "--jobs", "2", a, b}), 2);
+    EXPECT_EQ(Run({"--out-dir", out, "--with-changes", "--jobs", "2", a, b}), 2);
     EXPECT_EQ(out_, "");
     EXPECT_NE(err_.find(out + "/" + c.link), std::string::npos) << err_;
     // The other end is named by its own path, or by the old file the record manager finds.
@@ -128,7 +128,7 @@ TEST_F(WriteSafetyTest, ALinkInTheOutputFolderIsReplacedOrRefusedNeverWrittenThr
     std::ofstream(abandoned) << "half a database";
     const auto before = Snapshot(victims);
 
-    std::vector<std::string> args{"--out-dir", out, "--changes", "--jobs", "1", a, b, c};
+    std::vector<std::string> args{"--out-dir", out, "--with-changes", "--jobs", "1", a, b, c};
     if (resume) args.push_back("--resume");
     EXPECT_EQ(Run(args), 4) << out_ << err_;
     EXPECT_EQ(Snapshot(victims), before);
@@ -172,8 +172,8 @@ TEST_F(WriteSafetyTest, ASingleRunReplacesALinkAmongItsOutputs) {
   }
 }
 
-// An empty path is a usage error for every option that takes one; --changes without a file
-// keeps its meaning with --out-dir.
+// An empty path is a usage error for every option that takes one; with --out-dir the
+// installations' changes are asked for by --with-changes, which takes no path.
 TEST_F(WriteSafetyTest, AnEmptyPathIsAUsageError) {
   const std::string old = Sample("old");
   const std::string out = dir_ / "out";
@@ -195,7 +195,7 @@ TEST_F(WriteSafetyTest, AnEmptyPathIsAUsageError) {
         << err_;
     EXPECT_EQ(Snapshot(dir_.Path()), before);
   }
-  EXPECT_EQ(Run({"--out-dir", out, "--changes", "--quiet", old}), 0) << err_;
+  EXPECT_EQ(Run({"--out-dir", out, "--with-changes", "--quiet", old}), 0) << err_;
   EXPECT_TRUE(fs::exists(out + "/old.changes.jsonl"));
 }
 

@@ -3,6 +3,7 @@
 #include "output/output_connection.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -149,6 +150,29 @@ TEST_F(OutputConnectionTest, ADatabaseRefusedAtTheOpenIsLeftAsItWas) {
         EXPECT_FALSE(std::filesystem::exists(path_ + suffix)) << suffix;
     }
   }
+}
+
+// A dry run opens a copy in memory, or a new database made there, with every record set the
+// run has; it fails where the open of the file would: a file that is not there, or one this
+// user may not write.
+TEST_F(OutputConnectionTest, ACopyInMemoryOpensAndFailsAsTheFileWould) {
+  ASSERT_TRUE(OpenOutputDatabaseInMemory(connection_, path_, /*newDatabase=*/true))
+      << connection_.lastFailure.ToString();
+  EXPECT_EQ(connection_.recordsets[Table::kVehicle]->Fields().Count(), 72);
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(OpenOutputDatabaseInMemory(connection_, path_, false));
+  EXPECT_EQ(connection_.lastFailure.number(), dao::kFileNotFound);
+
+  MakeOutputDatabase();
+  ASSERT_TRUE(OpenOutputDatabaseInMemory(connection_, path_, false))
+      << connection_.lastFailure.ToString();
+  EXPECT_EQ(connection_.recordsets[Table::kImages]->Fields().Count(), 5);
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
+  OutputConnection onFile;
+  EXPECT_FALSE(OpenOutputDatabaseAt(onFile, path_));
+  EXPECT_FALSE(OpenOutputDatabaseInMemory(connection_, path_, false));
+  EXPECT_EQ(connection_.lastFailure.number(), onFile.lastFailure.number());
 }
 
 TEST_F(OutputConnectionTest, RecordSetsAreFiledByTheExactTableName) {

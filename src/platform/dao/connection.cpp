@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -94,10 +95,42 @@ DatabaseHandle OpenCheckpointer(const std::string& sqliteName) {
   return db;
 }
 
+// `path` as the path of a "file:" name: the characters a name gives a meaning escaped.
+std::string UriPath(const std::string& path) {
+  std::string escaped;
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) != 0 || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      escaped.push_back(static_cast<char>(c));
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      escaped += {'%', kHex[c >> 4], kHex[c & 0xF]};
+    }
+  }
+  return escaped;
+}
+
+// Copies the database file at `path` into `memory`. A file without a log beside it is read
+// as immutable, so SQLite makes neither a log nor its index; one with a log (its writer was
+// killed) is read through the log, where the last rows are.
+int CopyIntoMemory(const std::string& path, sqlite3* memory) {
+  std::error_code ec;
+  const bool log = std::filesystem::exists(path + "-wal", ec);
+  const std::string name = "file:" + UriPath(path) + (log ? "?mode=ro" : "?mode=ro&immutable=1");
+  DatabaseHandle source;
+  int rc = OpenDatabase(name, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, source);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_backup* backup = sqlite3_backup_init(memory, "main", source.get(), "main");
+  if (backup == nullptr) return sqlite3_errcode(memory);
+  rc = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  return rc == SQLITE_DONE ? finished : rc;
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   const std::string& path = options.path;
+  if (options.inMemory) return OpenInMemory(options);
   if (path.empty()) return errors::InvalidPath(path);
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
@@ -134,6 +167,34 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   std::shared_ptr<Connection> connection(
       new Connection(std::move(handle), path, options.readOnly, options.exclusive));
   if (!options.readOnly && !options.inspectFirst) {
+    auto lock = connection->Lock();
+    if (Status status = connection->PrepareForWritingLocked(); !status.ok()) return status;
+  }
+  return connection;
+}
+
+Result<std::shared_ptr<Connection>> Connection::OpenInMemory(const Options& options) {
+  const std::string& path = options.path;
+  if (!options.fresh) {
+    if (path.empty()) return errors::InvalidPath(path);
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return errors::FileNotFound(path);
+    if (error) return errors::CannotOpen(path);
+    if (status.type() != std::filesystem::file_type::regular) return errors::InvalidPath(path);
+    if (::access(path.c_str(), R_OK) != 0) return errors::CannotOpen(path);
+    if (!HasSqliteHeader(path)) return errors::UnrecognizedFormat(path);
+  }
+  ConfigureSqliteOnce();
+  DatabaseHandle handle;
+  int rc = OpenDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, handle);
+  if (rc == SQLITE_OK && !options.fresh) rc = CopyIntoMemory(path, handle.get());
+  if (rc != SQLITE_OK) return OpenFailure(handle.get(), rc, path);
+  sqlite3_extended_result_codes(handle.get(), 1);
+  // Exclusive: no second connection checkpoints, since there is no file to write.
+  std::shared_ptr<Connection> connection(
+      new Connection(std::move(handle), path, /*readOnly=*/false, /*exclusive=*/true));
+  if (!options.inspectFirst) {
     auto lock = connection->Lock();
     if (Status status = connection->PrepareForWritingLocked(); !status.ok()) return status;
   }

@@ -56,6 +56,10 @@ class Connection {
     // Open for writing, but only read the file until PrepareForWriting: a caller may look at
     // the tables first and refuse the database without having changed a byte of it.
     bool inspectFirst = false;
+    // Work on a copy in memory of the file (with `fresh`: on a new, empty database in memory,
+    // and no file is looked at): the file is only read, and nothing is made beside it unless
+    // a log a killed writer left beside it has to be read (SQLite may then add its -shm index).
+    bool inMemory = false;
     std::chrono::milliseconds lockTimeout{5000};
   };
 
@@ -104,6 +108,7 @@ class Connection {
 
  private:
   Connection(DatabaseHandle db, std::string path, bool readOnly, bool exclusive);
+  static Result<std::shared_ptr<Connection>> OpenInMemory(const Options& options);
   // Commits the open transaction; when that fails, its rows are lost (LoseTransactionLocked).
   Status CommitNowLocked();
   // Rolls back the open transaction, unless SQLite already ended it, and records `failure`

@@ -39,6 +39,19 @@ Result<std::shared_ptr<Database>> Workspace::OpenDatabaseToInspect(std::string_v
   return std::make_shared<Database>(std::move(connection).value());
 }
 
+Result<std::shared_ptr<Database>> Workspace::OpenDatabaseInMemory(std::string_view path,
+                                                                  bool empty) {
+  Connection::Options options;
+  options.path = path;
+  options.inMemory = true;
+  options.fresh = empty;
+  options.inspectFirst = true;
+  options.lockTimeout = lockTimeout_;
+  auto connection = Connection::Open(options);
+  if (!connection.ok()) return connection.status();
+  return std::make_shared<Database>(std::move(connection).value());
+}
+
 Result<std::shared_ptr<Database>> Workspace::CreateDatabase(std::string_view path) {
   const std::string name(path);
   if (name.empty()) return errors::InvalidPath(name);

@@ -39,6 +39,12 @@ class Workspace {
   // found by PrepareForWriting.
   Result<std::shared_ptr<Database>> OpenDatabaseToInspect(std::string_view path);
 
+  // Opens a copy in memory of an existing database file (fails as OpenDatabase does), or with
+  // `empty` a new, empty database in memory that `path` only names: rows go to the copy, and
+  // the file is never written nor anything made beside it. Only read until PrepareForWriting,
+  // as OpenDatabaseToInspect.
+  Result<std::shared_ptr<Database>> OpenDatabaseInMemory(std::string_view path, bool empty);
+
   // Creates a new, empty database file and opens it. Fails with kDatabaseExists when a file
   // of that name exists; it is never overwritten.
   Result<std::shared_ptr<Database>> CreateDatabase(std::string_view path);

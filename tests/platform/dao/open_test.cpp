@@ -258,6 +258,47 @@ TEST(OpenToInspectTest, TheFirstRowPreparesWritingItself) {
   EXPECT_EQ(Peek(path).Text("SELECT group_concat(k) FROM t"), "a");
 }
 
+// A dry run writes its rows into a copy in memory: the copy holds the file's rows and takes
+// new ones, and the file keeps every byte, with nothing beside it, in either journal mode.
+TEST(OpenInMemoryTest, RowsGoToTheCopyAndTheFileIsLeftByteForByte) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+    TempDir dir;
+    const std::string path = dir.File("t.db");
+    if (wal) {
+      MakeDatabase(path, kSchema);
+    } else {
+      MakePlainDatabase(path, kSchema);
+    }
+    ASSERT_EQ(Peek(path).Exec("INSERT INTO t VALUES ('there')"), 0);
+    const std::string before = ReadBytes(path);
+    {
+      auto database = testing::AdminWorkspace()->OpenDatabaseInMemory(path, false);
+      ASSERT_TRUE(database.ok()) << database.status().ToString();
+      ASSERT_TRUE(database.value()->PrepareForWriting().ok());
+      auto rows = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
+      ASSERT_TRUE(rows.ok()) << rows.status().ToString();
+      ASSERT_TRUE(rows.value()->AddNew().ok());
+      ASSERT_TRUE(rows.value()->Fields().Item(0)->SetValue("new").ok());
+      ASSERT_TRUE(rows.value()->Update().ok());
+      ASSERT_TRUE(database.value()->Flush().ok());
+      // The copy holds the file's row and the new one.
+      EXPECT_EQ(database.value()->CountRows("t", "k", "there").value(), 1);
+      EXPECT_EQ(database.value()->CountRows("t").value(), 2);
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(FilesBeside(path), std::vector<std::string>{});
+  }
+  // A file that is not there is not made; an empty copy needs none.
+  TempDir dir;
+  EXPECT_EQ(
+      testing::AdminWorkspace()->OpenDatabaseInMemory(dir.File("no.db"), false).status().number(),
+      kFileNotFound);
+  EXPECT_TRUE(testing::AdminWorkspace()->OpenDatabaseInMemory(dir.File("new.db"), true).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no.db")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new.db")));
+}
+
 TEST(CreateDatabaseTest, AnExistingFileIsNeverOverwritten) {
   TempDir dir;
   const std::string path = dir.File("t.db");

@@ -6,10 +6,12 @@
 // both times, their ratio, the conversion's rows per second, its peak memory, the bytes it wrote
 // and the size of the database it made.
 //
-//   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]
+//   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep] [--against PROGRAM]
 //
 // --old converts a set made earlier instead of generating one. --runs repeats the conversion
 // and the reload, in turn, and prints the medians: on a shared machine single timings wander.
+// --against also converts with another build of wrenlog-convert in each run, alternating with
+// this one, so that two builds are compared under the same load.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -222,6 +224,50 @@ int Fail(const std::string& what) {
   return 1;
 }
 
+// One build's conversions over the runs.
+struct Conversions {
+  std::string program;
+  std::vector<double> seconds;
+  long peakKb = 0;
+  long long writeBytes = -1;
+  std::uintmax_t databaseBytes = 0;
+};
+
+// Converts `oldDir` into a fresh `database` with `program`.
+bool Convert(Conversions& into, const std::string& oldDir, const std::string& database) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    fs::remove(database + suffix, ignored);
+  const ChildRun run = RunChild({into.program, "-q", "--new-db", database, oldDir});
+  if (!run.ok) return false;
+  into.seconds.push_back(run.seconds);
+  into.peakKb = std::max(into.peakKb, run.peakKb);
+  into.writeBytes = std::max(into.writeBytes, run.writeBytes);
+  into.databaseBytes = fs::file_size(database, ignored);
+  return true;
+}
+
+void PrintConversions(const char* label, const Conversions& c, double reload, bool several) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  const double seconds = Median(c.seconds);
+  std::printf("%s\n", label);
+  std::printf("  program:         %s\n", c.program.c_str());
+  std::printf("  conversion:      %.2f s (wrenlog-convert, whole process%s)\n", seconds,
+              several ? ", median" : "");
+  std::printf("  ratio:           %.2f (median conversion / median reload)\n", seconds / reload);
+  std::printf("  peak memory:     %.0f MiB (%s)\n", c.peakKb / 1024.0,
+              several ? "highest" : "wrenlog-convert");
+  if (c.writeBytes >= 0) {
+    std::printf("  bytes written:   %.0f MiB (write_bytes of /proc/PID/io%s), %.2fx the database\n",
+                static_cast<double>(c.writeBytes) / kMiB, several ? ", highest" : "",
+                c.databaseBytes > 0
+                    ? static_cast<double>(c.writeBytes) / static_cast<double>(c.databaseBytes)
+                    : 0.0);
+  }
+  std::printf("  database:        %.0f MiB (the converted file)\n",
+              static_cast<double>(c.databaseBytes) / kMiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +275,7 @@ int main(int argc, char** argv) {
   int runs = 1;
   std::string dir;
   std::string oldDir;
+  std::string against;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -240,12 +287,14 @@ int main(int argc, char** argv) {
       oldDir = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (arg == "--against" && i + 1 < argc) {
+      against = argv[++i];
     } else if (arg == "--keep") {
       keep = true;
     } else {
-      std::fprintf(
-          stderr,
-          "usage: fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]\n");
+      std::fprintf(stderr,
+                   "usage: fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep] "
+                   "[--against PROGRAM]\n");
       return 2;
     }
   }
@@ -272,28 +321,27 @@ int main(int argc, char** argv) {
     std::printf("sample set: %s\n", oldDir.c_str());
   }
 
-  std::vector<double> conversions, reloads, ratios;
-  long peakKb = 0;
-  long long writeBytes = -1;
-  std::uintmax_t databaseBytes = 0;
+  Conversions ours;
+  ours.program = WL_CONVERT_PROGRAM;
+  Conversions theirs;
+  theirs.program = against;
+  std::vector<double> reloads, ratios;
   std::vector<TableRows> tables;
   for (int run = 1; run <= runs; ++run) {
-    std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm"})
-      fs::remove(converted + suffix, ignored);
-    const ChildRun conversion = RunChild({WL_CONVERT_PROGRAM, "-q", "--new-db", converted, oldDir});
-    if (!conversion.ok) return Fail("wrenlog-convert failed");
-    databaseBytes = fs::file_size(converted, ignored);
-    writeBytes = std::max(writeBytes, conversion.writeBytes);
+    if (!against.empty() && !Convert(theirs, oldDir, converted)) return Fail(against + " failed");
+    if (!Convert(ours, oldDir, converted)) return Fail("wrenlog-convert failed");
     double reload = 0;
     if (!ReadAndReload(converted, reloaded, tables, &reload)) return Fail("the reload failed");
-    conversions.push_back(conversion.seconds);
     reloads.push_back(reload);
-    ratios.push_back(conversion.seconds / reload);
-    peakKb = std::max(peakKb, conversion.peakKb);
-    if (runs > 1) {
-      std::printf("run %d: conversion %.2f s, reload %.2f s, ratio %.2f\n", run, conversion.seconds,
-                  reload, conversion.seconds / reload);
+    ratios.push_back(ours.seconds.back() / reload);
+    if (runs > 1 || !against.empty()) {
+      std::printf("run %d: conversion %.2f s, reload %.2f s, ratio %.2f", run, ours.seconds.back(),
+                  reload, ours.seconds.back() / reload);
+      if (!against.empty()) {
+        std::printf("; against %.2f s, ratio %.2f", theirs.seconds.back(),
+                    theirs.seconds.back() / reload);
+      }
+      std::printf("\n");
       std::fflush(stdout);
     }
   }
@@ -301,9 +349,11 @@ int main(int argc, char** argv) {
   long rows = 0;
   for (const TableRows& table : tables)
     rows += table.rows;
-  const double conversion = Median(conversions);
+  const bool several = runs > 1;
+  const double conversion = Median(ours.seconds);
   const double reload = Median(reloads);
-  const char* of = runs > 1 ? ", median" : "";
+  const char* of = several ? ", median" : "";
+  constexpr double kMiB = 1024.0 * 1024.0;
   std::printf("rows:            %ld (vehicle %ld, maintenance %ld, parts %ld, images %ld)\n", rows,
               tables[0].rows, tables[1].rows, tables[2].rows, tables[3].rows);
   std::printf("conversion:      %.2f s (wrenlog-convert, whole process%s)\n", conversion, of);
@@ -311,22 +361,23 @@ int main(int argc, char** argv) {
       "reload:          %.2f s (prepared INSERT, one transaction, rollback journal, "
       "until closed%s)\n",
       reload, of);
-  std::printf("ratio:           %.2f%s\n", Median(ratios), runs > 1 ? " (median of the runs)" : "");
+  std::printf("ratio:           %.2f%s\n", Median(ratios), several ? " (median of the runs)" : "");
   std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion,
               rows / reload);
-  std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", peakKb / 1024.0,
-              runs > 1 ? ", highest" : "");
-  constexpr double kMiB = 1024.0 * 1024.0;
-  if (writeBytes >= 0) {
+  std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", ours.peakKb / 1024.0,
+              several ? ", highest" : "");
+  if (ours.writeBytes >= 0) {
     std::printf(
         "bytes written:   %.0f MiB (wrenlog-convert, write_bytes of /proc/PID/io%s), "
         "%.2fx the database\n",
-        static_cast<double>(writeBytes) / kMiB, runs > 1 ? ", highest" : "",
-        databaseBytes > 0 ? static_cast<double>(writeBytes) / static_cast<double>(databaseBytes)
-                          : 0.0);
+        static_cast<double>(ours.writeBytes) / kMiB, several ? ", highest" : "",
+        ours.databaseBytes > 0
+            ? static_cast<double>(ours.writeBytes) / static_cast<double>(ours.databaseBytes)
+            : 0.0);
   }
   std::printf("database:        %.0f MiB (the converted file)\n",
-              static_cast<double>(databaseBytes) / kMiB);
+              static_cast<double>(ours.databaseBytes) / kMiB);
+  if (!against.empty()) PrintConversions("against:", theirs, reload, several);
   if (!keep) {
     std::error_code ignored;
     fs::remove_all(dir + "/converted", ignored);

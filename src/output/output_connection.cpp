@@ -38,7 +38,8 @@ bool OpenOutputDatabase(OutputConnection& connection, host::Host& host) {
                               host.ProgramDirectory() + "/" + std::string(kOutputFileName));
 }
 
-bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path,
+                          DatabaseOrigin origin) {
   connection.lastFailure = dao::Status::Ok();
   if (!connection.engine) connection.engine = dao::DBEngine::Create();
   dao::DBEngine& engine = *connection.engine;
@@ -53,7 +54,9 @@ bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
   connection.outputPath = std::string(path);
 
   // Only read until every check has passed: a database refused here is left as it was.
-  auto database = connection.workspace->OpenDatabaseToInspect(connection.outputPath);
+  auto database = connection.workspace->OpenDatabaseToInspect(
+      connection.outputPath, origin == DatabaseOrigin::kMadeByThisRun ? dao::WriteMode::kHeldNewFile
+                                                                      : dao::WriteMode::kShared);
   if (!Step(connection, database.status())) return false;
   connection.database = std::move(database).value();
 

@@ -3,8 +3,8 @@
 // one transaction: the floor any conversion of these rows has to stand on. The floor is strict:
 // its rows are in memory before the clock starts, it uses a rollback journal (a write-ahead log
 // would leave its checkpoint to the close), and it is timed until the file is closed. Prints
-// both times, their ratio, the conversion's rows per second, its peak memory, the bytes it wrote
-// and the size of the database it made.
+// both times, their ratio, the processor time of each, the conversion's rows per second, its
+// peak memory, the bytes it wrote and the size of the database it made.
 //
 //   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep] [--against PROGRAM]
 //
@@ -41,6 +41,7 @@ constexpr const char* kTables[] = {"vehicle", "maintenance", "parts", "images"};
 struct ChildRun {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the process and its threads
   long peakKb = 0;
   long long writeBytes = -1;  // from /proc/PID/io; -1 when it could not be read
 };
@@ -56,6 +57,13 @@ long long WriteBytes(pid_t pid) {
   }
   std::fclose(io);
   return bytes;
+}
+
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs a program to its end; its wall time and its peak resident memory.
@@ -85,6 +93,7 @@ ChildRun RunChild(std::vector<std::string> args) {
   if (wait4(pid, &status, 0, &usage) != pid) return result;
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.peakKb = usage.ru_maxrss;
+  result.cpuSeconds = CpuSeconds(usage);
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
@@ -176,7 +185,7 @@ bool Reload(sqlite3* db, const char* table, const TableRows& rows) {
 
 // Reads every table of the converted database, then times the reload into a fresh one.
 bool ReadAndReload(const std::string& converted, const std::string& reloaded,
-                   std::vector<TableRows>& tables, double* seconds) {
+                   std::vector<TableRows>& tables, double* seconds, double* cpuSeconds) {
   sqlite3* source = nullptr;
   if (sqlite3_open_v2(converted.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(source);
@@ -203,6 +212,8 @@ bool ReadAndReload(const std::string& converted, const std::string& reloaded,
     sqlite3_close(target);
     return false;
   }
+  rusage before{};
+  getrusage(RUSAGE_THREAD, &before);
   const auto start = Clock::now();
   ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   for (std::size_t t = 0; t < tables.size() && ok; ++t)
@@ -210,6 +221,9 @@ bool ReadAndReload(const std::string& converted, const std::string& reloaded,
   ok = ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   ok = sqlite3_close(target) == SQLITE_OK && ok;
   *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  rusage after{};
+  getrusage(RUSAGE_THREAD, &after);
+  *cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
   return ok;
 }
 
@@ -228,6 +242,7 @@ int Fail(const std::string& what) {
 struct Conversions {
   std::string program;
   std::vector<double> seconds;
+  std::vector<double> cpuSeconds;
   long peakKb = 0;
   long long writeBytes = -1;
   std::uintmax_t databaseBytes = 0;
@@ -241,13 +256,15 @@ bool Convert(Conversions& into, const std::string& oldDir, const std::string& da
   const ChildRun run = RunChild({into.program, "-q", "--new-db", database, oldDir});
   if (!run.ok) return false;
   into.seconds.push_back(run.seconds);
+  into.cpuSeconds.push_back(run.cpuSeconds);
   into.peakKb = std::max(into.peakKb, run.peakKb);
   into.writeBytes = std::max(into.writeBytes, run.writeBytes);
   into.databaseBytes = fs::file_size(database, ignored);
   return true;
 }
 
-void PrintConversions(const char* label, const Conversions& c, double reload, bool several) {
+void PrintConversions(const char* label, const Conversions& c, double reload, double reloadCpu,
+                      bool several) {
   constexpr double kMiB = 1024.0 * 1024.0;
   const double seconds = Median(c.seconds);
   std::printf("%s\n", label);
@@ -255,6 +272,8 @@ void PrintConversions(const char* label, const Conversions& c, double reload, bo
   std::printf("  conversion:      %.2f s (wrenlog-convert, whole process%s)\n", seconds,
               several ? ", median" : "");
   std::printf("  ratio:           %.2f (median conversion / median reload)\n", seconds / reload);
+  std::printf("  cpu:             %.2f s (user and system, all threads%s), %.2fx the reload's\n",
+              Median(c.cpuSeconds), several ? ", median" : "", Median(c.cpuSeconds) / reloadCpu);
   std::printf("  peak memory:     %.0f MiB (%s)\n", c.peakKb / 1024.0,
               several ? "highest" : "wrenlog-convert");
   if (c.writeBytes >= 0) {
@@ -325,14 +344,17 @@ int main(int argc, char** argv) {
   ours.program = WL_CONVERT_PROGRAM;
   Conversions theirs;
   theirs.program = against;
-  std::vector<double> reloads, ratios;
+  std::vector<double> reloads, reloadCpus, ratios;
   std::vector<TableRows> tables;
   for (int run = 1; run <= runs; ++run) {
     if (!against.empty() && !Convert(theirs, oldDir, converted)) return Fail(against + " failed");
     if (!Convert(ours, oldDir, converted)) return Fail("wrenlog-convert failed");
     double reload = 0;
-    if (!ReadAndReload(converted, reloaded, tables, &reload)) return Fail("the reload failed");
+    double reloadCpu = 0;
+    if (!ReadAndReload(converted, reloaded, tables, &reload, &reloadCpu))
+      return Fail("the reload failed");
     reloads.push_back(reload);
+    reloadCpus.push_back(reloadCpu);
     ratios.push_back(ours.seconds.back() / reload);
     if (runs > 1 || !against.empty()) {
       std::printf("run %d: conversion %.2f s, reload %.2f s, ratio %.2f", run, ours.seconds.back(),
@@ -362,6 +384,13 @@ int main(int argc, char** argv) {
       "until closed%s)\n",
       reload, of);
   std::printf("ratio:           %.2f%s\n", Median(ratios), several ? " (median of the runs)" : "");
+  // On a machine shared with other work the wall times wander with the load; the processor
+  // time spent wanders far less.
+  const double reloadCpu = Median(reloadCpus);
+  std::printf(
+      "cpu:             %.2f s conversion (user and system, all threads), %.2f s reload, "
+      "ratio %.2f%s\n",
+      Median(ours.cpuSeconds), reloadCpu, Median(ours.cpuSeconds) / reloadCpu, of);
   std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion,
               rows / reload);
   std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", ours.peakKb / 1024.0,
@@ -377,7 +406,7 @@ int main(int argc, char** argv) {
   }
   std::printf("database:        %.0f MiB (the converted file)\n",
               static_cast<double>(ours.databaseBytes) / kMiB);
-  if (!against.empty()) PrintConversions("against:", theirs, reload, several);
+  if (!against.empty()) PrintConversions("against:", theirs, reload, reloadCpu, several);
   if (!keep) {
     std::error_code ignored;
     fs::remove_all(dir + "/converted", ignored);

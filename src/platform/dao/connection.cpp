@@ -85,6 +85,12 @@ int CheckpointAndSync(sqlite3* db) {
 // Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
 // one are pushed out by the others' and read back for nearly every row.
 constexpr const char* kCacheSize = "PRAGMA cache_size=-65536";
+// A file held while writing keeps its cache from one transaction to the next and is read by no
+// one else, and rows are appended: what they touch (the tables' and keys' last pages and the
+// pages above them) fits in 8 MB also for the largest fleets. A larger cache only costs fresh
+// memory, which the system must fault in and clear, and misses in the processor's caches:
+// with 64 MB a 5,000-vehicle conversion took a fifth more processor time.
+constexpr const char* kHeldCacheSize = "PRAGMA cache_size=-8192";
 
 // SQLite reads a name that starts with "file:" as a URI; a plain file must stay a file.
 std::string SqliteName(const std::string& path) {
@@ -223,7 +229,7 @@ Status Connection::PrepareToHoldLocked(bool& shareInstead) {
   if ((rc = Exec(db, "PRAGMA synchronous=OFF")) != SQLITE_OK) return fail(rc);
   syncFile_ = util::UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (!syncFile_) return fail(SQLITE_CANTOPEN);
-  if ((rc = Exec(db, kCacheSize)) != SQLITE_OK) return fail(rc);
+  if ((rc = Exec(db, kHeldCacheSize)) != SQLITE_OK) return fail(rc);
   // Takes the file and gives it back: a reader or writer holding it fails the open after the
   // lock timeout rather than a row later. The first row takes it for good; until then a
   // second open of the same file (the window's next run) is not kept out.

@@ -40,6 +40,16 @@ int CompareNoCase(int length1, const void* text1, int length2, const void* text2
     std::memcpy(&wordB, b + i, sizeof wordB);
     if (wordA != wordB || HasZeroByte(wordA)) break;
   }
+  if (i < shorter && shorter - i < 8 && shorter >= 8) {
+    // Fewer than eight bytes are left after equal words: the word that ends the shorter text
+    // takes them with bytes already found equal and without a NUL. Keys met in an index are
+    // mostly equal to their neighbours' up to their last bytes.
+    std::uint64_t wordA;
+    std::uint64_t wordB;
+    std::memcpy(&wordA, a + shorter - 8, sizeof wordA);
+    std::memcpy(&wordB, b + shorter - 8, sizeof wordB);
+    if (wordA == wordB && !HasZeroByte(wordA)) return length1 - length2;
+  }
   for (; i < shorter; ++i) {
     // A NUL in the first text ends the comparison, whatever follows in either.
     if (a[i] == 0) {

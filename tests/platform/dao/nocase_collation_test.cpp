@@ -91,6 +91,12 @@ TEST(NoCaseCollationTest, OrdersAndEqualsAsSqlitesOwn) {
                                "\0"s,
                                "\0\0"s,
                                "abcdefgh\0"s,
+                               "12345678abcDEF"s,  // the case differs in the last bytes only
+                               "12345678ABCdef"s,
+                               "12345678ABCdeg"s,
+                               "12345678ab\0cd"s,  // a NUL among the last bytes
+                               "12345678ab\0ce"s,
+                               "12345678ab\0"s,
                            });
 }
 

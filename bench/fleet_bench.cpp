@@ -3,13 +3,15 @@
 // one transaction: the floor any conversion of these rows has to stand on. The floor is strict:
 // its rows are in memory before the clock starts, it uses a rollback journal (a write-ahead log
 // would leave its checkpoint to the close), and it is timed until the file is closed. Prints
-// both times, their ratio, the conversion's rows per second, its peak memory, the bytes it wrote
-// and the size of the database it made.
+// both times, their ratio, the processor time of each, the conversion's rows per second, its
+// peak memory, the bytes it wrote and the size of the database it made.
 //
-//   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]
+//   fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep] [--against PROGRAM]
 //
 // --old converts a set made earlier instead of generating one. --runs repeats the conversion
 // and the reload, in turn, and prints the medians: on a shared machine single timings wander.
+// --against also converts with another build of wrenlog-convert in each run, alternating with
+// this one, so that two builds are compared under the same load.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -39,6 +41,7 @@ constexpr const char* kTables[] = {"vehicle", "maintenance", "parts", "images"};
 struct ChildRun {
   bool ok = false;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system time of the process and its threads
   long peakKb = 0;
   long long writeBytes = -1;  // from /proc/PID/io; -1 when it could not be read
 };
@@ -54,6 +57,13 @@ long long WriteBytes(pid_t pid) {
   }
   std::fclose(io);
   return bytes;
+}
+
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs a program to its end; its wall time and its peak resident memory.
@@ -83,6 +93,7 @@ ChildRun RunChild(std::vector<std::string> args) {
   if (wait4(pid, &status, 0, &usage) != pid) return result;
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.peakKb = usage.ru_maxrss;
+  result.cpuSeconds = CpuSeconds(usage);
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
@@ -174,7 +185,7 @@ bool Reload(sqlite3* db, const char* table, const TableRows& rows) {
 
 // Reads every table of the converted database, then times the reload into a fresh one.
 bool ReadAndReload(const std::string& converted, const std::string& reloaded,
-                   std::vector<TableRows>& tables, double* seconds) {
+                   std::vector<TableRows>& tables, double* seconds, double* cpuSeconds) {
   sqlite3* source = nullptr;
   if (sqlite3_open_v2(converted.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(source);
@@ -201,6 +212,8 @@ bool ReadAndReload(const std::string& converted, const std::string& reloaded,
     sqlite3_close(target);
     return false;
   }
+  rusage before{};
+  getrusage(RUSAGE_THREAD, &before);
   const auto start = Clock::now();
   ok = sqlite3_exec(target, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   for (std::size_t t = 0; t < tables.size() && ok; ++t)
@@ -208,6 +221,9 @@ bool ReadAndReload(const std::string& converted, const std::string& reloaded,
   ok = ok && sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   ok = sqlite3_close(target) == SQLITE_OK && ok;
   *seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  rusage after{};
+  getrusage(RUSAGE_THREAD, &after);
+  *cpuSeconds = CpuSeconds(after) - CpuSeconds(before);
   return ok;
 }
 
@@ -222,6 +238,55 @@ int Fail(const std::string& what) {
   return 1;
 }
 
+// One build's conversions over the runs.
+struct Conversions {
+  std::string program;
+  std::vector<double> seconds;
+  std::vector<double> cpuSeconds;
+  long peakKb = 0;
+  long long writeBytes = -1;
+  std::uintmax_t databaseBytes = 0;
+};
+
+// Converts `oldDir` into a fresh `database` with `program`.
+bool Convert(Conversions& into, const std::string& oldDir, const std::string& database) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    fs::remove(database + suffix, ignored);
+  const ChildRun run = RunChild({into.program, "-q", "--new-db", database, oldDir});
+  if (!run.ok) return false;
+  into.seconds.push_back(run.seconds);
+  into.cpuSeconds.push_back(run.cpuSeconds);
+  into.peakKb = std::max(into.peakKb, run.peakKb);
+  into.writeBytes = std::max(into.writeBytes, run.writeBytes);
+  into.databaseBytes = fs::file_size(database, ignored);
+  return true;
+}
+
+void PrintConversions(const char* label, const Conversions& c, double reload, double reloadCpu,
+                      bool several) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  const double seconds = Median(c.seconds);
+  std::printf("%s\n", label);
+  std::printf("  program:         %s\n", c.program.c_str());
+  std::printf("  conversion:      %.2f s (wrenlog-convert, whole process%s)\n", seconds,
+              several ? ", median" : "");
+  std::printf("  ratio:           %.2f (median conversion / median reload)\n", seconds / reload);
+  std::printf("  cpu:             %.2f s (user and system, all threads%s), %.2fx the reload's\n",
+              Median(c.cpuSeconds), several ? ", median" : "", Median(c.cpuSeconds) / reloadCpu);
+  std::printf("  peak memory:     %.0f MiB (%s)\n", c.peakKb / 1024.0,
+              several ? "highest" : "wrenlog-convert");
+  if (c.writeBytes >= 0) {
+    std::printf("  bytes written:   %.0f MiB (write_bytes of /proc/PID/io%s), %.2fx the database\n",
+                static_cast<double>(c.writeBytes) / kMiB, several ? ", highest" : "",
+                c.databaseBytes > 0
+                    ? static_cast<double>(c.writeBytes) / static_cast<double>(c.databaseBytes)
+                    : 0.0);
+  }
+  std::printf("  database:        %.0f MiB (the converted file)\n",
+              static_cast<double>(c.databaseBytes) / kMiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +294,7 @@ int main(int argc, char** argv) {
   int runs = 1;
   std::string dir;
   std::string oldDir;
+  std::string against;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -240,12 +306,14 @@ int main(int argc, char** argv) {
       oldDir = argv[++i];
     } else if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (arg == "--against" && i + 1 < argc) {
+      against = argv[++i];
     } else if (arg == "--keep") {
       keep = true;
     } else {
-      std::fprintf(
-          stderr,
-          "usage: fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep]\n");
+      std::fprintf(stderr,
+                   "usage: fleet_bench [--vehicles N] [--old DIR] [--runs N] [--dir DIR] [--keep] "
+                   "[--against PROGRAM]\n");
       return 2;
     }
   }
@@ -272,28 +340,30 @@ int main(int argc, char** argv) {
     std::printf("sample set: %s\n", oldDir.c_str());
   }
 
-  std::vector<double> conversions, reloads, ratios;
-  long peakKb = 0;
-  long long writeBytes = -1;
-  std::uintmax_t databaseBytes = 0;
+  Conversions ours;
+  ours.program = WL_CONVERT_PROGRAM;
+  Conversions theirs;
+  theirs.program = against;
+  std::vector<double> reloads, reloadCpus, ratios;
   std::vector<TableRows> tables;
   for (int run = 1; run <= runs; ++run) {
-    std::error_code ignored;
-    for (const char* suffix : {"", "-wal", "-shm"})
-      fs::remove(converted + suffix, ignored);
-    const ChildRun conversion = RunChild({WL_CONVERT_PROGRAM, "-q", "--new-db", converted, oldDir});
-    if (!conversion.ok) return Fail("wrenlog-convert failed");
-    databaseBytes = fs::file_size(converted, ignored);
-    writeBytes = std::max(writeBytes, conversion.writeBytes);
+    if (!against.empty() && !Convert(theirs, oldDir, converted)) return Fail(against + " failed");
+    if (!Convert(ours, oldDir, converted)) return Fail("wrenlog-convert failed");
     double reload = 0;
-    if (!ReadAndReload(converted, reloaded, tables, &reload)) return Fail("the reload failed");
-    conversions.push_back(conversion.seconds);
+    double reloadCpu = 0;
+    if (!ReadAndReload(converted, reloaded, tables, &reload, &reloadCpu))
+      return Fail("the reload failed");
     reloads.push_back(reload);
-    ratios.push_back(conversion.seconds / reload);
-    peakKb = std::max(peakKb, conversion.peakKb);
-    if (runs > 1) {
-      std::printf("run %d: conversion %.2f s, reload %.2f s, ratio %.2f\n", run, conversion.seconds,
-                  reload, conversion.seconds / reload);
+    reloadCpus.push_back(reloadCpu);
+    ratios.push_back(ours.seconds.back() / reload);
+    if (runs > 1 || !against.empty()) {
+      std::printf("run %d: conversion %.2f s, reload %.2f s, ratio %.2f", run, ours.seconds.back(),
+                  reload, ours.seconds.back() / reload);
+      if (!against.empty()) {
+        std::printf("; against %.2f s, ratio %.2f", theirs.seconds.back(),
+                    theirs.seconds.back() / reload);
+      }
+      std::printf("\n");
       std::fflush(stdout);
     }
   }
@@ -301,9 +371,11 @@ int main(int argc, char** argv) {
   long rows = 0;
   for (const TableRows& table : tables)
     rows += table.rows;
-  const double conversion = Median(conversions);
+  const bool several = runs > 1;
+  const double conversion = Median(ours.seconds);
   const double reload = Median(reloads);
-  const char* of = runs > 1 ? ", median" : "";
+  const char* of = several ? ", median" : "";
+  constexpr double kMiB = 1024.0 * 1024.0;
   std::printf("rows:            %ld (vehicle %ld, maintenance %ld, parts %ld, images %ld)\n", rows,
               tables[0].rows, tables[1].rows, tables[2].rows, tables[3].rows);
   std::printf("conversion:      %.2f s (wrenlog-convert, whole process%s)\n", conversion, of);
@@ -311,22 +383,30 @@ int main(int argc, char** argv) {
       "reload:          %.2f s (prepared INSERT, one transaction, rollback journal, "
       "until closed%s)\n",
       reload, of);
-  std::printf("ratio:           %.2f%s\n", Median(ratios), runs > 1 ? " (median of the runs)" : "");
+  std::printf("ratio:           %.2f%s\n", Median(ratios), several ? " (median of the runs)" : "");
+  // On a machine shared with other work the wall times wander with the load; the processor
+  // time spent wanders far less.
+  const double reloadCpu = Median(reloadCpus);
+  std::printf(
+      "cpu:             %.2f s conversion (user and system, all threads), %.2f s reload, "
+      "ratio %.2f%s\n",
+      Median(ours.cpuSeconds), reloadCpu, Median(ours.cpuSeconds) / reloadCpu, of);
   std::printf("rows per second: %.0f (conversion), %.0f (reload)\n", rows / conversion,
               rows / reload);
-  std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", peakKb / 1024.0,
-              runs > 1 ? ", highest" : "");
-  constexpr double kMiB = 1024.0 * 1024.0;
-  if (writeBytes >= 0) {
+  std::printf("peak memory:     %.0f MiB (wrenlog-convert%s)\n", ours.peakKb / 1024.0,
+              several ? ", highest" : "");
+  if (ours.writeBytes >= 0) {
     std::printf(
         "bytes written:   %.0f MiB (wrenlog-convert, write_bytes of /proc/PID/io%s), "
         "%.2fx the database\n",
-        static_cast<double>(writeBytes) / kMiB, runs > 1 ? ", highest" : "",
-        databaseBytes > 0 ? static_cast<double>(writeBytes) / static_cast<double>(databaseBytes)
-                          : 0.0);
+        static_cast<double>(ours.writeBytes) / kMiB, several ? ", highest" : "",
+        ours.databaseBytes > 0
+            ? static_cast<double>(ours.writeBytes) / static_cast<double>(ours.databaseBytes)
+            : 0.0);
   }
   std::printf("database:        %.0f MiB (the converted file)\n",
-              static_cast<double>(databaseBytes) / kMiB);
+              static_cast<double>(ours.databaseBytes) / kMiB);
+  if (!against.empty()) PrintConversions("against:", theirs, reload, reloadCpu, several);
   if (!keep) {
     std::error_code ignored;
     fs::remove_all(dir + "/converted", ignored);

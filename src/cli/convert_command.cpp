@@ -321,8 +321,10 @@ class Command {
       });
     } else if (!o_.databasePath.empty() || !o_.newDatabasePath.empty()) {
       // The same open sequence as the window's, on the file the user named.
-      converter.SetOutputOpener([database](output::OutputConnection& c, host::Host&) {
-        return output::OpenOutputDatabaseAt(c, database);
+      const auto origin = o_.newDatabasePath.empty() ? output::DatabaseOrigin::kExisting
+                                                     : output::DatabaseOrigin::kMadeByThisRun;
+      converter.SetOutputOpener([database, origin](output::OutputConnection& c, host::Host&) {
+        return output::OpenOutputDatabaseAt(c, database, origin);
       });
     }
     converter.SetCodePage(std::move(*codePage.codePage));

@@ -80,8 +80,14 @@ class RecordAccount {
     }
 
    private:
+    // Records that lie in the same 4 KiB of their file get slots near each other, in the order
+    // of their addresses, and the stretches of those 4 KiB are spread over the map: a walk
+    // offers records mostly in file order, and each record's slot then lies in memory just
+    // used instead of anywhere in a map of many megabytes.
     std::size_t Home(RecordAddress address) const {
-      return static_cast<std::size_t>((std::uint64_t{address} * 0x9E3779B97F4A7C15ull) >> shift_);
+      const std::uint64_t stretch = std::uint64_t{address} >> 12;
+      const auto first = static_cast<std::size_t>((stretch * 0x9E3779B97F4A7C15ull) >> shift_);
+      return (first + ((address & 0xFFFu) >> 4)) & (slots_.size() - 1);
     }
     void Rebuild(std::size_t capacity);
 

@@ -58,7 +58,8 @@ namespace {
 // Where the open sequence opens its database.
 enum class Place { kFile, kCopyInMemory, kNewInMemory };
 
-bool OpenSequence(OutputConnection& connection, std::string_view path, Place place) {
+bool OpenSequence(OutputConnection& connection, std::string_view path, Place place,
+                  DatabaseOrigin origin = DatabaseOrigin::kExisting) {
   connection.lastFailure = dao::Status::Ok();
   if (!connection.engine) connection.engine = dao::DBEngine::Create();
   dao::DBEngine& engine = *connection.engine;
@@ -73,8 +74,11 @@ bool OpenSequence(OutputConnection& connection, std::string_view path, Place pla
   connection.outputPath = std::string(path);
 
   // Only read until every check has passed: a database refused here is left as it was.
+  const dao::WriteMode mode = origin == DatabaseOrigin::kMadeByThisRun
+                                  ? dao::WriteMode::kHeldNewFile
+                                  : dao::WriteMode::kShared;
   auto database = place == Place::kFile
-                      ? connection.workspace->OpenDatabaseToInspect(connection.outputPath)
+                      ? connection.workspace->OpenDatabaseToInspect(connection.outputPath, mode)
                       : connection.workspace->OpenDatabaseInMemory(connection.outputPath,
                                                                    place == Place::kNewInMemory);
   if (!Step(connection, database.status())) return false;
@@ -112,8 +116,9 @@ bool OpenSequence(OutputConnection& connection, std::string_view path, Place pla
 
 }  // namespace
 
-bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path) {
-  return OpenSequence(connection, path, Place::kFile);
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path,
+                          DatabaseOrigin origin) {
+  return OpenSequence(connection, path, Place::kFile, origin);
 }
 
 bool OpenOutputDatabaseInMemory(OutputConnection& connection, std::string_view path,

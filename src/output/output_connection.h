@@ -55,8 +55,22 @@ inline constexpr std::string_view kVehicleKeyColumn = "VEHICLE_KEY";
 // nothing.
 bool OpenOutputDatabase(OutputConnection& connection, host::Host& host);
 
-// The same open sequence on a database file named by the caller (the command line's --db).
-bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path);
+// Where the output database came from, which decides how it is written.
+enum class DatabaseOrigin {
+  // A database that was there before the run (the program's own, --db, --resume): written
+  // through SQLite's write-ahead log, which keeps every commit sound also through a power loss.
+  kExisting,
+  // A database this run has just made empty (--new-db): held by the run alone while it writes
+  // and written with a rollback journal, each page once and no sync inside a commit (see
+  // dao::WriteMode::kHeldNewFile). A power loss during the run can damage this file and no
+  // other; the remedy is to convert again into a new one.
+  kMadeByThisRun,
+};
+
+// The same open sequence on a database file named by the caller (the command line's --db and
+// --new-db).
+bool OpenOutputDatabaseAt(OutputConnection& connection, std::string_view path,
+                          DatabaseOrigin origin = DatabaseOrigin::kExisting);
 
 // The same open sequence on a copy in memory of the database at `path`, or with `newDatabase`
 // on a new, empty one made in memory from the built-in schema (`path` then only names it): a

@@ -3,8 +3,10 @@
 #include "output/output_connection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -213,6 +215,63 @@ TEST_F(OutputConnectionTest, RowsAreDurableAfterFlushAndAfterTheDatabaseIsReleas
   EXPECT_EQ(connection_.database, nullptr);
   EXPECT_EQ(Peek(path_).Text("SELECT count(*) FROM images"), "2");
   EXPECT_TRUE(FlushOutput(connection_).ok());
+}
+
+// A database this run made is the run's alone from its first row until the rows are flushed,
+// and written with a rollback journal; one that was there before keeps the write-ahead log and
+// may be read meanwhile.
+TEST_F(OutputConnectionTest, OnlyADatabaseMadeByThisRunIsHeldWhileTheRunWrites) {
+  struct Case {
+    DatabaseOrigin origin;
+    bool keptOut;  // whether another program's read fails before the flush
+    const char* journalMode;
+  };
+  for (const Case& c : {Case{DatabaseOrigin::kExisting, false, "wal"},
+                        Case{DatabaseOrigin::kMadeByThisRun, true, "delete"}}) {
+    SCOPED_TRACE(c.journalMode);
+    TempDir dir;
+    const std::string path = dir.File("Wrenlog.DB");
+    ASSERT_TRUE(CreateEmptyOutputDatabase(path).ok());
+    OutputConnection connection;
+    ASSERT_TRUE(OpenOutputDatabaseAt(connection, path, c.origin))
+        << connection.lastFailure.ToString();
+    Peek other(path);
+    EXPECT_EQ(other.Text("SELECT count(*) FROM images"), "0");
+    dao::Recordset& images = *connection.recordsets[Table::kImages];
+    ASSERT_TRUE(images.AddNew().ok());
+    ASSERT_TRUE(images.Fields().Item(1)->SetValue("a.jpg").ok());
+    ASSERT_TRUE(images.Fields().Item(2)->SetValue("KEY").ok());
+    ASSERT_TRUE(images.Update().ok());
+    EXPECT_EQ(other.Text("SELECT count(*) FROM images"), c.keptOut ? "" : "0");
+    EXPECT_EQ(other.Exec("SELECT count(*) FROM images"), c.keptOut ? SQLITE_BUSY : SQLITE_OK);
+    if (c.keptOut) {
+      EXPECT_EQ(other.Error(), "database is locked");
+    }
+    ASSERT_TRUE(FlushOutput(connection).ok());
+    EXPECT_EQ(other.Text("SELECT count(*) FROM images"), "1");
+    EXPECT_EQ(other.Text("PRAGMA journal_mode"), c.journalMode);
+  }
+}
+
+// A program reading a database the run has made when the run opens it makes the open fail
+// after the lock timeout, with the words the user sees, rather than lose rows later.
+TEST_F(OutputConnectionTest, AProgramReadingTheNewDatabaseMakesTheOpenFail) {
+  MakeOutputDatabase();
+  {
+    Peek peek(path_);
+    ASSERT_EQ(peek.Text("PRAGMA journal_mode=delete"), "delete");
+  }
+  Peek reader(path_);
+  ASSERT_EQ(reader.Exec("BEGIN; SELECT count(*) FROM vehicle"), 0);
+  connection_.engine = dao::DBEngine::Create();
+  connection_.engine->SetLockTimeout(std::chrono::milliseconds(100));
+  EXPECT_FALSE(OpenOutputDatabaseAt(connection_, path_, DatabaseOrigin::kMadeByThisRun));
+  EXPECT_EQ(connection_.lastFailure.number(), dao::kFileInUse);
+  EXPECT_EQ(connection_.lastFailure.message(),
+            "Could not use '" + path_ + "'; file already in use.");
+  ASSERT_EQ(reader.Exec("COMMIT"), 0);
+  EXPECT_TRUE(OpenOutputDatabaseAt(connection_, path_, DatabaseOrigin::kMadeByThisRun))
+      << connection_.lastFailure.ToString();
 }
 
 }  // namespace

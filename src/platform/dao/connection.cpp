@@ -1,15 +1,19 @@
 #include "platform/dao/connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
 #include "platform/dao/errors.h"
+#include "platform/dao/nocase_collation.h"
 
 namespace wl::dao {
 namespace {
@@ -78,6 +82,16 @@ int CheckpointAndSync(sqlite3* db) {
   if ((rc & 0xff) == SQLITE_BUSY || (rc == SQLITE_OK && copied < log)) return SyncLog(db);
   return rc;
 }
+
+// Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
+// one are pushed out by the others' and read back for nearly every row.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-65536";
+// A file held while writing keeps its cache from one transaction to the next and is read by no
+// one else, and rows are appended: what they touch (the tables' and keys' last pages and the
+// pages above them) fits in 8 MB also for the largest fleets. A larger cache only costs fresh
+// memory, which the system must fault in and clear, and misses in the processor's caches:
+// with 64 MB a 5,000-vehicle conversion took a fifth more processor time.
+constexpr const char* kHeldCacheSize = "PRAGMA cache_size=-8192";
 
 // SQLite reads a name that starts with "file:" as a URI; a plain file must stay a file.
 std::string SqliteName(const std::string& path) {
@@ -160,12 +174,16 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, static_cast<int>(options.lockTimeout.count()));
+  // The same order as SQLite's own, found faster; a key's index is searched at every row.
+  if ((rc = InstallNoCase(db)) != SQLITE_OK) return fail(rc);
 
   // Reading the schema proves the file is a database and that no one keeps it locked.
   if ((rc = Exec(db, "PRAGMA schema_version")) != SQLITE_OK) return fail(rc);
   if (!options.readOnly && sqlite3_db_readonly(db, "main") == 1) return fail(SQLITE_READONLY);
   std::shared_ptr<Connection> connection(
       new Connection(std::move(handle), path, options.readOnly, options.exclusive));
+  connection->heldWhileWriting_ = !options.readOnly && options.heldWhileWriting;
+  connection->lockTimeout_ = options.lockTimeout;
   if (!options.readOnly && !options.inspectFirst) {
     auto lock = connection->Lock();
     if (Status status = connection->PrepareForWritingLocked(); !status.ok()) return status;
@@ -209,6 +227,12 @@ Status Connection::PrepareForWriting() {
 Status Connection::PrepareForWritingLocked() {
   if (readOnly_) return errors::ReadOnly();
   if (prepared_) return Status::Ok();
+  if (heldWhileWriting_) {
+    bool shareInstead = false;
+    Status held = PrepareToHoldLocked(shareInstead);
+    if (held.ok() || !shareInstead) return held;
+    heldWhileWriting_ = false;
+  }
   sqlite3* const db = db_.get();
   auto fail = [&](int code) { return OpenFailure(db, code, path_); };
   int rc = SQLITE_OK;
@@ -217,9 +241,7 @@ Status Connection::PrepareForWritingLocked() {
   if ((rc = Exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return fail(rc);
   // The log is kept at most 64 MB on disk between transactions.
   if ((rc = Exec(db, "PRAGMA journal_size_limit=67108864")) != SQLITE_OK) return fail(rc);
-  // Rows go to four tables and their keys in turn: with SQLite's 2 MB page cache the pages of
-  // one are pushed out by the others' and read back for nearly every row.
-  if ((rc = Exec(db, "PRAGMA cache_size=-65536")) != SQLITE_OK) return fail(rc);
+  if ((rc = Exec(db, kCacheSize)) != SQLITE_OK) return fail(rc);
   // A database open for writing must be writable now: another writer holding the file
   // fails the open after the lock timeout rather than every row later.
   if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(rc);
@@ -236,6 +258,59 @@ Status Connection::PrepareForWritingLocked() {
   if (checkpointDb_ != nullptr) sqlite3_wal_hook(db, &Connection::OnLogWritten, this);
   prepared_ = true;
   return Status::Ok();
+}
+
+Status Connection::PrepareToHoldLocked(bool& shareInstead) {
+  sqlite3* const db = db_.get();
+  // A step that fails gives the file back: the exclusive locking mode keeps every lock taken.
+  auto fail = [&](int code) {
+    Status failure = OpenFailure(db, code, path_);
+    syncFile_.Reset();
+    holding_ = true;
+    LetGoLocked();
+    return failure;
+  };
+  int rc = SQLITE_OK;
+  // Up to here the file was only read; from here on it is written. The exclusive locking mode
+  // comes first, so that the lock the journal mode's change takes is kept.
+  if ((rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) return fail(rc);
+  // With the file held, SQLite keeps the journal open and only clears its header after each
+  // commit; it goes when the hold ends.
+  // Another program that has the file open in write-ahead-log mode keeps it in that mode even
+  // while it reads nothing; the file is then shared, as by any other connection, rather than
+  // refused. A reader that is only passing is waited for a moment.
+  sqlite3_busy_timeout(db, static_cast<int>(std::min(lockTimeout_, kLeaveLogWait).count()));
+  rc = Exec(db, "PRAGMA journal_mode=DELETE");
+  sqlite3_busy_timeout(db, static_cast<int>(lockTimeout_.count()));
+  if ((rc & 0xff) == SQLITE_BUSY) shareInstead = true;
+  if (rc != SQLITE_OK) return fail(rc);
+  // A commit is safe from a crash of the process once its writes are handed to the system,
+  // and a sync inside it could hold it up past the moment a row must be in the file. The
+  // database file is synced after each commit by another thread instead, and at Flush.
+  if ((rc = Exec(db, "PRAGMA synchronous=OFF")) != SQLITE_OK) return fail(rc);
+  syncFile_ = util::UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!syncFile_) return fail(SQLITE_CANTOPEN);
+  if ((rc = Exec(db, kHeldCacheSize)) != SQLITE_OK) return fail(rc);
+  // Takes the file and gives it back: a reader or writer holding it fails the open after the
+  // lock timeout rather than a row later. The first row takes it for good; until then a
+  // second open of the same file (the window's next run) is not kept out.
+  if ((rc = Exec(db, "BEGIN EXCLUSIVE")) != SQLITE_OK) return fail(rc);
+  if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) {
+    (void)Exec(db, "ROLLBACK");
+    return fail(rc);
+  }
+  holding_ = true;
+  LetGoLocked();
+  prepared_ = true;
+  return Status::Ok();
+}
+
+void Connection::LetGoLocked() {
+  if (!holding_ || inTransaction_) return;
+  // The locks are given back at the next access of the file in the normal locking mode.
+  (void)Exec(db_.get(), "PRAGMA locking_mode=NORMAL");
+  (void)Exec(db_.get(), "SELECT count(*) FROM sqlite_master");
+  holding_ = false;
 }
 
 Connection::Connection(DatabaseHandle db, std::string path, bool readOnly, bool exclusive)
@@ -264,13 +339,22 @@ Connection::~Connection() {
 Status Connection::BeginRowLocked() {
   if (!writeFailure_.ok()) return writeFailure_;
   if (Status status = PrepareForWritingLocked(); !status.ok()) return status;
+  if (heldWhileWriting_ && !holding_) {
+    // Taken again after a Flush let it go; BEGIN EXCLUSIVE below waits out a reader that came
+    // in meanwhile, so that no commit ever has to.
+    if (const int rc = Exec(db_.get(), "PRAGMA locking_mode=EXCLUSIVE"); rc != SQLITE_OK) {
+      return errors::FromSqlite(db_.get(), rc);
+    }
+    holding_ = true;
+  }
   if (inTransaction_) {
     // The committing thread may be slow to get a core while rows keep coming: commit here
     // then, before the row, so that a failed commit is the answer of a row not yet stored.
     if (std::chrono::steady_clock::now() - transactionStart_ < kCommitDelay) return Status::Ok();
     if (Status status = CommitNowLocked(); !status.ok()) return status;
   }
-  if (const int rc = Exec(db_.get(), "BEGIN IMMEDIATE"); rc != SQLITE_OK) {
+  if (const int rc = Exec(db_.get(), heldWhileWriting_ ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+      rc != SQLITE_OK) {
     return errors::FromSqlite(db_.get(), rc);
   }
   inTransaction_ = true;
@@ -278,7 +362,7 @@ Status Connection::BeginRowLocked() {
   // rows were all refused still holds the file's write lock and must end as well.
   transactionStart_ = std::chrono::steady_clock::now();
   if (!committer_.joinable()) committer_ = std::thread([this] { CommitLoop(); });
-  if (checkpointDb_ != nullptr && !checkpointer_.joinable()) {
+  if ((checkpointDb_ != nullptr || syncFile_) && !checkpointer_.joinable()) {
     checkpointer_ = std::thread([this] { CheckpointLoop(); });
   }
   wake_.notify_one();
@@ -301,7 +385,7 @@ Status Connection::CommitNowLocked() {
   }
   inTransaction_ = false;
   committed_ = stored_;
-  if (checkpointDb_ == nullptr) return Status::Ok();
+  if (checkpointDb_ == nullptr && !syncFile_) return Status::Ok();
   {
     std::lock_guard<std::mutex> signal(signalMutex_);
     committedSinceCheckpoint_ = true;
@@ -321,6 +405,7 @@ Status Connection::LoseTransactionLocked(Status failure) {
   // ROLLBACK fail too, nothing commits again here, and closing rolls the transaction back.
   if (sqlite3_get_autocommit(db_.get()) == 0) (void)Exec(db_.get(), "ROLLBACK");
   inTransaction_ = false;
+  LetGoLocked();  // nothing is written any more
   if (writeFailure_.ok()) writeFailure_ = std::move(failure);
   return writeFailure_;
 }
@@ -349,12 +434,21 @@ WriteProgress Connection::Progress() {
 }
 
 Status Connection::CheckpointLocked() {
+  if (syncFile_ && !inTransaction_) {
+    std::lock_guard<std::mutex> checkpointing(checkpointMutex_);
+    if (const int rc = SyncDatabaseFile(); rc != SQLITE_OK) return errors::FromSqlite(nullptr, rc);
+    return Status::Ok();
+  }
   if (checkpointDb_ == nullptr || inTransaction_) return Status::Ok();
   std::lock_guard<std::mutex> checkpointing(checkpointMutex_);
   if (const int rc = CheckpointAndSync(db_.get()); rc != SQLITE_OK)
     return errors::FromSqlite(db_.get(), rc);
   logPages_ = 0;
   return Status::Ok();
+}
+
+int Connection::SyncDatabaseFile() {
+  return ::fdatasync(syncFile_.Get()) == 0 || errno == EINVAL ? SQLITE_OK : SQLITE_IOERR_FSYNC;
 }
 
 int Connection::OnLogWritten(void* self, sqlite3*, const char*, int pages) {
@@ -371,6 +465,7 @@ Status Connection::FlushLocked() {
   Status commit = CommitLocked();
   // Also after a write failure: the rows committed before it are made durable all the same.
   Status checkpoint = CheckpointLocked();
+  LetGoLocked();
   return commit.ok() ? checkpoint : commit;
 }
 
@@ -404,13 +499,15 @@ void Connection::CheckpointLoop() {
     int rc;
     {
       std::lock_guard<std::mutex> checkpointing(checkpointMutex_);
-      rc = CheckpointAndSync(checkpointDb_.get());
+      rc = syncFile_ ? SyncDatabaseFile() : CheckpointAndSync(checkpointDb_.get());
     }
     if (rc != SQLITE_OK) {
-      // The rows are still in the log; the next Flush or commit reports that they may not be
-      // on the disk yet.
+      // The rows are still in the log, or in the system's cache; the next Flush or commit
+      // reports that they may not be on the disk yet.
       std::lock_guard<std::mutex> lock(mutex_);
-      if (backgroundFailure_.ok()) backgroundFailure_ = errors::FromSqlite(checkpointDb_.get(), rc);
+      if (backgroundFailure_.ok()) {
+        backgroundFailure_ = errors::FromSqlite(syncFile_ ? nullptr : checkpointDb_.get(), rc);
+      }
     }
     signal.lock();
   }

@@ -11,6 +11,7 @@
 
 #include "platform/dao/sqlite_handles.h"
 #include "platform/dao/status.h"
+#include "util/unique_fd.h"
 
 namespace wl::dao {
 
@@ -19,14 +20,31 @@ namespace wl::dao {
 //
 // Durability: stored rows are grouped into one write transaction, committed kCommitDelay after
 // it began (at the first row after the last commit) by the caller's thread or, when no rows
-// come, by a background thread. A commit only appends to the write-ahead log; a second
-// connection on its own thread then checkpoints the log after each commit, which first syncs
-// the log. So a row survives a crash of the process once committed and a power loss once that
-// checkpoint ran, well within 100 ms of its Update, while the syncs and the copying into the
-// database file stay off the thread that stores the rows. Flush() and the destructor commit and
-// sync at once. A row refused by a constraint never touches the transaction: SQLite backs out
-// such an INSERT alone. An exclusive connection, which no second connection may open, syncs
-// the log at every commit and checkpoints it itself.
+// come, by a background thread. How a commit reaches the disk depends on how the file is
+// shared:
+// - A shared connection (the default) writes a write-ahead log: a commit only appends to the
+//   log, and a second connection on its own thread then checkpoints the log after each commit,
+//   which first syncs the log. So a row survives a crash of the process once committed and a
+//   power loss once that checkpoint ran, well within 100 ms of its Update, while the syncs and
+//   the copying into the database file stay off the thread that stores the rows. Readers may
+//   use the file meanwhile. An exclusive connection, which no second connection may open,
+//   syncs the log at every commit and checkpoints it itself.
+// - A connection held while writing (Options::heldWhileWriting) keeps the file to itself from
+//   its first row until Flush (or a write failure), and writes it with a rollback journal: each
+//   page goes to the database once, and only the pages a commit changes that were there before also
+//   go to the journal (few, for rows that are appended). A commit hands its pages to the system
+//   without waiting for the disk, so a row survives a crash of the process once committed; the
+//   checkpointing thread then syncs the database file, so it survives a power loss once that
+//   sync ran, also well within 100 ms in the common case. A power loss during a commit can
+//   leave the file unsound, which the log would not; so it is asked for only for a file the
+//   caller has just made (see WriteMode::kHeldNewFile), whose loss costs only the run. No reader
+//   can hold a commit up; one that has the file when writing is prepared makes that fail after the
+//   lock timeout instead, and one that came in before the first row or after a Flush holds up (and
+//   at worst refuses) the next row, never a commit. The file is left in the rollback journal mode.
+//   A file that another connection keeps in write-ahead-log mode (open, even idle) cannot leave it:
+//   the connection then shares it.
+// Flush() and the destructor commit and sync at once. A row refused by a constraint never
+// touches the transaction: SQLite backs out such an INSERT alone.
 //
 // Lost rows: a commit that fails (a full disk, an I/O error, the file-size limit) loses the
 // rows of its transaction, and so does a statement that makes SQLite end the transaction or
@@ -47,6 +65,9 @@ class Connection {
   // Once the log holds this many pages, the storing thread checkpoints the rest of it after a
   // commit, so the next transaction writes the log from its start again: the log stays small.
   static constexpr int kLogRestartPages = 16384;
+  // How long a connection held while writing waits for others to leave a write-ahead log
+  // before it shares the file instead.
+  static constexpr std::chrono::milliseconds kLeaveLogWait{250};
 
   struct Options {
     std::string path;
@@ -60,6 +81,9 @@ class Connection {
     // and no file is looked at): the file is only read, and nothing is made beside it unless
     // a log a killed writer left beside it has to be read (SQLite may then add its -shm index).
     bool inMemory = false;
+    // Write with a rollback journal and keep the file to this connection alone from the
+    // first row until Flush (see the class comment).
+    bool heldWhileWriting = false;
     std::chrono::milliseconds lockTimeout{5000};
   };
 
@@ -72,8 +96,9 @@ class Connection {
   bool ReadOnly() const { return readOnly_; }
 
   // Readies a connection opened with inspectFirst for writing: the journal mode, and a write
-  // lock taken and given back at once, so that another writer holding the file fails here
-  // rather than at the first row. Nothing more happens once it succeeded; a connection not
+  // lock taken (and given back at once, unless held while writing), so that another writer
+  // holding the file, or for a connection held while writing any reader, fails here rather
+  // than at the first row. Nothing more happens once it succeeded; a connection not
   // readied by its owner is readied by its first write.
   Status PrepareForWriting();
   // REQUIRES: Lock() held.
@@ -99,7 +124,8 @@ class Connection {
   // since the last call.
   Status CommitLocked();
 
-  // Commits, and syncs what was committed; answers the write failure once there is one.
+  // Commits, and syncs what was committed; answers the write failure once there is one. A
+  // connection held while writing then lets the file go until its next row.
   Status Flush();
 
   // The rows stored and committed so far, and the write failure. Thread-safe; takes Lock()
@@ -114,11 +140,18 @@ class Connection {
   // Rolls back the open transaction, unless SQLite already ended it, and records `failure`
   // as the write failure unless there is one. Returns the write failure.
   Status LoseTransactionLocked(Status failure);
-  // Commits, and syncs what was committed.
+  // Commits, and syncs what was committed; a held connection then lets the file go.
   Status FlushLocked();
+  // The journal mode and first lock of a connection held while writing. Sets
+  // `shareInstead` when another connection keeps the file in write-ahead-log mode.
+  Status PrepareToHoldLocked(bool& shareInstead);
+  // Gives back the locks a held connection keeps between its transactions.
+  void LetGoLocked();
   // Checkpoints on the storing connection, which no transaction holds now: the log is then
   // wholly in the database file and synced.
   Status CheckpointLocked();
+  // fdatasync of the database file of a connection held while writing; SQLite's result code.
+  int SyncDatabaseFile();
   void CommitLoop();
   void CheckpointLoop();
   static int OnLogWritten(void* self, sqlite3* db, const char* name, int pages);
@@ -127,6 +160,9 @@ class Connection {
   bool readOnly_;
   bool exclusive_;
   bool prepared_ = false;  // PrepareForWriting succeeded
+  bool heldWhileWriting_ = false;
+  std::chrono::milliseconds lockTimeout_{0};
+  bool holding_ = false;  // the file is locked to this connection between transactions
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -148,6 +184,9 @@ class Connection {
   bool committedSinceCheckpoint_ = false;  // guarded by signalMutex_
   bool stoppingCheckpoints_ = false;       // guarded by signalMutex_
   std::thread checkpointer_;
+  // Held while writing: the database file, synced by the checkpointing thread after each
+  // commit, and by Flush (under checkpointMutex_). Closed when the hold cannot be had.
+  util::UniqueFd syncFile_;
 
   // Last, so that they close before anything else of the connection goes, and in this order:
   // the storing connection closes after the checkpointing one, since closing, it checkpoints and

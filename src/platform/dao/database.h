@@ -49,7 +49,8 @@ class Database {
                                  std::string_view value);
 
   // Commits the stored rows now. Cheap when nothing is pending. Answers the write failure,
-  // once there is one.
+  // once there is one. A database held while writing lets others use the file again until its
+  // next row (see WriteMode::kHeldNewFile).
   Status Flush();
 
   // The rows stored through this database's record sets and how many of them are committed,

@@ -29,10 +29,12 @@ Result<std::shared_ptr<Database>> Workspace::OpenDatabase(std::string_view path,
   return std::make_shared<Database>(std::move(connection).value());
 }
 
-Result<std::shared_ptr<Database>> Workspace::OpenDatabaseToInspect(std::string_view path) {
+Result<std::shared_ptr<Database>> Workspace::OpenDatabaseToInspect(std::string_view path,
+                                                                   WriteMode mode) {
   Connection::Options options;
   options.path = path;
   options.inspectFirst = true;
+  options.heldWhileWriting = mode == WriteMode::kHeldNewFile;
   options.lockTimeout = lockTimeout_;
   auto connection = Connection::Open(options);
   if (!connection.ok()) return connection.status();

@@ -1,6 +1,7 @@
 // A writer killed without warning: the database stays sound and keeps every row that was
-// stored more than 100 ms before the kill. Stored rows reach the database file itself within
-// 100 ms, and the write-ahead log stays small however many rows are stored.
+// stored more than 100 ms before the kill, whether it shares the file (write-ahead log) or
+// holds it while writing (rollback journal). Stored rows of a shared file reach the database
+// file itself within 100 ms, and its write-ahead log stays small however many rows are stored.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,8 +43,13 @@ std::int64_t NowNs() {
       .count();
 }
 
-[[noreturn]] void WriteRowsUntilKilled(const std::string& path, SharedLog& log) {
-  auto database = testing::AdminWorkspace()->OpenDatabase(path);
+// How the killed writer opens the file.
+enum class Opened { kShared, kHeldWhileWriting };
+
+[[noreturn]] void WriteRowsUntilKilled(const std::string& path, SharedLog& log, Opened opened) {
+  auto database = opened == Opened::kShared ? testing::AdminWorkspace()->OpenDatabase(path)
+                                            : testing::AdminWorkspace()->OpenDatabaseToInspect(
+                                                  path, WriteMode::kHeldNewFile);
   if (!database.ok()) ::_exit(2);
   auto recordset = database.value()->CreateQueryDef("", "select * from t").value()->OpenRecordset();
   if (!recordset.ok()) ::_exit(3);
@@ -62,7 +68,9 @@ std::int64_t NowNs() {
     ::pause();
 }
 
-TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms) {
+class KilledWriterTest : public ::testing::TestWithParam<Opened> {};
+
+TEST_P(KilledWriterTest, LeavesASoundDatabaseWithEveryRowOlderThan100Ms) {
   TempDir dir;
   const std::string path = dir.File("t.db");
   MakeDatabase(path, kSchema);
@@ -73,7 +81,7 @@ TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) WriteRowsUntilKilled(path, *log);
+  if (child == 0) WriteRowsUntilKilled(path, *log, GetParam());
 
   // Kill it well into a long run of inserts, at a moment that has nothing to do with commits.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -104,6 +112,12 @@ TEST(DurabilityTest, AKilledWriterLeavesASoundDatabaseWithEveryRowOlderThan100Ms
   // The rows kept are the first ones, without gaps.
   EXPECT_EQ(peek.Text("SELECT coalesce(max(n) + 1, 0) FROM t"), std::to_string(kept));
 }
+
+INSTANTIATE_TEST_SUITE_P(Durability, KilledWriterTest,
+                         ::testing::Values(Opened::kShared, Opened::kHeldWhileWriting),
+                         [](const ::testing::TestParamInfo<Opened>& info) {
+                           return info.param == Opened::kShared ? "Shared" : "HeldWhileWriting";
+                         });
 
 // Stores `count` rows with keys from `first` on, each with `pad` as its long text.
 void StoreRows(Recordset& rows, int first, int count, const std::string& pad) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,78 @@ TEST(OpenToInspectTest, TheFirstRowPreparesWritingItself) {
     EXPECT_EQ(Peek(path).Text("PRAGMA journal_mode"), "wal");
   }
   EXPECT_EQ(Peek(path).Text("SELECT group_concat(k) FROM t"), "a");
+}
+
+// A new file held while writing: a reader then would make a commit wait for it, and rows already
+// answered as stored could be lost. So a reader is found when writing is prepared, and others
+// are kept out from then until Flush, in either journal mode the file had.
+TEST(OpenToInspectTest, AReaderIsFoundWhenWritingIsPrepared) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakePlainDatabase(path, kSchema);
+  Peek reader(path);
+  ASSERT_EQ(reader.Exec("BEGIN; SELECT count(*) FROM t"), 0);
+  auto database = testing::AdminWorkspace(std::chrono::milliseconds(100))
+                      ->OpenDatabaseToInspect(path, WriteMode::kHeldNewFile);
+  ASSERT_TRUE(database.ok()) << database.status().ToString();
+  const Status held = database.value()->PrepareForWriting();
+  EXPECT_EQ(held.number(), kFileInUse);
+  EXPECT_EQ(held.message(), "Could not use '" + path + "'; file already in use.");
+  ASSERT_EQ(reader.Exec("COMMIT"), 0) << "the reader is not held up by the refused writer";
+  EXPECT_TRUE(database.value()->PrepareForWriting().ok());
+}
+
+TEST(OpenToInspectTest, OthersAreKeptOutFromTheFirstWriteUntilFlush) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "write-ahead log" : "rollback journal");
+    TempDir dir;
+    const std::string path = dir.File("t.db");
+    if (wal) {
+      MakeDatabase(path, kSchema);
+    } else {
+      MakePlainDatabase(path, kSchema);
+    }
+    auto database =
+        testing::AdminWorkspace()->OpenDatabaseToInspect(path, WriteMode::kHeldNewFile).value();
+    auto rows = database->CreateQueryDef("", "select * from t").value()->OpenRecordset().value();
+    std::unique_ptr<Peek> other;
+    // A row that prepares writing itself, and one after a Flush let the file go, each take it.
+    for (const std::string key : {"a", "b"}) {
+      SCOPED_TRACE(key);
+      ASSERT_TRUE(rows->AddNew().ok());
+      ASSERT_TRUE(rows->Fields().Item(0)->SetValue(key).ok());
+      ASSERT_TRUE(rows->Update().ok());
+      if (!other) other = std::make_unique<Peek>(path);
+      EXPECT_EQ(other->Exec("SELECT count(*) FROM t"), SQLITE_BUSY);
+      EXPECT_EQ(other->Exec("INSERT INTO t VALUES ('z')"), SQLITE_BUSY);
+      ASSERT_TRUE(database->Flush().ok());
+      EXPECT_EQ(other->Text("SELECT group_concat(k) FROM t WHERE k <> 'z'"),
+                key == "a" ? "a" : "a,b");
+    }
+    EXPECT_EQ(other->Exec("INSERT INTO t VALUES ('z')"), SQLITE_OK) << "writable again";
+    EXPECT_EQ(other->Text("PRAGMA journal_mode"), "delete");
+  }
+}
+
+// Another program with the file open in write-ahead-log mode keeps it in that mode; the rows
+// are then written beside it, as a shared connection writes them, rather than refused.
+TEST(OpenToInspectTest, AFileOthersKeepInTheLogIsShared) {
+  TempDir dir;
+  const std::string path = dir.File("t.db");
+  MakeDatabase(path, kSchema);
+  Peek other(path);
+  ASSERT_EQ(other.Text("SELECT count(*) FROM t"), "0");
+  auto database =
+      testing::AdminWorkspace()->OpenDatabaseToInspect(path, WriteMode::kHeldNewFile).value();
+  auto rows = database->CreateQueryDef("", "select * from t").value()->OpenRecordset().value();
+  ASSERT_TRUE(rows->AddNew().ok());
+  ASSERT_TRUE(rows->Fields().Item(0)->SetValue("a").ok());
+  ASSERT_TRUE(rows->Update().ok());
+  ASSERT_EQ(other.Exec("BEGIN; SELECT count(*) FROM t"), SQLITE_OK) << "readable meanwhile";
+  ASSERT_TRUE(database->Flush().ok()) << "a reader holds up no commit";
+  ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+  EXPECT_EQ(other.Text("SELECT group_concat(k) FROM t"), "a");
+  EXPECT_EQ(other.Text("PRAGMA journal_mode"), "wal");
 }
 
 // A dry run writes its rows into a copy in memory: the copy holds the file's rows and takes

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "output/new_database.h"
 #include "program_fixture.h"
 
 namespace wl::cli {
@@ -237,12 +238,13 @@ TEST_F(StopSignalTest, AnInstallationKilledIsToldByItsDatabase) {
   std::filesystem::create_directory(dir_ / "out");
   const std::string earlier = R"({"tables":[],"total":{"stored":99,"account":{"stored":99}}})";
   std::ofstream(dir_ / "out/shop.report.json") << earlier;
-  const pid_t batch = Start({"--out-dir", dir_ / "out", Sample("shop", kVehicles, 8)});
+  // Large enough that the installation is still converting when it is killed.
+  const pid_t batch = Start({"--out-dir", dir_ / "out", Sample("shop", 4 * kVehicles, 8)});
   const std::string database = dir_ / "out/shop.DB";
   ASSERT_TRUE(WaitForFile(database));
   const std::vector<pid_t> installations = ChildrenOf(batch);
   ASSERT_EQ(installations.size(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some rows stored
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // some rows stored
   ::kill(installations[0], SIGKILL);
   ASSERT_EQ(Finish(batch), 5) << out_ << err_;
 
@@ -266,11 +268,14 @@ TEST_F(StopSignalTest, AnInstallationKilledIsToldByItsDatabase) {
 
 // A full disk that keeps an installation from writing its report: its line says so and gives
 // the rows its database holds. (batch.json, on the same full disk, keeps its last whole word.)
+// The database is there before the run, so it is written through the log, which stays beside
+// it on the full disk and leaves no room for the report.
 TEST_F(StopSignalTest, AnInstallationThatMetAFullDiskIsToldByItsDatabase) {
   const std::string old = Sample("shop", kVehicles, 9);
   const std::string out = dir_ / "out";
   if (!MountSmallFileSystem(out, 3)) GTEST_SKIP() << "no small file system can be mounted here";
-  EXPECT_EQ(Run({"--out-dir", out, old}), 5) << out_ << err_;
+  ASSERT_TRUE(output::CreateEmptyOutputDatabase(out + "/shop.DB").ok());
+  EXPECT_EQ(Run({"--out-dir", out, "--resume", old}), 5) << out_ << err_;
   ::umount2(out.c_str(), MNT_DETACH);
   EXPECT_NE(out_.find("shop: an output not written (exit 5); its database holds "),
             std::string::npos)

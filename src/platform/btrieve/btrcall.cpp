@@ -233,7 +233,7 @@ class Engine {
       if (open.salvageCursor) {
         if (keyNumber != 0) return kStatusKeyNumberChanged;
         status = open.salvageCursor->Next();
-        return status == kStatusOk ? Deliver(open, def, data, dataLength, key) : status;
+        return status == kStatusOk ? Deliver(open, def, data, dataLength, key, note) : status;
       }
       if (!open.cursor) return kStatusInvalidPositioning;
       if (open.cursor->Key() != keyNumber) return kStatusKeyNumberChanged;
@@ -248,7 +248,7 @@ class Engine {
         std::vector<std::uint8_t> wanted(key, key + def.length);
         status = open.salvageCursor->SeekGreaterOrEqual(wanted.data());
       }
-      return status == kStatusOk ? Deliver(open, def, data, dataLength, key) : status;
+      return status == kStatusOk ? Deliver(open, def, data, dataLength, key, note) : status;
     } else {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
       open.salvageCursor.reset();
@@ -281,20 +281,26 @@ class Engine {
   }
 
   // The salvaged record the salvage cursor stands on, into the buffers as Get leaves them.
+  // Answers 2 with where and why in `note` when the file no longer holds the record.
   static std::int16_t Deliver(OpenFile& open, const KeyDef& def, std::uint8_t* data,
-                              std::int16_t* dataLength, std::uint8_t* key) {
+                              std::int16_t* dataLength, std::uint8_t* key, DamageNote* note) {
     const FileFacts& facts = open.file->Facts();
     const std::size_t place = open.salvageCursor->Place();
+    auto gone = [&] {
+      note->page = open.salvaged->AddressAt(place) / facts.pageSize;
+      note->reason = "page " + std::to_string(note->page) +
+                     ": a record the salvage found is gone: the file changed after it was opened";
+      return kStatusIoError;
+    };
     const std::uint8_t* slot = open.salvaged->SlotAt(place);
-    const std::uint8_t* record = slot + facts.slotPrefix;
-    std::size_t size = facts.recordLength;
-    if (facts.variableLength) {
-      open.salvaged->ReadRecord(place, &open.record);
-      record = open.record.data();
-      size = open.record.size();
-    }
+    if (slot == nullptr) return gone();
+    // The key first: reading a variable part reads other pages, after which `slot` is stale.
     CopyKeyValue(facts, def, slot, key);
-    return CopyOut(record, size, data, dataLength);
+    if (!facts.variableLength) {
+      return CopyOut(slot + facts.slotPrefix, facts.recordLength, data, dataLength);
+    }
+    if (!open.salvaged->ReadRecord(place, &open.record)) return gone();
+    return CopyOut(open.record.data(), open.record.size(), data, dataLength);
   }
 
   // As much of the record as the data buffer holds; 22 when that is not all of it.

@@ -37,10 +37,25 @@ Cursor::Cursor(const BtrieveFile& file, int key, WalkMarks* marks)
       ownMarks_(marks == nullptr ? std::make_unique<WalkMarks>() : nullptr),
       marks_(marks == nullptr ? ownMarks_.get() : marks) {}
 
-void Cursor::Reset() {
-  stack_.clear();
-  state_ = State::kUnpositioned;
+Cursor::~Cursor() {
+  Reset();
+}
+
+void Cursor::PopFrame() {
+  file_.UnpinPage(stack_.back().number);
+  stack_.pop_back();
+}
+
+void Cursor::LeaveSlot() {
+  if (slot_ != nullptr) file_.UnpinPage(slotPage_);
   slot_ = nullptr;
+}
+
+void Cursor::Reset() {
+  while (!stack_.empty())
+    PopFrame();
+  state_ = State::kUnpositioned;
+  LeaveSlot();
 }
 
 void Cursor::Begin() {
@@ -92,6 +107,7 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
                                " entries, more than the page holds");
   }
   *frame = Frame{page, number, count, 0};
+  file_.PinPage(number);
   return kStatusOk;
 }
 
@@ -104,6 +120,8 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   if (slot == nullptr || !marks_->PassSlot(page, index)) {
     return MissedRecord(address, page, from, slot != nullptr);
   }
+  file_.PinPage(page);
+  LeaveSlot();
   slot_ = slot;
   slotPage_ = page;
   address_ = address;
@@ -142,7 +160,7 @@ std::int16_t Cursor::AdvanceEntry() {
   while (!stack_.empty()) {
     Frame& top = stack_.back();
     if (top.next >= top.count) {
-      stack_.pop_back();
+      PopFrame();
       continue;
     }
     std::uint32_t entryNumber = top.next++;
@@ -156,7 +174,7 @@ std::int16_t Cursor::AdvanceEntry() {
     return Land(first, from);
   }
   state_ = State::kPastEnd;
-  slot_ = nullptr;
+  LeaveSlot();
   return kStatusEndOfFile;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/btrieve/btrcall.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,6 +51,23 @@ struct DamageLog {
   }
 };
 
+// The engine's one lock. A call holds it for about one record's copy: taking a system mutex
+// costs a record read a fifth of its time, a spin almost nothing. A waiter spins on reads
+// (no bus traffic) and yields, so a holder that reads from the disk meanwhile costs it little.
+class SpinLock {
+ public:
+  void lock() {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      while (locked_.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    }
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
 struct OpenFile {
   std::uint32_t check = 0;
   std::unique_ptr<BtrieveFile> file;
@@ -72,7 +91,7 @@ class Engine {
       case kOpOpen:
         return Open(block, key, keyLength, keyNumber);
       case kOpStop: {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SpinLock> lock(mutex_);
         files_.clear();
         last_ = nullptr;
         return kStatusOk;
@@ -87,7 +106,7 @@ class Engine {
         return kStatusInvalidOperation;
     }
     if (block == nullptr) return kStatusPositionBlockLength;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr) return kStatusFileNotOpen;
     if (data == nullptr || dataLength == nullptr) return kStatusDataBufferLength;
@@ -101,7 +120,7 @@ class Engine {
 
   bool DamageOf(const std::uint8_t* block, DamageFacts* facts) {
     if (block == nullptr) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr) return false;
     *facts = open->damage.facts;
@@ -112,7 +131,7 @@ class Engine {
   // What the salvage of the file open in `block` found; false when it was not opened so.
   bool CountsOf(const std::uint8_t* block, SalvageCounts* counts) {
     if (block == nullptr) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr || !open->salvaged) return false;
     *counts = open->salvaged->Counts();
@@ -133,8 +152,8 @@ class Engine {
     return last_->check == ReadU32(block + 8) ? last_ : nullptr;
   }
 
-  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t keyLength,
-                    std::int16_t mode) {
+  [[gnu::noinline]] std::int16_t Open(std::uint8_t* block, const std::uint8_t* key,
+                                      std::int16_t keyLength, std::int16_t mode) {
     if (block == nullptr) return kStatusPositionBlockLength;
     if (key == nullptr || keyLength <= 0) return kStatusInvalidFileName;
     // The path is the key buffer's text, without the blanks and NULs that pad it.
@@ -150,7 +169,7 @@ class Engine {
     std::unique_ptr<SalvagedFile> salvaged;
     if (mode == kOpenSalvage) salvaged = std::make_unique<SalvagedFile>(*opened.file);
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* existing = Find(block);
     if (existing != nullptr) {
       // What reads the old file goes before it.
@@ -176,7 +195,8 @@ class Engine {
     return kStatusOk;
   }
 
-  static std::int16_t Stat(OpenFile& open, std::uint8_t* data, std::int16_t* dataLength) {
+  [[gnu::noinline]] static std::int16_t Stat(OpenFile& open, std::uint8_t* data,
+                                             std::int16_t* dataLength) {
     std::vector<std::uint8_t> stat = BuildStatBlock(open.file->Facts());
     if (open.salvaged) {
       // Below 4 GiB of slots: the count fits its four bytes.
@@ -199,8 +219,8 @@ class Engine {
     return room >= kStatFileSpecSize ? kStatusOk : kStatusDataBufferLength;
   }
 
-  static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
-                                  std::int16_t* dataLength) {
+  [[gnu::noinline]] static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
+                                                    std::int16_t* dataLength) {
     std::uint32_t address = 0;
     if (open.salvageCursor && open.salvageCursor->OnRecord()) {
       address = open.salvaged->AddressAt(open.salvageCursor->Place());
@@ -313,7 +333,7 @@ class Engine {
     return written == size ? kStatusOk : kStatusDataBufferLength;
   }
 
-  std::mutex mutex_;
+  SpinLock mutex_;
   std::unordered_map<std::uint32_t, OpenFile> files_;
   std::uint32_t nextHandle_ = 1;
   std::uint32_t lastHandle_ = 0;

@@ -35,7 +35,15 @@ Cursor::Cursor(const BtrieveFile& file, int key, WalkMarks* marks)
       def_(file.Facts().keys[static_cast<std::size_t>(key)]),
       key_(key),
       ownMarks_(marks == nullptr ? std::make_unique<WalkMarks>() : nullptr),
-      marks_(marks == nullptr ? ownMarks_.get() : marks) {}
+      marks_(marks == nullptr ? ownMarks_.get() : marks) {
+  std::size_t end = def_.segments.empty() ? 0 : def_.segments[0].position;
+  bool adjacent = true;
+  for (const SegmentDef& segment : def_.segments) {
+    adjacent = adjacent && segment.position == end;
+    end = segment.position + std::size_t{segment.length};
+  }
+  if (adjacent && !def_.segments.empty()) keyStart_ = def_.segments[0].position;
+}
 
 Cursor::~Cursor() {
   Reset();
@@ -120,8 +128,11 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   if (slot == nullptr || !marks_->PassSlot(page, index)) {
     return MissedRecord(address, page, from, slot != nullptr);
   }
-  file_.PinPage(page);
-  LeaveSlot();
+  // Records follow one another on a page: the pin moves only with the page.
+  if (slot_ == nullptr || page != slotPage_) {
+    file_.PinPage(page);
+    LeaveSlot();
+  }
   slot_ = slot;
   slotPage_ = page;
   address_ = address;
@@ -242,6 +253,10 @@ std::int16_t Cursor::Next() {
 
 void Cursor::CopyKeyValue(std::uint8_t* out) const {
   const std::uint8_t* record = slot_ + facts_.slotPrefix;
+  if (keyStart_ >= 0) {
+    std::memcpy(out, record + keyStart_, def_.length);
+    return;
+  }
   for (const SegmentDef& segment : def_.segments) {
     std::memcpy(out, record + segment.position, segment.length);
     out += segment.length;

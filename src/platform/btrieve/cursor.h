@@ -87,6 +87,9 @@ class Cursor {
   const FileFacts& facts_;
   const KeyDef& def_;
   int key_;
+  // Where the key's value lies in the record when its segments follow one another there (a
+  // single copy per record), else -1.
+  int keyStart_ = -1;
   std::vector<Frame> stack_;
   State state_ = State::kUnpositioned;
   const std::uint8_t* slot_ = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -20,6 +21,8 @@ namespace {
 // be backed by one large page (one fault and one clearing for eight extents, not 512 faults).
 constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 
+constexpr std::size_t kAnyAmount = std::numeric_limits<std::size_t>::max();
+
 // The buffers of every open file. A buffer given back is kept for the next file's reads while
 // the buffers in use and the idle ones together stay within one file's bound: reading into
 // memory already taken spares the kernel clearing fresh pages, which costs as much as the
@@ -28,8 +31,10 @@ constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 // when an extent is read).
 class BufferPool {
  public:
-  std::uint8_t* Take() {
+  // A buffer, or nullptr when there is no memory or `within` bytes are in use already.
+  std::uint8_t* Take(std::size_t within) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if ((inUse_ + 1) * FileBytes::kExtentSize > within) return nullptr;
     if (warm_.empty() && cold_.empty() && !AddChunk()) return nullptr;
     std::vector<std::uint8_t*>& from = warm_.empty() ? cold_ : warm_;
     std::uint8_t* buffer = from.back();
@@ -250,10 +255,16 @@ std::uint32_t FileBytes::Evict() const {
 }
 
 void FileBytes::ReadExtent(std::size_t extent) const {
-  std::uint32_t at = buffers_.size() < maxBuffers_ ? kNoBuffer : Evict();
+  // A fresh buffer below the bounds; else one of this file's own (reading on another thread,
+  // another file's buffers are not this one's to take).
+  std::uint8_t* fresh = nullptr;
+  if (buffers_.size() < maxBuffers_) {
+    fresh = Pool().Take(buffers_.size() * kExtentSize < kMinResident ? kAnyAmount : kResidentLimit);
+  }
+  std::uint32_t at = fresh != nullptr ? kNoBuffer : Evict();
   if (at == kNoBuffer) {
-    // Below the bound, or every buffer is held: the pins are few, so this stays bounded.
-    std::uint8_t* fresh = Pool().Take();
+    // Every buffer is held: the pins are few, so this stays bounded.
+    if (fresh == nullptr) fresh = Pool().Take(kAnyAmount);
     if (fresh == nullptr) {
       failure_ = "no memory for the file's bytes (" + std::to_string(kExtentSize) + " bytes)";
       return;

@@ -31,8 +31,11 @@ class FileBytes {
   // file's header costs little. Buffers are this size and lie at multiples of it.
   static constexpr std::size_t kExtentShift = 18;
   static constexpr std::size_t kExtentSize = std::size_t{1} << kExtentShift;
-  // The memory one file's bytes may take (more only while cursors pin more extents than fit).
+  // The memory the bytes of all open files may take together, and one file's at most (more
+  // only while cursors pin more extents than fit). A file may always take kMinResident, so that
+  // a file opened after others filled the bound still keeps its working set.
   static constexpr std::size_t kResidentLimit = std::size_t{256} << 20;
+  static constexpr std::size_t kMinResident = std::size_t{16} << 20;
 
   // Called with the first page of an extent and its bytes just before its buffer goes to
   // another extent: what was learned from those bytes must be learned again.

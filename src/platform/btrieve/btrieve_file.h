@@ -105,6 +105,12 @@ class BtrieveFile {
   const std::uint8_t* Slot(std::uint32_t address) const;
   const std::uint8_t* Slot(std::uint32_t address, std::uint32_t* page, std::uint32_t* index) const;
 
+  // Asks the processor for the record slot at `address` ahead of its use, when its page is a
+  // checked data page in memory; reads nothing. Answers the page, or kNoPage when it fetched
+  // nothing. A walk that lands all over the file then waits for memory once per record less.
+  static constexpr std::uint32_t kNoPage = 0xFFFFFFFFu;
+  std::uint32_t Prefetch(std::uint32_t address) const;
+
   // The page number a reference names: 5.x references are page numbers, 6.x ones carry a type
   // in the top byte.
   std::uint32_t PageNumberOf(std::uint32_t reference) const;
@@ -259,6 +265,18 @@ inline const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_
   const std::uint8_t* slot = bytes + offset;
   if (v6 && slot[0] == 0 && slot[1] == 0) return nullptr;  // a free slot: no usage count
   return slot;
+}
+
+inline std::uint32_t BtrieveFile::Prefetch(std::uint32_t address) const {
+  if (pageShift_ == 0) return kNoPage;
+  const std::uint32_t page = address >> pageShift_;
+  if (page >= isDataPage_.size() || isDataPage_[page] != kPageData) return kNoPage;
+  const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
+  if (bytes == nullptr) return kNoPage;
+  const std::uint8_t* slot = bytes + (address & (facts_.pageSize - 1u));
+  __builtin_prefetch(slot);
+  __builtin_prefetch(slot + facts_.physicalRecordLength - 1);
+  return page;
 }
 
 }  // namespace wl::btrieve

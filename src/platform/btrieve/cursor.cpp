@@ -137,6 +137,19 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   slotPage_ = page;
   address_ = address;
   state_ = State::kOnRecord;
+  // The record after this one is known already: its chain's next, or the next entry's first
+  // in the same leaf. Where records lie all over the file, fetching it while the caller
+  // copies this one saves most of a wait for memory.
+  std::uint32_t next = kNoPointer;
+  if (def_.linkedDuplicates && address != chainLast_) {
+    next = ReadSwapped32(slot + def_.dupOffset + kSecondAddress);
+  } else if (!stack_.empty() && stack_.back().next < stack_.back().count) {
+    next = ReadSwapped32(Entry(stack_.back(), stack_.back().next) + def_.length);
+  }
+  if (next != kNoPointer) {
+    const std::uint32_t nextPage = file_.Prefetch(next);
+    if (nextPage != BtrieveFile::kNoPage) marks_->Prefetch(nextPage);
+  }
   return kStatusOk;
 }
 

@@ -76,6 +76,13 @@ class FileBytes {
     }
     return PageSlow(page);
   }
+  // The bytes of page `page` when they are in memory now; nullptr otherwise. Reads nothing.
+  const std::uint8_t* Resident(std::size_t page) const {
+    if (page >= wholePages_) return nullptr;
+    if (contiguous_ != nullptr) return contiguous_ + page * pageSize_;
+    const std::uint8_t* bytes = resident_[page >> pagesShift_];
+    return bytes == nullptr ? nullptr : bytes + (page & pagesMask_) * pageSize_;
+  }
   // Keeps the extent of `page` in memory until as many Unpin calls. REQUIRES: Page(page) gave
   // bytes since the last call that may read.
   void Pin(std::size_t page) const {

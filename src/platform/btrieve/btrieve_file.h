@@ -105,6 +105,12 @@ class BtrieveFile {
   const std::uint8_t* Slot(std::uint32_t address) const;
   const std::uint8_t* Slot(std::uint32_t address, std::uint32_t* page, std::uint32_t* index) const;
 
+  // The slot at `address` when it lies on the page of `current`, the slot at `currentAddress`
+  // that Slot answered (still pinned); nullptr when it lies elsewhere or names no slot in use
+  // (Slot then tells). A walk in file order finds most records beside the last one.
+  const std::uint8_t* SlotBeside(const std::uint8_t* current, std::uint32_t currentAddress,
+                                 std::uint32_t address, std::uint32_t* index) const;
+
   // Asks the processor for the record slot at `address` ahead of its use, when its page is a
   // checked data page in memory; reads nothing. Answers the page, or kNoPage when it fetched
   // nothing. A walk that lands all over the file then waits for memory once per record less.
@@ -264,6 +270,20 @@ inline const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_
   if (bytes == nullptr) return nullptr;
   const std::uint8_t* slot = bytes + offset;
   if (v6 && slot[0] == 0 && slot[1] == 0) return nullptr;  // a free slot: no usage count
+  return slot;
+}
+
+inline const std::uint8_t* BtrieveFile::SlotBeside(const std::uint8_t* current,
+                                                   std::uint32_t currentAddress,
+                                                   std::uint32_t address,
+                                                   std::uint32_t* index) const {
+  if (pageShift_ == 0 || (address >> pageShift_) != (currentAddress >> pageShift_)) return nullptr;
+  const std::uint32_t mask = facts_.pageSize - 1u;
+  const std::uint16_t slotNumber = slotAt_[address & mask];
+  if (slotNumber == 0) return nullptr;
+  const std::uint8_t* slot = current - (currentAddress & mask) + (address & mask);
+  if (facts_.version == FormatVersion::kV6 && slot[0] == 0 && slot[1] == 0) return nullptr;
+  *index = slotNumber - 1u;
   return slot;
 }
 

@@ -121,9 +121,11 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
 
 // Inlined into its callers: a walk lands once per record.
 [[gnu::always_inline]] inline std::int16_t Cursor::Land(std::uint32_t address, std::uint32_t from) {
-  std::uint32_t page = 0;
+  std::uint32_t page = slotPage_;
   std::uint32_t index = 0;
-  const std::uint8_t* slot = file_.Slot(address, &page, &index);
+  const std::uint8_t* slot =
+      slot_ != nullptr ? file_.SlotBeside(slot_, address_, address, &index) : nullptr;
+  if (slot == nullptr) slot = file_.Slot(address, &page, &index);
   // A walk passes each record once; coming back means an index or a chain loops.
   if (slot == nullptr || !marks_->PassSlot(page, index)) {
     return MissedRecord(address, page, from, slot != nullptr);
@@ -146,7 +148,8 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   } else if (!stack_.empty() && stack_.back().next < stack_.back().count) {
     next = ReadSwapped32(Entry(stack_.back(), stack_.back().next) + def_.length);
   }
-  if (next != kNoPointer) {
+  // A record beside this one is in the processor's cache already, or on its way.
+  if (next != kNoPointer && (next ^ address) >= facts_.pageSize) {
     const std::uint32_t nextPage = file_.Prefetch(next);
     if (nextPage != BtrieveFile::kNoPage) marks_->Prefetch(nextPage);
   }

@@ -56,6 +56,8 @@ struct DamageLog {
 // (no bus traffic) and yields, so a holder that reads from the disk meanwhile costs it little.
 class SpinLock {
  public:
+  // The names std::lock_guard calls.
+  // NOLINTBEGIN(readability-identifier-naming)
   void lock() {
     while (locked_.exchange(true, std::memory_order_acquire)) {
       while (locked_.load(std::memory_order_relaxed))
@@ -63,6 +65,7 @@ class SpinLock {
     }
   }
   void unlock() { locked_.store(false, std::memory_order_release); }
+  // NOLINTEND(readability-identifier-naming)
 
  private:
   std::atomic<bool> locked_{false};

@@ -54,8 +54,8 @@ std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
     char text[16];
     std::snprintf(text, sizeof text, "V%011d", (i * 7919) % (count / 8));
     record.replace(0, 12, text);
-    for (int b = 0; b < 4; ++b)
-      record[static_cast<std::size_t>(20 + b)] = static_cast<char>((i >> (8 * b)) & 0xFF);
+    for (std::size_t b = 0; b < 4; ++b)
+      record[20 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
     if (layout.variable) record += std::string(static_cast<std::size_t>(i % 300), 'a' + i % 26);
     records.push_back(record);
   }

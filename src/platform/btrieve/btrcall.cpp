@@ -1,11 +1,13 @@
 #include "platform/btrieve/btrcall.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,6 +51,26 @@ struct DamageLog {
   }
 };
 
+// The engine's one lock. A call holds it for about one record's copy: taking a system mutex
+// costs a record read a fifth of its time, a spin almost nothing. A waiter spins on reads
+// (no bus traffic) and yields, so a holder that reads from the disk meanwhile costs it little.
+class SpinLock {
+ public:
+  // The names std::lock_guard calls.
+  // NOLINTBEGIN(readability-identifier-naming)
+  void lock() {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      while (locked_.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    }
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+  // NOLINTEND(readability-identifier-naming)
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
 struct OpenFile {
   std::uint32_t check = 0;
   std::unique_ptr<BtrieveFile> file;
@@ -72,7 +94,7 @@ class Engine {
       case kOpOpen:
         return Open(block, key, keyLength, keyNumber);
       case kOpStop: {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<SpinLock> lock(mutex_);
         files_.clear();
         last_ = nullptr;
         return kStatusOk;
@@ -87,7 +109,7 @@ class Engine {
         return kStatusInvalidOperation;
     }
     if (block == nullptr) return kStatusPositionBlockLength;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr) return kStatusFileNotOpen;
     if (data == nullptr || dataLength == nullptr) return kStatusDataBufferLength;
@@ -101,7 +123,7 @@ class Engine {
 
   bool DamageOf(const std::uint8_t* block, DamageFacts* facts) {
     if (block == nullptr) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr) return false;
     *facts = open->damage.facts;
@@ -112,7 +134,7 @@ class Engine {
   // What the salvage of the file open in `block` found; false when it was not opened so.
   bool CountsOf(const std::uint8_t* block, SalvageCounts* counts) {
     if (block == nullptr) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* open = Find(block);
     if (open == nullptr || !open->salvaged) return false;
     *counts = open->salvaged->Counts();
@@ -133,8 +155,8 @@ class Engine {
     return last_->check == ReadU32(block + 8) ? last_ : nullptr;
   }
 
-  std::int16_t Open(std::uint8_t* block, const std::uint8_t* key, std::int16_t keyLength,
-                    std::int16_t mode) {
+  [[gnu::noinline]] std::int16_t Open(std::uint8_t* block, const std::uint8_t* key,
+                                      std::int16_t keyLength, std::int16_t mode) {
     if (block == nullptr) return kStatusPositionBlockLength;
     if (key == nullptr || keyLength <= 0) return kStatusInvalidFileName;
     // The path is the key buffer's text, without the blanks and NULs that pad it.
@@ -150,7 +172,7 @@ class Engine {
     std::unique_ptr<SalvagedFile> salvaged;
     if (mode == kOpenSalvage) salvaged = std::make_unique<SalvagedFile>(*opened.file);
 
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     OpenFile* existing = Find(block);
     if (existing != nullptr) {
       // What reads the old file goes before it.
@@ -176,7 +198,8 @@ class Engine {
     return kStatusOk;
   }
 
-  static std::int16_t Stat(OpenFile& open, std::uint8_t* data, std::int16_t* dataLength) {
+  [[gnu::noinline]] static std::int16_t Stat(OpenFile& open, std::uint8_t* data,
+                                             std::int16_t* dataLength) {
     std::vector<std::uint8_t> stat = BuildStatBlock(open.file->Facts());
     if (open.salvaged) {
       // Below 4 GiB of slots: the count fits its four bytes.
@@ -199,8 +222,8 @@ class Engine {
     return room >= kStatFileSpecSize ? kStatusOk : kStatusDataBufferLength;
   }
 
-  static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
-                                  std::int16_t* dataLength) {
+  [[gnu::noinline]] static std::int16_t GetPosition(const OpenFile& open, std::uint8_t* data,
+                                                    std::int16_t* dataLength) {
     std::uint32_t address = 0;
     if (open.salvageCursor && open.salvageCursor->OnRecord()) {
       address = open.salvaged->AddressAt(open.salvageCursor->Place());
@@ -233,7 +256,7 @@ class Engine {
       if (open.salvageCursor) {
         if (keyNumber != 0) return kStatusKeyNumberChanged;
         status = open.salvageCursor->Next();
-        return status == kStatusOk ? Deliver(open, def, data, dataLength, key) : status;
+        return status == kStatusOk ? Deliver(open, def, data, dataLength, key, note) : status;
       }
       if (!open.cursor) return kStatusInvalidPositioning;
       if (open.cursor->Key() != keyNumber) return kStatusKeyNumberChanged;
@@ -248,7 +271,7 @@ class Engine {
         std::vector<std::uint8_t> wanted(key, key + def.length);
         status = open.salvageCursor->SeekGreaterOrEqual(wanted.data());
       }
-      return status == kStatusOk ? Deliver(open, def, data, dataLength, key) : status;
+      return status == kStatusOk ? Deliver(open, def, data, dataLength, key, note) : status;
     } else {
       if (operation == kOpGetGreaterOrEqual && !CanCollate(def)) return kStatusInvalidKeyType;
       open.salvageCursor.reset();
@@ -281,20 +304,26 @@ class Engine {
   }
 
   // The salvaged record the salvage cursor stands on, into the buffers as Get leaves them.
+  // Answers 2 with where and why in `note` when the file no longer holds the record.
   static std::int16_t Deliver(OpenFile& open, const KeyDef& def, std::uint8_t* data,
-                              std::int16_t* dataLength, std::uint8_t* key) {
+                              std::int16_t* dataLength, std::uint8_t* key, DamageNote* note) {
     const FileFacts& facts = open.file->Facts();
     const std::size_t place = open.salvageCursor->Place();
+    auto gone = [&] {
+      note->page = open.salvaged->AddressAt(place) / facts.pageSize;
+      note->reason = "page " + std::to_string(note->page) +
+                     ": a record the salvage found is gone: the file changed after it was opened";
+      return kStatusIoError;
+    };
     const std::uint8_t* slot = open.salvaged->SlotAt(place);
-    const std::uint8_t* record = slot + facts.slotPrefix;
-    std::size_t size = facts.recordLength;
-    if (facts.variableLength) {
-      open.salvaged->ReadRecord(place, &open.record);
-      record = open.record.data();
-      size = open.record.size();
-    }
+    if (slot == nullptr) return gone();
+    // The key first: reading a variable part reads other pages, after which `slot` is stale.
     CopyKeyValue(facts, def, slot, key);
-    return CopyOut(record, size, data, dataLength);
+    if (!facts.variableLength) {
+      return CopyOut(slot + facts.slotPrefix, facts.recordLength, data, dataLength);
+    }
+    if (!open.salvaged->ReadRecord(place, &open.record)) return gone();
+    return CopyOut(open.record.data(), open.record.size(), data, dataLength);
   }
 
   // As much of the record as the data buffer holds; 22 when that is not all of it.
@@ -307,7 +336,7 @@ class Engine {
     return written == size ? kStatusOk : kStatusDataBufferLength;
   }
 
-  std::mutex mutex_;
+  SpinLock mutex_;
   std::unordered_map<std::uint32_t, OpenFile> files_;
   std::uint32_t nextHandle_ = 1;
   std::uint32_t lastHandle_ = 0;

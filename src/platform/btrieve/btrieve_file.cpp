@@ -86,7 +86,7 @@ BtrieveFile::OpenResult Failure(const util::Status& failure) {
 
 }  // namespace
 
-BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
+BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path, std::size_t residentLimit) {
   std::string resolved;
   std::int16_t status = ResolvePath(path, &resolved);
   if (status != kStatusOk) return Failure(status, "cannot find \"" + path + "\"");
@@ -118,10 +118,9 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
   std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return FromBytes({});
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
-  util::Result<FileBytes> bytes = FileBytes::Open(std::move(fd), size);
+  util::Result<FileBytes> bytes = FileBytes::Open(std::move(fd), size, residentLimit);
   if (!bytes.ok()) return Failure(bytes.status());
   file->bytes_ = std::move(bytes).value();
-  file->data_ = file->bytes_.data();
   file->size_ = file->bytes_.size();
   return Parsed(std::move(file));
 }
@@ -129,13 +128,14 @@ BtrieveFile::OpenResult BtrieveFile::Open(const std::string& path) {
 BtrieveFile::OpenResult BtrieveFile::FromBytes(std::vector<std::uint8_t> bytes) {
   std::unique_ptr<BtrieveFile> file(new BtrieveFile());
   file->bytes_ = FileBytes::Of(std::move(bytes));
-  file->data_ = file->bytes_.data();
   file->size_ = file->bytes_.size();
   return Parsed(std::move(file));
 }
 
 BtrieveFile::OpenResult BtrieveFile::Parsed(std::unique_ptr<BtrieveFile> file) {
-  if (util::Status status = file->Parse(); !status.ok()) return Failure(status);
+  util::Status status = file->Parse();
+  file->control_ = {};
+  if (!status.ok()) return Failure(status);
   OpenResult result;
   result.file = std::move(file);
   return result;
@@ -151,10 +151,11 @@ util::Status BtrieveFile::Parse() {
         "the file is " + Num(size_) + " bytes long, shorter than the smallest page (512)");
   }
   // Both control records of a 6.x file, whatever its page size.
-  if (!bytes_.Load(0, std::min<std::size_t>(size_, 2 * kMaxPageSize))) {
+  control_.resize(std::min<std::size_t>(size_, 2 * kMaxPageSize));
+  if (!bytes_.Read(0, control_.size(), control_.data())) {
     return util::Status::Error(kStatusIoError, bytes_.LoadFailure());
   }
-  const std::uint8_t* fcr = data_;
+  const std::uint8_t* fcr = control_.data();
   std::uint16_t pageSize = ReadU16(fcr + kFcrPageSize);
   bool v5 = ReadU32(fcr + kFcrSignature) == 0;
   bool v6 = IsV6ControlRecord(fcr);
@@ -178,11 +179,13 @@ util::Status BtrieveFile::Parse() {
   }
   facts_.pageSize = pageSize;
   facts_.physicalPageCount = static_cast<std::uint32_t>(size_ / pageSize);
+  bytes_.SetPageSize(pageSize);
+  bytes_.SetEvictHook(&BtrieveFile::Evicted, this);
   return v5 ? ParseV5() : ParseV6();
 }
 
 util::Status BtrieveFile::ParseV5() {
-  const std::uint8_t* fcr = data_;
+  const std::uint8_t* fcr = control_.data();
   facts_.version = FormatVersion::kV5;
   facts_.versionWord = ReadU16(fcr + kFcrVersionV5);
   unsigned major = facts_.versionWord >> 8;
@@ -225,8 +228,8 @@ util::Status BtrieveFile::ParseV6() {
             " bytes; a 6.x file needs at least 4 (two control records, one allocation table)");
   }
   // Two copies of the control record; the one written last carries the larger counter.
-  const std::uint8_t* fcr = data_;
-  const std::uint8_t* second = data_ + ps;
+  const std::uint8_t* fcr = control_.data();
+  const std::uint8_t* second = fcr + ps;
   if (IsV6ControlRecord(second) &&
       ReadU32(second + kFcrUsageCount) > ReadU32(fcr + kFcrUsageCount)) {
     if (ReadU16(second + kFcrPageSize) != ps) {
@@ -294,13 +297,17 @@ util::Status BtrieveFile::ParseV6() {
   physicalOfLogical_.assign(described, kNoPointer);
   typeOfLogical_.assign(described, 0);
   for (std::uint32_t group = 0; std::uint64_t{group} * perTable + 1 < described; ++group) {
-    std::uint64_t first = kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize);
-    if (!bytes_.Load(first * ps, 2 * std::size_t{ps})) {
+    const auto first = static_cast<std::uint32_t>(
+        kPatFirstPair + static_cast<std::uint64_t>(group) * (ps / kPatEntrySize));
+    // Both copies at once: the first is held while the second is read.
+    const std::uint8_t* a = PhysicalPage(first);
+    if (a != nullptr) bytes_.Pin(first);
+    const std::uint8_t* b = a != nullptr ? PhysicalPage(first + 1) : nullptr;
+    if (a != nullptr) bytes_.Unpin(first);
+    if (b == nullptr) {
       return util::Status::Error(
           kStatusIoError, "page allocation table " + Num(group) + ": " + bytes_.LoadFailure());
     }
-    const std::uint8_t* a = data_ + first * ps;
-    const std::uint8_t* b = a + ps;
     bool aOk = IsPatPage(a);
     bool bOk = IsPatPage(b);
     if (!aOk && !bOk) {
@@ -644,9 +651,25 @@ const std::vector<std::uint32_t>& BtrieveFile::DamagedPageList() const {
 }
 
 const std::uint8_t* BtrieveFile::PhysicalPage(std::uint32_t physical) const {
-  const std::size_t ps = facts_.pageSize;
-  if (physical >= facts_.physicalPageCount || !bytes_.Load(physical * ps, ps)) return nullptr;
-  return data_ + physical * ps;
+  if (physical >= facts_.physicalPageCount) return nullptr;
+  return bytes_.Page(physical);
+}
+
+void BtrieveFile::Evicted(void* self, std::size_t firstPage, const std::uint8_t* bytes,
+                          std::size_t pages) {
+  auto* file = static_cast<BtrieveFile*>(self);
+  const std::uint32_t ps = file->facts_.pageSize;
+  const bool v6 = file->facts_.version == FormatVersion::kV6;
+  for (std::size_t i = 0; i < pages; ++i) {
+    // A checked data page names itself: the page its bytes name is the only one that can be
+    // marked as a data page on their strength.
+    const std::uint32_t page = file->PageNumberOf(ReadSwapped32(bytes + i * ps + kPageReference));
+    const std::size_t physical = firstPage + i;
+    if (page >= file->isDataPage_.size() || file->isDataPage_[page] != kPageData) continue;
+    if (v6 && file->physicalOfLogical_[page] != physical) continue;
+    if (!v6 && page != physical) continue;
+    file->isDataPage_[page] = kPageUnknown;
+  }
 }
 
 void BtrieveFile::CountDamagedPage(std::uint32_t page) const {
@@ -747,9 +770,7 @@ const std::uint8_t* BtrieveFile::DataPage(std::uint32_t page) const {
   const std::uint8_t kind =
       isDataPage_[page] == kPageUnknown ? ClassifyPage(page) : isDataPage_[page];
   if (kind != kPageData) return nullptr;
-  const std::uint32_t physical =
-      facts_.version == FormatVersion::kV6 ? physicalOfLogical_[page] : page;
-  return data_ + std::size_t{physical} * facts_.pageSize;
+  return bytes_.Page(PhysicalOf(page));
 }
 
 const std::uint8_t* BtrieveFile::Slot(std::uint32_t address) const {
@@ -771,8 +792,7 @@ std::int16_t BtrieveFile::ReadRecord(const std::uint8_t* slot, std::vector<std::
   std::uint32_t fragment = 0;
   // The page holding the pointer followed: the record's own page (every checked page carries
   // its own number or reference first), then each variable page the chain leaves.
-  const std::size_t physical = static_cast<std::size_t>(slot - data_) / ps;
-  std::uint32_t holder = PageNumberOf(ReadSwapped32(data_ + physical * ps + kPageReference));
+  std::uint32_t holder = PageNumberOf(ReadSwapped32(bytes_.PageStartOf(slot) + kPageReference));
   auto damage = [&](std::uint32_t at, std::string why) {
     if (note != nullptr) {
       note->page = at;

@@ -1,7 +1,9 @@
 #pragma once
 
 // One Btrieve data file, never written. Open reads its header (and, 6.x, its page allocation
-// table); pages are read when first needed and kept while the file is open. It answers the
+// table); pages are read when needed and kept within a bound while the file is open (a page
+// pointer answered here stays valid until the next call that may read, or while the page is
+// pinned). It answers the
 // file's facts (record and page sizes, keys, collating sequences) and turns the file's own
 // page references and record addresses into bytes, checking each against the file so that
 // a damaged file yields a status instead of a wild read. Not for concurrent use.
@@ -83,9 +85,11 @@ class BtrieveFile {
     std::unique_ptr<BtrieveFile> file;
   };
 
-  // Opens the file at `path` read-only and reads its header. A page read once stays as it
-  // was read; a page the file no longer holds when it is first needed reads as lost.
-  static OpenResult Open(const std::string& path);
+  // Opens the file at `path` read-only and reads its header. A page is read as the file is
+  // when it is read; a page the file no longer holds then reads as lost. Its pages take at
+  // most `residentLimit` bytes of memory.
+  static OpenResult Open(const std::string& path,
+                         std::size_t residentLimit = FileBytes::kResidentLimit);
   // Parses bytes already in memory (tests and the fuzz target).
   static OpenResult FromBytes(std::vector<std::uint8_t> bytes);
 
@@ -101,9 +105,29 @@ class BtrieveFile {
   const std::uint8_t* Slot(std::uint32_t address) const;
   const std::uint8_t* Slot(std::uint32_t address, std::uint32_t* page, std::uint32_t* index) const;
 
+  // The slot at `address` when it lies on the page of `current`, the slot at `currentAddress`
+  // that Slot answered (still pinned); nullptr when it lies elsewhere or names no slot in use
+  // (Slot then tells). A walk in file order finds most records beside the last one.
+  const std::uint8_t* SlotBeside(const std::uint8_t* current, std::uint32_t currentAddress,
+                                 std::uint32_t address, std::uint32_t* index) const;
+
+  // Asks the processor for the record slot at `address` ahead of its use, when its page is a
+  // checked data page in memory; reads nothing. Answers the page, or kNoPage when it fetched
+  // nothing. A walk that lands all over the file then waits for memory once per record less.
+  static constexpr std::uint32_t kNoPage = 0xFFFFFFFFu;
+  std::uint32_t Prefetch(std::uint32_t address) const;
+
   // The page number a reference names: 5.x references are page numbers, 6.x ones carry a type
   // in the top byte.
   std::uint32_t PageNumberOf(std::uint32_t reference) const;
+
+  // Keeps page `page` (a number a reference names) where IndexPage, Slot or DataPage answered
+  // it until as many UnpinPage calls; whoever keeps such a pointer past another read pins it.
+  // REQUIRES: one of those answered the page's bytes since the last call that may read.
+  void PinPage(std::uint32_t page) const { bytes_.Pin(PhysicalOf(page)); }
+  void UnpinPage(std::uint32_t page) const { bytes_.Unpin(PhysicalOf(page)); }
+  // The memory the file's pages take now, in bytes.
+  std::size_t MemoryHeld() const { return bytes_.MemoryHeld(); }
 
   // Appends the record in `slot` (fixed part, then any variable part) to `out`.
   // Answers 0, or 2 when the variable part is damaged, saying where and why in `note`.
@@ -189,19 +213,27 @@ class BtrieveFile {
   void CountDamagedPage(std::uint32_t page) const;
   // The bytes of physical page `physical`, or nullptr when the file cannot give them.
   const std::uint8_t* PhysicalPage(std::uint32_t physical) const;
+  std::uint32_t PhysicalOf(std::uint32_t page) const {
+    return facts_.version == FormatVersion::kV6 ? physicalOfLogical_[page] : page;
+  }
+  // A buffer is about to hold other pages: its data pages must be checked again when next read.
+  static void Evicted(void* self, std::size_t firstPage, const std::uint8_t* bytes,
+                      std::size_t pages);
   // Names the file cut short when it holds fewer than `needed` pages (or ends inside a page).
   void CheckLength(std::uint64_t needed);
 
   // The file's bytes: read from the file as needed (Open), or handed over (FromBytes).
   FileBytes bytes_;
-  const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  // The control records (both copies of a 6.x file), while the open parses them.
+  std::vector<std::uint8_t> control_;
   FileFacts facts_;
   std::vector<std::uint32_t> physicalOfLogical_;  // v6: PAT, index = logical page
   std::vector<std::uint8_t> typeOfLogical_;       // v6: page type from the PAT
   std::vector<std::uint32_t> acsPages_;           // page of each entry of facts_.acs
   // Per page a reference may name: kPageUnknown until the page is read, then kPageData when
-  // it is a checked data page (its bytes are then loaded) or kPageOther. Looked up for every
+  // it is a checked data page (its bytes are then in memory: a buffer that goes to other
+  // pages makes its data pages unknown again) or kPageOther. Looked up for every
   // record, it spares a read of the page header far from the record.
   static constexpr std::uint8_t kPageUnknown = 0;
   static constexpr std::uint8_t kPageData = 1;
@@ -234,10 +266,37 @@ inline const std::uint8_t* BtrieveFile::Slot(std::uint32_t address, std::uint32_
   if (kind != kPageData) return nullptr;
   *index = slotNumber - 1u;
   const bool v6 = facts_.version == FormatVersion::kV6;
-  const std::uint32_t physical = v6 ? physicalOfLogical_[pageNumber] : pageNumber;
-  const std::uint8_t* slot = data_ + std::size_t{physical} * ps + offset;
+  const std::uint8_t* bytes = bytes_.Page(v6 ? physicalOfLogical_[pageNumber] : pageNumber);
+  if (bytes == nullptr) return nullptr;
+  const std::uint8_t* slot = bytes + offset;
   if (v6 && slot[0] == 0 && slot[1] == 0) return nullptr;  // a free slot: no usage count
   return slot;
+}
+
+inline const std::uint8_t* BtrieveFile::SlotBeside(const std::uint8_t* current,
+                                                   std::uint32_t currentAddress,
+                                                   std::uint32_t address,
+                                                   std::uint32_t* index) const {
+  if (pageShift_ == 0 || (address >> pageShift_) != (currentAddress >> pageShift_)) return nullptr;
+  const std::uint32_t mask = facts_.pageSize - 1u;
+  const std::uint16_t slotNumber = slotAt_[address & mask];
+  if (slotNumber == 0) return nullptr;
+  const std::uint8_t* slot = current - (currentAddress & mask) + (address & mask);
+  if (facts_.version == FormatVersion::kV6 && slot[0] == 0 && slot[1] == 0) return nullptr;
+  *index = slotNumber - 1u;
+  return slot;
+}
+
+inline std::uint32_t BtrieveFile::Prefetch(std::uint32_t address) const {
+  if (pageShift_ == 0) return kNoPage;
+  const std::uint32_t page = address >> pageShift_;
+  if (page >= isDataPage_.size() || isDataPage_[page] != kPageData) return kNoPage;
+  const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
+  if (bytes == nullptr) return kNoPage;
+  const std::uint8_t* slot = bytes + (address & (facts_.pageSize - 1u));
+  __builtin_prefetch(slot);
+  __builtin_prefetch(slot + facts_.physicalRecordLength - 1);
+  return page;
 }
 
 }  // namespace wl::btrieve

@@ -35,12 +35,35 @@ Cursor::Cursor(const BtrieveFile& file, int key, WalkMarks* marks)
       def_(file.Facts().keys[static_cast<std::size_t>(key)]),
       key_(key),
       ownMarks_(marks == nullptr ? std::make_unique<WalkMarks>() : nullptr),
-      marks_(marks == nullptr ? ownMarks_.get() : marks) {}
+      marks_(marks == nullptr ? ownMarks_.get() : marks) {
+  std::size_t end = def_.segments.empty() ? 0 : def_.segments[0].position;
+  bool adjacent = true;
+  for (const SegmentDef& segment : def_.segments) {
+    adjacent = adjacent && segment.position == end;
+    end = segment.position + std::size_t{segment.length};
+  }
+  if (adjacent && !def_.segments.empty()) keyStart_ = def_.segments[0].position;
+}
+
+Cursor::~Cursor() {
+  Reset();
+}
+
+void Cursor::PopFrame() {
+  file_.UnpinPage(stack_.back().number);
+  stack_.pop_back();
+}
+
+void Cursor::LeaveSlot() {
+  if (slot_ != nullptr) file_.UnpinPage(slotPage_);
+  slot_ = nullptr;
+}
 
 void Cursor::Reset() {
-  stack_.clear();
+  while (!stack_.empty())
+    PopFrame();
   state_ = State::kUnpositioned;
-  slot_ = nullptr;
+  LeaveSlot();
 }
 
 void Cursor::Begin() {
@@ -92,22 +115,44 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
                                " entries, more than the page holds");
   }
   *frame = Frame{page, number, count, 0};
+  file_.PinPage(number);
   return kStatusOk;
 }
 
 // Inlined into its callers: a walk lands once per record.
 [[gnu::always_inline]] inline std::int16_t Cursor::Land(std::uint32_t address, std::uint32_t from) {
-  std::uint32_t page = 0;
+  std::uint32_t page = slotPage_;
   std::uint32_t index = 0;
-  const std::uint8_t* slot = file_.Slot(address, &page, &index);
+  const std::uint8_t* slot =
+      slot_ != nullptr ? file_.SlotBeside(slot_, address_, address, &index) : nullptr;
+  if (slot == nullptr) slot = file_.Slot(address, &page, &index);
   // A walk passes each record once; coming back means an index or a chain loops.
   if (slot == nullptr || !marks_->PassSlot(page, index)) {
     return MissedRecord(address, page, from, slot != nullptr);
+  }
+  // Records follow one another on a page: the pin moves only with the page.
+  if (slot_ == nullptr || page != slotPage_) {
+    file_.PinPage(page);
+    LeaveSlot();
   }
   slot_ = slot;
   slotPage_ = page;
   address_ = address;
   state_ = State::kOnRecord;
+  // The record after this one is known already: its chain's next, or the next entry's first
+  // in the same leaf. Where records lie all over the file, fetching it while the caller
+  // copies this one saves most of a wait for memory.
+  std::uint32_t next = kNoPointer;
+  if (def_.linkedDuplicates && address != chainLast_) {
+    next = ReadSwapped32(slot + def_.dupOffset + kSecondAddress);
+  } else if (!stack_.empty() && stack_.back().next < stack_.back().count) {
+    next = ReadSwapped32(Entry(stack_.back(), stack_.back().next) + def_.length);
+  }
+  // A record beside this one is in the processor's cache already, or on its way.
+  if (next != kNoPointer && (next ^ address) >= facts_.pageSize) {
+    const std::uint32_t nextPage = file_.Prefetch(next);
+    if (nextPage != BtrieveFile::kNoPage) marks_->Prefetch(nextPage);
+  }
   return kStatusOk;
 }
 
@@ -142,7 +187,7 @@ std::int16_t Cursor::AdvanceEntry() {
   while (!stack_.empty()) {
     Frame& top = stack_.back();
     if (top.next >= top.count) {
-      stack_.pop_back();
+      PopFrame();
       continue;
     }
     std::uint32_t entryNumber = top.next++;
@@ -156,7 +201,7 @@ std::int16_t Cursor::AdvanceEntry() {
     return Land(first, from);
   }
   state_ = State::kPastEnd;
-  slot_ = nullptr;
+  LeaveSlot();
   return kStatusEndOfFile;
 }
 
@@ -224,6 +269,10 @@ std::int16_t Cursor::Next() {
 
 void Cursor::CopyKeyValue(std::uint8_t* out) const {
   const std::uint8_t* record = slot_ + facts_.slotPrefix;
+  if (keyStart_ >= 0) {
+    std::memcpy(out, record + keyStart_, def_.length);
+    return;
+  }
   for (const SegmentDef& segment : def_.segments) {
     std::memcpy(out, record + segment.position, segment.length);
     out += segment.length;

@@ -23,6 +23,9 @@ class Cursor {
   // outlives the cursor and serves no other cursor at the same time (the owner of several
   // cursors used one after the other keeps one set of marks); otherwise the cursor has its own.
   Cursor(const BtrieveFile& file, int key, WalkMarks* marks = nullptr);
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  ~Cursor();
 
   // Each answers 0 with a current record, 9 when there is none, 2 for a damaged file.
   std::int16_t First();
@@ -31,7 +34,8 @@ class Cursor {
   std::int16_t Next();
 
   int Key() const { return key_; }
-  // The physical slot of the current record. REQUIRES: the last call answered 0.
+  // The physical slot of the current record; it stays in memory while the cursor stands on
+  // it. REQUIRES: the last call answered 0.
   const std::uint8_t* Slot() const { return slot_; }
   // True while the cursor stands on a record (the last call answered 0).
   bool OnRecord() const { return state_ == State::kOnRecord; }
@@ -69,6 +73,10 @@ class Cursor {
   // The page the stack's top stands on; the control record (0), which names the root, when
   // the stack is empty.
   std::uint32_t CurrentPage() const;
+  // The index pages on the stack and the current record's page are pinned in the file's
+  // memory; these let go of them.
+  void PopFrame();
+  void LeaveSlot();
   void Reset();
   // Starts a walk: the marks forget what earlier walks met.
   void Begin();
@@ -79,6 +87,9 @@ class Cursor {
   const FileFacts& facts_;
   const KeyDef& def_;
   int key_;
+  // Where the key's value lies in the record when its segments follow one another there (a
+  // single copy per record), else -1.
+  int keyStart_ = -1;
   std::vector<Frame> stack_;
   State state_ = State::kUnpositioned;
   const std::uint8_t* slot_ = nullptr;

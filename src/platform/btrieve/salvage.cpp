@@ -33,6 +33,10 @@ bool ZeroFrom(const std::uint8_t* slot, std::size_t from, std::size_t length) {
 
 void CopyKeyValue(const FileFacts& facts, const KeyDef& key, const std::uint8_t* slot,
                   std::uint8_t* out) {
+  if (slot == nullptr) {
+    std::fill_n(out, key.length, std::uint8_t{0});
+    return;
+  }
   const std::uint8_t* record = slot + facts.slotPrefix;
   for (const SegmentDef& segment : key.segments) {
     std::memcpy(out, record + segment.position, segment.length);
@@ -112,24 +116,29 @@ void SalvagedFile::Scan() {
         ++counts_.freeSlotsSkipped;
         continue;
       }
-      records_.push_back({slot, address});
+      records_.push_back(address);
     }
   }
   // A 5.x chain that says nothing was deleted, or breaks off, while the header counts fewer
   // records than are left: deleted slots may keep a second word after the pointer.
   if (!v6 && (facts.freeSlotHead == kNoPointer || counts_.freeChainBroken) &&
       records_.size() > facts.recordCount) {
-    std::erase_if(records_, [&](const Record& record) {
-      const bool zero = ZeroFrom(record.slot, kFreeSlotZeroFrom, physlen);
+    std::erase_if(records_, [&](std::uint32_t address) {
+      // A slot gone since the scan (the file changed) is no record either.
+      const std::uint8_t* slot = file_.Slot(address);
+      const bool zero = slot == nullptr || ZeroFrom(slot, kFreeSlotZeroFrom, physlen);
       counts_.freeSlotsSkipped += zero ? 1 : 0;
       return zero;
     });
   }
   if (facts.variableLength) {
     std::vector<std::uint8_t> scratch;
-    for (const Record& record : records_) {
+    for (const std::uint32_t address : records_) {
       scratch.clear();
-      if (file_.ReadRecord(record.slot, &scratch) != kStatusOk) ++counts_.damagedRecords;
+      const std::uint8_t* slot = file_.Slot(address);
+      if (slot == nullptr || file_.ReadRecord(slot, &scratch) != kStatusOk) {
+        ++counts_.damagedRecords;
+      }
     }
   }
   counts_.salvagedRecords = records_.size();
@@ -155,7 +164,7 @@ void SalvagedFile::OrderByKeyZero() {
   std::vector<std::uint8_t> value(length);
   std::uint32_t groups = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    CopyKeyValue(facts, key, records_[i].slot, value.data());
+    CopyKeyValue(facts, key, file_.Slot(records_[i]), value.data());
     std::size_t at = std::hash<std::string_view>{}(
                          std::string_view(reinterpret_cast<const char*>(value.data()), length)) &
                      (tableSize - 1);
@@ -198,7 +207,7 @@ void SalvagedFile::OrderByKeyZero() {
     ++start[rank[groupOf[i]] + 1];
   for (std::size_t r = 0; r < ranks; ++r)
     start[r + 1] += start[r];
-  std::vector<Record> sorted(n);
+  std::vector<std::uint32_t> sorted(n);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   for (std::size_t i = 0; i < n; ++i)
     sorted[next[rank[groupOf[i]]]++] = records_[i];
@@ -217,14 +226,15 @@ void SalvagedFile::FollowChain(std::size_t first, std::size_t last) {
   auto placeOf = [&](std::uint32_t address) {
     auto begin = records_.begin() + static_cast<std::ptrdiff_t>(first);
     auto end = records_.begin() + static_cast<std::ptrdiff_t>(last);
-    auto it = std::lower_bound(begin, end, address,
-                               [](const Record& r, std::uint32_t a) { return r.address < a; });
-    return it != end && it->address == address ? static_cast<std::size_t>(it - begin) : count;
+    auto it = std::lower_bound(begin, end, address);
+    return it != end && *it == address ? static_cast<std::size_t>(it - begin) : count;
   };
   // Exactly one record begins the chain.
   std::size_t head = count;
   for (std::size_t i = 0; i < count; ++i) {
-    if (ReadSwapped32(records_[first + i].slot + pair) != kNoPointer) continue;
+    const std::uint8_t* slot = file_.Slot(records_[first + i]);
+    if (slot == nullptr) return;
+    if (ReadSwapped32(slot + pair) != kNoPointer) continue;
     if (head != count) return;
     head = i;
   }
@@ -232,29 +242,33 @@ void SalvagedFile::FollowChain(std::size_t first, std::size_t last) {
   // Each step must land on an unvisited record of the group that points back to the last one,
   // and the chain must end after the last of them.
   std::vector<std::uint8_t> seen(count, 0);
-  std::vector<Record> chain;
+  std::vector<std::uint32_t> chain;
   chain.reserve(count);
   std::uint32_t previous = kNoPointer;
   for (std::size_t at = head;;) {
-    const Record& record = records_[first + at];
-    if (seen[at] || ReadSwapped32(record.slot + pair) != previous) return;
+    const std::uint32_t address = records_[first + at];
+    const std::uint8_t* slot = file_.Slot(address);
+    if (seen[at] || slot == nullptr || ReadSwapped32(slot + pair) != previous) return;
     seen[at] = 1;
-    chain.push_back(record);
-    const std::uint32_t next = ReadSwapped32(record.slot + pair + kNextAddress);
+    chain.push_back(address);
+    const std::uint32_t next = ReadSwapped32(slot + pair + kNextAddress);
     if (next == kNoPointer) break;
     at = placeOf(next);
     if (at == count) return;
-    previous = record.address;
+    previous = address;
   }
   if (chain.size() != count) return;
   std::copy(chain.begin(), chain.end(), records_.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-void SalvagedFile::ReadRecord(std::size_t place, std::vector<std::uint8_t>* out) const {
+bool SalvagedFile::ReadRecord(std::size_t place, std::vector<std::uint8_t>* out) const {
   out->clear();
-  if (file_.ReadRecord(records_[place].slot, out) != kStatusOk) {
+  const std::uint8_t* slot = SlotAt(place);
+  if (slot == nullptr) return false;
+  if (file_.ReadRecord(slot, out) != kStatusOk) {
     out->resize(file_.Facts().recordLength);  // the fixed part is whole; the rest is not read
   }
+  return true;
 }
 
 std::size_t SalvagedFile::LowerBound(const std::uint8_t* keyValue) const {
@@ -265,7 +279,7 @@ std::size_t SalvagedFile::LowerBound(const std::uint8_t* keyValue) const {
   std::size_t high = records_.size();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    CopyKeyValue(facts, key, records_[middle].slot, value.data());
+    CopyKeyValue(facts, key, SlotAt(middle), value.data());
     if (CompareKeys(key, facts, value.data(), keyValue) < 0) {
       low = middle + 1;
     } else {

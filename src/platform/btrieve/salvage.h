@@ -30,23 +30,22 @@ class SalvagedFile {
   std::size_t Size() const { return records_.size(); }
 
   // The physical slot and the address of the record at `place` (0 to Size() - 1) of the order.
-  const std::uint8_t* SlotAt(std::size_t place) const { return records_[place].slot; }
-  std::uint32_t AddressAt(std::size_t place) const { return records_[place].address; }
+  // The slot is read from the file again (the file keeps a bounded part of its pages in
+  // memory); nullptr when the file no longer holds it (it changed since the salvage). It stays
+  // valid until the next call that reads the file.
+  const std::uint8_t* SlotAt(std::size_t place) const { return file_.Slot(records_[place]); }
+  std::uint32_t AddressAt(std::size_t place) const { return records_[place]; }
 
   // Sets `out` to the record at `place`: the fixed part, then its variable part where that is
-  // sound (the record was counted as damaged otherwise).
-  void ReadRecord(std::size_t place, std::vector<std::uint8_t>* out) const;
+  // sound (the record was counted as damaged otherwise). False, with `out` empty, when the
+  // file no longer holds the record.
+  bool ReadRecord(std::size_t place, std::vector<std::uint8_t>* out) const;
 
   // The first place whose key-0 value sorts at or after `keyValue` (the key's segments back
   // to back), or Size() when there is none. REQUIRES: the file has a key 0.
   std::size_t LowerBound(const std::uint8_t* keyValue) const;
 
  private:
-  struct Record {
-    const std::uint8_t* slot;
-    std::uint32_t address;
-  };
-
   void Scan();
   // 5.x: the slots of the free-slot chain, sorted; sets counts_.freeChainBroken.
   std::vector<std::uint32_t> FreeChain();
@@ -57,7 +56,8 @@ class SalvagedFile {
 
   const BtrieveFile& file_;
   SalvageCounts counts_;
-  std::vector<Record> records_;
+  // The records' addresses in key-0 order: pages are not kept in memory for them.
+  std::vector<std::uint32_t> records_;
 };
 
 // A position in a SalvagedFile's order, answering like a Cursor on key 0.

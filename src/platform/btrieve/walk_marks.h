@@ -33,6 +33,11 @@ class WalkMarks {
     return true;
   }
 
+  // Asks the processor for a page's slot bits ahead of PassSlot; changes nothing.
+  void Prefetch(std::uint32_t page) const {
+    if (page < pages_) __builtin_prefetch(slotBlocks_.data() + std::size_t{page} * (words_ + 1));
+  }
+
  private:
   // Gives a page's slot bits to the current walk, none of them set.
   void ClearBlock(std::uint64_t* block) const;

@@ -140,25 +140,31 @@ int CopyIntoMemory(const std::string& path, sqlite3* memory) {
   return rc == SQLITE_DONE ? finished : rc;
 }
 
-}  // namespace
-
-Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
-  const std::string& path = options.path;
-  if (options.inMemory) return OpenInMemory(options);
+// A regular file at `path`; with `readable`, one this user may read and that starts as an
+// SQLite database does. A file that is not a database is refused before SQLite sees it: SQLite
+// would take an empty file for an empty database and write to it.
+Status CheckDatabaseFile(const std::string& path, bool readable) {
   if (path.empty()) return errors::InvalidPath(path);
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) return errors::FileNotFound(path);
   if (error) return errors::CannotOpen(path);
   if (status.type() != std::filesystem::file_type::regular) return errors::InvalidPath(path);
-  if (!options.fresh) {
-    if (::access(path.c_str(), R_OK) != 0) return errors::CannotOpen(path);
-    // A file that is not a database is refused before SQLite sees it: SQLite would take an
-    // empty file for an empty database and write to it.
-    if (!HasSqliteHeader(path)) return errors::UnrecognizedFormat(path);
-  }
+  if (!readable) return Status::Ok();
+  if (::access(path.c_str(), R_OK) != 0) return errors::CannotOpen(path);
+  if (!HasSqliteHeader(path)) return errors::UnrecognizedFormat(path);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
+  const std::string& path = options.path;
+  if (options.inMemory) return OpenInMemory(options);
+  if (Status file = CheckDatabaseFile(path, !options.fresh); !file.ok()) return file;
+  std::error_code error;
   if (!options.readOnly) {
-    // The write-ahead log lives beside the file, so the folder must be writable too.
+    // The log or the journal lives beside the file, so the folder must be writable too.
     const auto folder = std::filesystem::absolute(path, error).parent_path();
     if (::access(path.c_str(), W_OK) != 0 || error) return errors::ReadOnly();
     if (::access(folder.c_str(), W_OK) != 0) return errors::ReadOnlyFolder(folder.string());
@@ -194,14 +200,7 @@ Result<std::shared_ptr<Connection>> Connection::Open(const Options& options) {
 Result<std::shared_ptr<Connection>> Connection::OpenInMemory(const Options& options) {
   const std::string& path = options.path;
   if (!options.fresh) {
-    if (path.empty()) return errors::InvalidPath(path);
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return errors::FileNotFound(path);
-    if (error) return errors::CannotOpen(path);
-    if (status.type() != std::filesystem::file_type::regular) return errors::InvalidPath(path);
-    if (::access(path.c_str(), R_OK) != 0) return errors::CannotOpen(path);
-    if (!HasSqliteHeader(path)) return errors::UnrecognizedFormat(path);
+    if (Status file = CheckDatabaseFile(path, true); !file.ok()) return file;
   }
   ConfigureSqliteOnce();
   DatabaseHandle handle;

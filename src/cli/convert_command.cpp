@@ -28,6 +28,7 @@
 #include "conversion/summary.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
+#include "output/held_rows.h"
 #include "output/new_database.h"
 #include "output/output_connection.h"
 #include "platform/host/codepage.h"
@@ -176,8 +177,9 @@ class Command {
   // says why.
   static std::optional<std::string> EarlierConversionRefusal(legacy::Gateway& gateway,
                                                              const host::CodePage& codePage,
-                                                             const std::string& database) {
-    const auto earlier = conversion::FindEarlierConversion(gateway, codePage, database);
+                                                             const std::string& database,
+                                                             output::InspectFrom from) {
+    const auto earlier = conversion::FindEarlierConversion(gateway, codePage, database, from);
     if (!earlier.ok() || !earlier->has_value()) return std::nullopt;
     const conversion::EarlierConversion& found = **earlier;
     using conversion::Table;
@@ -305,7 +307,9 @@ class Command {
     // Offering every row again to a database that holds them all gives one refusal per row
     // and hides what happened: asked for in words (--again), not by mistake.
     if (!o_.resume && !o_.again && o_.newDatabasePath.empty()) {
-      if (auto refusal = EarlierConversionRefusal(gateway, *codePage.codePage, database)) {
+      // A dry run looks at a copy: it makes nothing beside the database, not even for a moment.
+      const auto from = o_.dryRun ? output::InspectFrom::kCopyInMemory : output::InspectFrom::kFile;
+      if (auto refusal = EarlierConversionRefusal(gateway, *codePage.codePage, database, from)) {
         NoteFailure(*refusal);
         return ExitStatus::kUsage;
       }

@@ -6,12 +6,12 @@
 
 #include "conversion/value_rules.h"
 #include "legacy/vehicle_record.h"
-#include "output/held_rows.h"
 
 namespace wl::conversion {
 
 util::Result<std::optional<EarlierConversion>> FindEarlierConversion(
-    legacy::Gateway& gateway, const host::CodePage& codePage, const std::string& databasePath) {
+    legacy::Gateway& gateway, const host::CodePage& codePage, const std::string& databasePath,
+    output::InspectFrom from) {
   std::array<std::byte, legacy::VehicleLayout::kLength> record{};
   legacy::FixedText<legacy::kKeyLength> key;
   if (gateway.ReadInto(legacy::kOpGetFirst, util::Table::kVehicle, record, key) !=
@@ -24,7 +24,7 @@ util::Result<std::optional<EarlierConversion>> FindEarlierConversion(
                                field.width);
   // The key as the vehicle row stores it: trimmed, then in UTF-8.
   EarlierConversion earlier{codePage.ToUtf8(TrimmedText(bytes)), {}};
-  auto held = output::InspectHeldRows(databasePath, earlier.vehicleKey);
+  auto held = output::InspectHeldRows(databasePath, earlier.vehicleKey, from);
   if (!held.ok()) return held.status();
   if (!held->holdsVehicleKey) return std::optional<EarlierConversion>();
   earlier.rows = held->rows;

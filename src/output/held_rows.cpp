@@ -7,10 +7,12 @@
 
 namespace wl::output {
 
-util::Result<HeldRows> InspectHeldRows(const std::string& path, std::string_view vehicleKey) {
+util::Result<HeldRows> InspectHeldRows(const std::string& path, std::string_view vehicleKey,
+                                       InspectFrom from) {
   // A workspace of its own: the program's output connection is not touched.
   dao::Workspace workspace("Inspect", "admin", dao::DBEngine::kDefaultLockTimeout);
-  auto opened = workspace.OpenDatabaseToInspect(path);
+  auto opened = from == InspectFrom::kFile ? workspace.OpenDatabaseToInspect(path)
+                                           : workspace.OpenDatabaseInMemory(path, false);
   if (!opened.ok()) return opened.status();
   dao::Database& database = **opened;
   HeldRows held;

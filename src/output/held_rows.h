@@ -9,6 +9,11 @@
 
 namespace wl::output {
 
+// How InspectHeldRows reads the database: the file itself, or a copy of it in memory for a run
+// that must make nothing beside the file, not even for a moment (SQLite adds a write-ahead
+// log's -wal and -shm while such a database is open).
+enum class InspectFrom { kFile, kCopyInMemory };
+
 // What an output database already holds, as far as telling an earlier conversion goes.
 struct HeldRows {
   bool holdsVehicleKey = false;       // a vehicle row has the key asked about
@@ -19,6 +24,7 @@ struct HeldRows {
 // was, byte for byte), and tells whether a vehicle row holds `vehicleKey` (compared as the
 // column compares keys) and, when one does, how many rows each table holds. Fails as the open
 // does.
-util::Result<HeldRows> InspectHeldRows(const std::string& path, std::string_view vehicleKey);
+util::Result<HeldRows> InspectHeldRows(const std::string& path, std::string_view vehicleKey,
+                                       InspectFrom from = InspectFrom::kFile);
 
 }  // namespace wl::output

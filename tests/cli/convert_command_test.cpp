@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -688,6 +689,34 @@ TEST_F(ConvertProgramTest, DryRunLeavesTheDatabaseAndItsFolderAsTheyWere) {
       EXPECT_EQ(ReportFigure(report, "Total", "already_there"), stored(first));
     }
   }
+}
+
+// A database written through the log, as every database that was there before the run is: a
+// dry run makes nothing beside it, not even for a moment, also where it looks for an earlier
+// conversion of the same files first.
+TEST_F(ConvertProgramTest, ADryRunMakesNothingBesideALoggedDatabaseEvenForAMoment) {
+  WriteSample(3, false);
+  const std::string db = Database();
+  ASSERT_EQ(RunProgram("--quiet --new-db " + db + " " + Old()), 0) << err_;
+  ASSERT_EQ(RunProgram("--quiet --db " + db + " --resume " + Old()), 0) << err_;
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.Path().c_str(), IN_CREATE), 0);
+  EXPECT_EQ(RunProgram("--quiet --dry-run --db " + db + " " + Old()), 2) << err_;
+  EXPECT_NE(err_.find("already holds a conversion"), std::string::npos) << err_;
+  EXPECT_EQ(RunProgram("--quiet --dry-run --db " + db + " --resume " + Old()), 0) << err_;
+  std::vector<std::string> made;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      const std::string name = event->len > 0 ? event->name : "";
+      if (name != "stdout" && name != "stderr") made.push_back(name);  // the test's own
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(made, std::vector<std::string>{});
 }
 
 // A second conversion of the same files, refused, leaves the database as it was and nothing

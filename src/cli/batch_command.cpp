@@ -25,7 +25,6 @@
 #include "cli/cli_host.h"
 #include "cli/exit_status.h"
 #include "cli/json_line.h"
-#include "cli/output_file.h"
 #include "cli/output_paths.h"
 #include "cli/stop_signals.h"
 #include "output/new_database.h"
@@ -33,6 +32,7 @@
 #include "platform/dao/db_engine.h"
 #include "platform/dao/workspace.h"
 #include "platform/host/host.h"
+#include "util/output_file.h"
 #include "util/table.h"
 
 namespace wl::cli {
@@ -424,7 +424,7 @@ class BatchFile {
     batch["out_dir"] = outDir_;
     batch["exit_status"] = status ? Json(ToInt(*status)) : Json();
     batch["installations"] = entries_;
-    OutputFile file;
+    util::OutputFile file;
     if (!file.Open(path_, why)) return false;
     file.Write(JsonLine(batch));
     return file.Commit(why);

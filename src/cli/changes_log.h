@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/output_file.h"
 #include "cli/review_files.h"
 #include "cli/run_report.h"
 #include "conversion/supplied_values.h"
 #include "review/changes.h"
 #include "review/held_rows.h"
+#include "util/output_file.h"
 
 namespace wl::cli {
 
@@ -22,13 +22,13 @@ std::string FormatChangeLines(const conversion::SuppliedRow& row);
 // The --changes file: one JSON line per value the rules supplied to a row that is in the
 // database. A row's lines are held until a commit reaches the row, so a row lost with a
 // failed commit (named in the rejects) leaves no line: every line is a value in the file.
-// Put in place complete by Close (see OutputFile); a failed write is remembered and Close
+// Put in place complete by Close (see util::OutputFile); a failed write is remembered and Close
 // answers it.
 class ChangesLog : public review::CommittedSuppliedRows {
  public:
   // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
-  // Writes to standard output (see OutputFile::OpenStream).
+  // Writes to standard output (see util::OutputFile::OpenStream).
   void OpenStream(std::FILE* stream) { file_.OpenStream(stream); }
   bool IsOpen() const { return file_.IsOpen(); }
   // With --resume: the interrupted run's lines at `path` go first, and a line of this run
@@ -56,7 +56,7 @@ class ChangesLog : public review::CommittedSuppliedRows {
   // Writes the row's lines, without those already carried.
   void WriteRow(const conversion::SuppliedRow& row);
 
-  OutputFile file_;
+  util::OutputFile file_;
   CarriedLines* carried_ = nullptr;
   review::SuppliedCounts counts_;  // the lines written
 };

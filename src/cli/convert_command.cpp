@@ -14,7 +14,6 @@
 #include "cli/exit_status.h"
 #include "cli/failure_texts.h"
 #include "cli/options.h"
-#include "cli/output_file.h"
 #include "cli/output_paths.h"
 #include "cli/progress_line.h"
 #include "cli/reject_log.h"
@@ -34,6 +33,7 @@
 #include "platform/host/codepage.h"
 #include "platform/host/terminal_host.h"
 #include "review/report_assembly.h"
+#include "util/output_file.h"
 
 namespace wl::cli {
 namespace {
@@ -430,7 +430,7 @@ class Command {
   const CommandIo& io_;
   std::FILE* standardOutput_;
   std::optional<legacy::TestFindings> test_;  // once the Test has opened the old files
-  OutputFile reportFile_;
+  util::OutputFile reportFile_;
   // Before the files that write them: they outlive their use there.
   CarriedLines carriedRejects_{ReviewFile::kRejects};
   CarriedLines carriedChanges_{ReviewFile::kChanges};

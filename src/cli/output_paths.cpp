@@ -10,17 +10,12 @@
 
 #include "legacy/file_reach.h"
 #include "legacy/legacy_file_set.h"
+#include "util/output_file.h"
 
 namespace wl::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
-
-bool StartsWith(const std::string& text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::optional<FileIdentity> StatIdentity(const std::string& path, std::string name) {
   struct stat info {};
@@ -91,48 +86,12 @@ std::string OldFileClash(const OldFiles& old, const std::optional<FileIdentity>&
   return {};
 }
 
-// The number N of "/dev/fd/N", "/proc/self/fd/N" or "/proc/<this process>/fd/N", or -1.
-int OwnDescriptor(const std::string& path) {
-  const std::string own = fmt::format("/proc/{}/fd/", ::getpid());
-  std::string_view rest;
-  for (std::string_view prefix :
-       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
-    if (StartsWith(path, prefix)) rest = std::string_view(path).substr(prefix.size());
-  }
-  if (rest.empty() || rest.size() > 9) return -1;
-  int number = 0;
-  for (char c : rest) {
-    if (c < '0' || c > '9') return -1;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
 }  // namespace
-
-LinkTarget FollowLinks(const std::string& path) {
-  LinkTarget target{path, false};
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    if (StartsWith(target.path, "/proc/") || StartsWith(target.path, "/dev/fd/")) {
-      target.descriptor = true;
-      target.number = OwnDescriptor(target.path);
-      return target;
-    }
-    struct stat info {};
-    if (::lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
-    std::error_code ec;
-    const fs::path link = fs::read_symlink(target.path, ec);
-    if (ec) return target;
-    target.path =
-        link.is_absolute() ? link.string() : (fs::path(target.path).parent_path() / link).string();
-  }
-  return target;
-}
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   if (path.empty()) return std::nullopt;
   if (auto identity = StatIdentity(path, "")) return identity;
-  return FolderAndName(FollowLinks(path).path);
+  return FolderAndName(util::FollowLinks(path).path);
 }
 
 std::optional<std::string> FindOutputClash(const ProtectedFiles& protectedFiles,
@@ -149,7 +108,7 @@ std::optional<std::string> FindOutputClash(const std::vector<ProtectedFiles>& pr
   // Where each path lands: the file itself, and the folder and name a write would make.
   const auto oldFileClash = [&old](const std::string& path,
                                    const std::optional<FileIdentity>& identity) {
-    const auto place = FolderAndName(FollowLinks(path).path);
+    const auto place = FolderAndName(util::FollowLinks(path).path);
     for (const auto& set : old) {
       if (std::string clash = OldFileClash(set, identity, place); !clash.empty()) return clash;
     }

@@ -23,18 +23,6 @@ struct FileIdentity {
 // be written, so it cannot harm another file). A dangling link names the file it points to.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
-// The file a write to `path` lands on: symbolic links of the last component followed (at most
-// 40, then the path as it stands). A link into /proc or /dev/fd (/dev/stdout, a shell's
-// process substitution) names an open descriptor rather than a file in a folder; `descriptor`
-// then says so, `path` stops at that link, and `number` is the descriptor of this process it
-// names (-1 when it names another process's or none).
-struct LinkTarget {
-  std::string path;
-  bool descriptor = false;
-  int number = -1;
-};
-LinkTarget FollowLinks(const std::string& path);
-
 // A file the command line asks to write, by the option that names it.
 struct OutputRequest {
   std::string option;  // "--report", "--rejects", ...

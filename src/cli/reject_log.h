@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/output_file.h"
 #include "cli/review_files.h"
 #include "conversion/observers.h"
 #include "review/rejects.h"
+#include "util/output_file.h"
 
 namespace wl::cli {
 
@@ -16,12 +16,12 @@ using review::Reject;
 std::string FormatRejectLine(const Reject& reject);
 
 // The --rejects file: one JSON object per line, put in place complete by Close (see
-// OutputFile). A failed write is remembered; the conversion goes on and Close answers it.
+// util::OutputFile). A failed write is remembered; the conversion goes on and Close answers it.
 class RejectLog {
  public:
   // On failure answers false and `error` says why.
   bool Open(const std::string& path, std::string& error);
-  // Writes to standard output (see OutputFile::OpenStream).
+  // Writes to standard output (see util::OutputFile::OpenStream).
   void OpenStream(std::FILE* stream) { file_.OpenStream(stream); }
   // With --resume: the interrupted run's lines at `path` go first, and a line of this run
   // already among them is not written again (see CarriedLines). On failure answers false and
@@ -35,7 +35,7 @@ class RejectLog {
   bool IsOpen() const { return file_.IsOpen(); }
 
  private:
-  OutputFile file_;
+  util::OutputFile file_;
   CarriedLines* carried_ = nullptr;
 };
 

@@ -1,13 +1,12 @@
 #include "review/review_store.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+
+#include "util/output_file.h"
 
 namespace wl::review {
 namespace {
@@ -279,22 +278,13 @@ util::Status ReviewStore::WriteCsv(ReviewList list, const ReviewView& view,
                                    const std::string& path) {
   Settle();
   if (!status_.ok()) return status_;
-  const std::filesystem::path target(path);
-  if (target.filename().empty())
-    return util::Status::Error(EISDIR, path + ": names no file to write");
-  std::filesystem::path temporary = target;
-  temporary.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                             ".csv.tmp");
-  std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-  if (file == nullptr) {
-    const int error = errno;
-    return util::Status::Error(error, path + ": " + std::strerror(error));
-  }
-  bool written = true;
-  const auto write = [file, &written](const std::string& line) {
-    written = written && std::fwrite(line.data(), 1, line.size(), file) == line.size() &&
-              std::fwrite("\r\n", 1, 2, file) == 2;
-    return written;
+  util::OutputFile file;
+  std::string why;
+  if (!file.Open(path, why)) return util::Status::Error(EIO, path + ": " + why);
+  const auto write = [&file](const std::string& line) {
+    file.Write(line);
+    file.Write("\r\n");
+    return true;
   };
   const std::span<const std::string_view> headings = ReviewColumns(list);
   write(CsvLine(std::vector<std::string>(headings.begin(), headings.end())));
@@ -310,23 +300,13 @@ util::Status ReviewStore::WriteCsv(ReviewList list, const ReviewView& view,
   }
   const std::string readError = read ? std::string() : sqlite3_errmsg(db_);
   sqlite3_finalize(statement);
-  int error = written ? 0 : errno;
-  if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-    if (error == 0) error = errno;
-    written = false;
+  if (!read) {
+    // Nothing of a list read in part is put in place.
+    file.Discard();
+    return util::Status::Error(util::Status::kGeneralFailure, path + ": " + readError);
   }
-  if (std::fclose(file) != 0 && written) {
-    error = errno;
-    written = false;
-  }
-  if (read && written && std::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    written = false;
-  }
-  if (read && written) return util::Status::Ok();
-  std::remove(temporary.c_str());
-  if (!read) return util::Status::Error(util::Status::kGeneralFailure, path + ": " + readError);
-  return util::Status::Error(error, path + ": " + std::strerror(error != 0 ? error : EIO));
+  if (!file.Commit(why)) return util::Status::Error(EIO, path + ": " + why);
+  return util::Status::Ok();
 }
 
 }  // namespace wl::review

@@ -5,12 +5,24 @@
 #include <string>
 #include <string_view>
 
-namespace wl::cli {
+namespace wl::util {
 
-// A file the command line writes (the report, the rejects), written so that the name never
-// shows half a file. A regular file, or a name not yet taken, is written under a temporary
-// name in the same folder and renamed into place by Commit once complete and synced; until
-// then an existing file keeps its old contents, and a run that ends without Commit leaves
+// The file a write to `path` lands on: symbolic links of the last component followed (at most
+// 40, then the path as it stands). A link into /proc or /dev/fd (/dev/stdout, a shell's
+// process substitution) names an open descriptor rather than a file in a folder; `descriptor`
+// then says so, `path` stops at that link, and `number` is the descriptor of this process it
+// names (-1 when it names another process's or none).
+struct LinkTarget {
+  std::string path;
+  bool descriptor = false;
+  int number = -1;
+};
+LinkTarget FollowLinks(const std::string& path);
+
+// A file the program writes (the report, the rejects, a list saved as CSV), written so that the
+// name never shows half a file. A regular file, or a name not yet taken, is written under a
+// temporary name in the same folder and renamed into place by Commit once complete and synced;
+// until then an existing file keeps its old contents, and a run that ends without Commit leaves
 // nothing behind. A symbolic link is never written through: it is replaced the same way, as a
 // name, and what it points to stays as it was. Only a link to one of this process's own
 // descriptors (/dev/stdout, /dev/fd/N) and a device or a pipe named as itself (/dev/full) are
@@ -54,4 +66,4 @@ class OutputFile {
   int writeErrno_ = 0;
 };
 
-}  // namespace wl::cli
+}  // namespace wl::util

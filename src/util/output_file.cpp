@@ -1,35 +1,61 @@
-#include "cli/output_file.h"
+#include "util/output_file.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
-#include "cli/output_paths.h"
 #include "util/unique_fd.h"
 
-namespace wl::cli {
+namespace wl::util {
 namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The number N of "/dev/fd/N", "/proc/self/fd/N" or "/proc/<this process>/fd/N", or -1.
+int OwnDescriptor(const std::string& path) {
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+  std::string_view rest;
+  for (std::string_view prefix :
+       {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"), std::string_view(own)}) {
+    if (StartsWith(path, prefix)) rest = std::string_view(path).substr(prefix.size());
+  }
+  if (rest.empty() || rest.size() > 9) return -1;
+  int number = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
 
 constexpr int kNameAttempts = 100;
 
 // A name in `folder` that no file has, opened for writing. The mode is that of a new file
 // (0666 less the umask) unless `mode` (an existing file's) is given. On failure errno says why.
-util::UniqueFd CreateTemporary(const std::string& folder, const std::string& name,
-                               const struct stat* mode, std::string& temporary) {
+UniqueFd CreateTemporary(const std::string& folder, const std::string& name,
+                         const struct stat* mode, std::string& temporary) {
   static std::atomic<unsigned> counter{0};
   const auto clock =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary =
-        fmt::format("{}/.{}.{}-{:x}-{}.tmp", folder, name, ::getpid(), clock, counter.fetch_add(1));
-    util::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    char unique[64];
+    std::snprintf(unique, sizeof unique, "%d-%llx-%u", static_cast<int>(::getpid()), clock,
+                  counter.fetch_add(1));
+    temporary = folder + "/." + name + "." + unique + ".tmp";
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd) {
       if (mode != nullptr && ::fchmod(fd.Get(), mode->st_mode & 07777) != 0) {
         const int saved = errno;
@@ -49,9 +75,9 @@ util::UniqueFd CreateTemporary(const std::string& folder, const std::string& nam
 // reader fails at once instead of waiting. A link to one of this process's own descriptors
 // (/dev/stdout) writes through that descriptor, so that the report takes its turn with what
 // else goes there instead of writing over it from a position of its own.
-util::UniqueFd OpenInPlace(const LinkTarget& target) {
-  if (target.number >= 0) return util::UniqueFd(::fcntl(target.number, F_DUPFD_CLOEXEC, 0));
-  util::UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
+UniqueFd OpenInPlace(const LinkTarget& target) {
+  if (target.number >= 0) return UniqueFd(::fcntl(target.number, F_DUPFD_CLOEXEC, 0));
+  UniqueFd fd(::open(target.path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return fd;
   const int flags = ::fcntl(fd.Get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
@@ -59,6 +85,26 @@ util::UniqueFd OpenInPlace(const LinkTarget& target) {
 }
 
 }  // namespace
+
+LinkTarget FollowLinks(const std::string& path) {
+  LinkTarget target{path, false};
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    if (StartsWith(target.path, "/proc/") || StartsWith(target.path, "/dev/fd/")) {
+      target.descriptor = true;
+      target.number = OwnDescriptor(target.path);
+      return target;
+    }
+    struct stat info {};
+    if (::lstat(target.path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(target.path, ec);
+    if (ec) return target;
+    target.path = link.is_absolute()
+                      ? link.string()
+                      : (std::filesystem::path(target.path).parent_path() / link).string();
+  }
+  return target;
+}
 
 OutputFile::~OutputFile() {
   Discard();
@@ -72,7 +118,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
   struct stat info {};
   const bool named = ::lstat(path.c_str(), &info) == 0;
   const bool link = named && S_ISLNK(info.st_mode);
-  util::UniqueFd fd;
+  UniqueFd fd;
   std::string place = path;
   if (target.descriptor && target.number >= 0) {
     // /dev/stdout, /dev/fd/N: where the caller of this process sent its output.
@@ -152,7 +198,7 @@ bool OutputFile::Commit(std::string& error) {
       temporary_.clear();  // it is the file now
       const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
       // The rename itself made durable.
-      writeErrno_ = util::SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
+      writeErrno_ = SyncPath(folder.empty() ? "." : folder.string(), O_RDONLY | O_DIRECTORY);
     }
   }
   Discard();  // a temporary file that did not become the file goes
@@ -171,4 +217,4 @@ void OutputFile::Discard() {
   temporary_.clear();
 }
 
-}  // namespace wl::cli
+}  // namespace wl::util

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -60,10 +62,85 @@ double RadixInteger(ValReader& in, int radix, bool& anyDigit) {
   return value;
 }
 
+// Powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The usual field in one pass: a decimal number of at most 15 significant digits and at most
+// 22 after the point, without an exponent. Its digits and its power of ten are both exact
+// doubles, so the one division rounds as a full decimal reading would. False for anything
+// else, which the full reading takes.
+bool ShortDecimal(std::string_view field, double& value, bool& readWhole) {
+  const char* p = field.data();
+  const char* const end = p + field.size();
+  const auto skip = [&] {
+    while (p != end && IsSkipped(*p))
+      ++p;
+  };
+  skip();
+  if (p != end && *p == '&') return false;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int fraction = 0;
+  bool anyDigit = false;
+  bool point = false;
+  for (skip(); p != end; skip()) {
+    const char c = *p;
+    if (IsDigit(c)) {
+      anyDigit = true;
+      if (digits != 0 || c != '0') {
+        if (++significant > 15) return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    ++p;
+  }
+  if (!anyDigit) {
+    value = 0;
+    readWhole = false;
+    return true;
+  }
+  if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) return false;
+  if (fraction >= static_cast<int>(kExactTens.size())) return false;
+  const double number =
+      static_cast<double>(digits) / kExactTens[static_cast<std::size_t>(fraction)];
+  value = number == 0 || !negative ? number : -number;
+  readWhole = p == end;
+  return true;
+}
+
+double AnyLeadingNumber(std::string_view field, bool& readWhole);
+
 }  // namespace
 
 std::string_view TrimmedText(std::string_view field) {
-  return util::Trim(field);
+  // Fixed-width fields are mostly padding: the trailing blanks go eight at a time.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+  const char* text = field.data();
+  std::size_t end = field.size();
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + end - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    end -= 8;
+  }
+  while (end > 0 && text[end - 1] == ' ')
+    --end;
+  std::size_t begin = 0;
+  while (begin < end && text[begin] == ' ')
+    ++begin;
+  return field.substr(begin, end - begin);
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view field) {
@@ -80,6 +157,14 @@ double LeadingNumber(std::string_view field) {
 }
 
 double LeadingNumber(std::string_view field, bool& readWhole) {
+  double value = 0;
+  if (ShortDecimal(field, value, readWhole)) return value;
+  return AnyLeadingNumber(field, readWhole);
+}
+
+namespace {
+
+double AnyLeadingNumber(std::string_view field, bool& readWhole) {
   readWhole = false;
   ValReader in(field);
   if (in.Peek() == '&') {
@@ -157,6 +242,8 @@ double LeadingNumber(std::string_view field, bool& readWhole) {
   if (value == 0) return 0;  // never a negative zero
   return negative ? -value : value;
 }
+
+}  // namespace
 
 std::string DateOrToday(std::string_view field, host::Host& host) {
   bool today = false;

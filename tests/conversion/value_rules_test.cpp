@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -28,6 +29,15 @@ TEST(ValueRulesTest, TrimmedTextRemovesOnlyBlanksAtTheEnds) {
       {" \t x ", "\t x"},
       {"", ""},
       {std::string(255, 'x'), std::string(255, 'x')},
+      // Padding of every length around the eight-byte steps, and a blank run with a NUL in it.
+      {"x" + std::string(7, ' '), "x"},
+      {"x" + std::string(8, ' '), "x"},
+      {"x" + std::string(9, ' '), "x"},
+      {std::string(9, ' ') + "x" + std::string(16, ' '), "x"},
+      {"ABC " + std::string(7, ' ') + "\0"s + std::string(8, ' '),
+       "ABC " + std::string(7, ' ') + "\0"s},
+      {std::string(8, ' '), ""},
+      {std::string(17, ' '), ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TrimmedText(c.field), c.trimmed) << '"' << c.field << '"';
@@ -95,6 +105,61 @@ TEST(ValueRulesTest, LeadingNumberReadsLikeVal) {
     EXPECT_EQ(readWhole, c.readWhole) << '"' << c.field << '"';
   }
   EXPECT_FALSE(std::signbit(LeadingNumber("-0")));
+}
+
+// Every decimal field reads as the double nearest to its digits, however many digits it has,
+// wherever the point stands and whatever blanks lie between the digits.
+TEST(ValueRulesTest, LeadingNumberRoundsLikeAFullDecimalReading) {
+  struct Case {
+    std::string field;
+    std::string plain;  // the same number as strtod reads it
+  };
+  const Case cases[] = {
+      {"0.1", "0.1"},
+      {"0.3", "0.3"},
+      {"123456789012345", "123456789012345"},
+      {"1234567890123456", "1234567890123456"},
+      {"12345678901234567", "12345678901234567"},
+      {"9007199254740993", "9007199254740993"},
+      {"99999999999999999999", "99999999999999999999"},
+      {"1.000000000000001", "1.000000000000001"},
+      {"0.123456789012345678901", "0.123456789012345678901"},
+      {"0.0000000000000000000001", "0.0000000000000000000001"},
+      {"0.00000000000000000000001", "0.00000000000000000000001"},
+      {"0.000000000000000000000000000000000001", "1e-36"},
+      {"00000000000000000000000000012.5", "12.5"},
+      {"12.50000000000000000000000000", "12.5"},
+      {"1 234 567 890.123 45", "1234567890.12345"},
+      {"-0.000", "0"},
+      {"3.14159265358979323846", "3.14159265358979323846"},
+      {"179769313486231570000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "00000000000000000000000000000000000000000000000000000",
+       "1.7976931348623157e308"},
+  };
+  for (const auto& c : cases) {
+    bool readWhole = false;
+    EXPECT_EQ(LeadingNumber(c.field, readWhole), std::strtod(c.plain.c_str(), nullptr))
+        << '"' << c.field << '"';
+    EXPECT_TRUE(readWhole) << '"' << c.field << '"';
+  }
+
+  // Random prices and quantities of up to twenty digits, the point anywhere.
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string digits(1 + random() % 20, '0');
+    for (char& d : digits)
+      d = static_cast<char>('0' + random() % 10);
+    std::string field = digits;
+    if (random() % 2 == 0) field.insert(random() % (digits.size() + 1), ".");
+    if (random() % 4 == 0) field.insert(0, "-");
+    field.append(random() % 5, ' ');
+    bool readWhole = false;
+    EXPECT_EQ(LeadingNumber(field, readWhole), std::strtod(field.c_str(), nullptr) + 0.0)
+        << '"' << field << '"';
+    EXPECT_TRUE(readWhole) << '"' << field << '"';
+  }
 }
 
 TEST(ValueRulesTest, DateOrTodayKeepsADateAndFallsBackToToday) {

@@ -157,7 +157,7 @@ void RowWriters::WriteRow(Table table) {
   SetColumns(table, rows, columns);
   Update(table, rows);
   if (table != Table::kMaintenance) Bump(attempted);
-  events_.RowWritten(table, attempted, util::CounterText(attempted));
+  events_.RowWritten(table, attempted, util::CounterText(attempted, counterText_));
 }
 
 dao::Recordset* RowWriters::RowsOf(Table table) const {
@@ -344,10 +344,10 @@ void RowWriters::NameDiffering(dao::Recordset& rows) {
 
 dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& column) {
   if (rows == nullptr) return NoRecordset();
+  dao::Field* const target = rows->Fields().At(column.ordinal);
   auto set = [&](dao::ValueView value) -> dao::Status {
-    auto field = rows->Fields().Item(column.ordinal);
-    if (!field.ok()) return field.status();
-    return field->SetValue(value);
+    if (target == nullptr) return rows->Fields().Item(column.ordinal).status();
+    return target->SetValue(value);
   };
   switch (column.rule) {
     case Rule::kTrimmedText:
@@ -364,7 +364,14 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
     }
     case Rule::kDateOrToday: {
       const std::string_view field = SourceField(column);
-      if (suppliedObserver_ == nullptr) return set(DateOrToday(field, host_));
+      if (suppliedObserver_ == nullptr) {
+        // A date column takes the date itself: its text would only be read back to the date.
+        if (target != nullptr && target->Type() == dao::FieldType::kDateTime) {
+          std::optional<host::Date> date = host::ParseDate(field);
+          return set(date ? *date : host_.Today());
+        }
+        return set(DateOrToday(field, host_));
+      }
       bool today = false;
       const std::string date = DateOrToday(field, host_, today);
       if (today) Propose(column, Supply::kDate, field, date, 0);

@@ -23,6 +23,7 @@
 #include "platform/dao/value.h"
 #include "platform/host/codepage.h"
 #include "platform/host/host.h"
+#include "util/counter_text.h"
 
 namespace wl::conversion {
 
@@ -118,6 +119,7 @@ class RowWriters final : public RowSink {
   PendingRows pending_;
   std::uint64_t rowsStored_ = 0;  // the number of the last row stored, as the database counts
   std::string text_;
+  util::CounterTextBuffer counterText_;
   std::string dateField_;
   std::optional<host::Date> date_;
   bool dateKnown_ = false;

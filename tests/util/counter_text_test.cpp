@@ -24,8 +24,12 @@ TEST(CounterTextTest, HasAtLeastSevenDigits) {
       {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(CounterText(c.count), c.text) << c.count;
+    CounterTextBuffer buffer;
+    buffer.fill('x');
+    EXPECT_EQ(CounterText(c.count, buffer), c.text) << c.count;
+  }
 }
 
 TEST(PutDigitsTest, WritesExactlyTheLastDigitsZeroFilled) {

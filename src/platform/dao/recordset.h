@@ -22,6 +22,12 @@ class FieldCollection {
   // kItemNotFound for an ordinal without a column or an unknown name (letter case ignored).
   Result<Field&> Item(int ordinal);
   Result<Field&> Item(std::string_view name);
+  // The field of an ordinal, or null where there is none: for the columns of every row, where
+  // building a Result would show.
+  Field* At(int ordinal) {
+    return ordinal >= 0 && ordinal < Count() ? fields_[static_cast<std::size_t>(ordinal)].get()
+                                             : nullptr;
+  }
 
  private:
   friend class Recordset;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "util/text_encoding.h"
@@ -96,10 +97,18 @@ OpenedCodePage CodePage::Open(std::string_view name) {
 
 void CodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
   if (asciiAsIs_) {
-    unsigned char high = 0;
-    for (char c : bytes)
-      high |= static_cast<unsigned char>(c);
-    if (high < 0x80) {
+    // Eight bytes at a time: whether any byte has its high bit set.
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint64_t high = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      high |= word;
+    }
+    for (; left > 0; ++p, --left)
+      high |= static_cast<unsigned char>(*p);
+    if ((high & 0x8080808080808080u) == 0) {
       out.append(bytes);  // the common case: plain ASCII text
       return;
     }

@@ -58,6 +58,22 @@ TEST(CodePageTest, AppendsToWhatTheBufferHolds) {
   EXPECT_EQ(out, "x=caf\u00E9 \u20AC");
 }
 
+// A single high byte anywhere in a longer text, in or after its first eight-byte stretches, is
+// converted; the ASCII around it is kept.
+TEST(CodePageTest, AHighByteAnywhereInALongTextIsConverted) {
+  const CodePage cp = CodePage::Windows1252();
+  for (std::size_t length = 1; length <= 24; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = '\xE9';
+      std::string expected(length - 1, 'a');
+      expected.insert(at, "\u00E9");
+      EXPECT_EQ(cp.ToUtf8(text), expected) << length << " bytes, high byte at " << at;
+    }
+    EXPECT_EQ(cp.ToUtf8(std::string(length, '\x7F')), std::string(length, '\x7F')) << length;
+  }
+}
+
 TEST(CodePageTest, OtherCodePagesByName) {
   EXPECT_EQ(Open("CP437").ToUtf8("\x80\x81"), "\u00C7\u00FC");
   EXPECT_EQ(Open("CP850").ToUtf8("\x9B"), "\u00F8");

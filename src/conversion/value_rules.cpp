@@ -62,6 +62,22 @@ double RadixInteger(ValReader& in, int radix, bool& anyDigit) {
   return value;
 }
 
+// The field's length without the blanks at its end. Fixed-width fields are mostly padding: the
+// blanks go eight at a time.
+std::size_t UnpaddedLength(std::string_view field) {
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
+  std::size_t end = field.size();
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + end - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    end -= 8;
+  }
+  while (end > 0 && field[end - 1] == ' ')
+    --end;
+  return end;
+}
+
 // Powers of ten a double holds exactly.
 constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -73,7 +89,7 @@ constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
 // else, which the full reading takes.
 bool ShortDecimal(std::string_view field, double& value, bool& readWhole) {
   const char* p = field.data();
-  const char* const end = p + field.size();
+  const char* const end = p + UnpaddedLength(field);
   const auto skip = [&] {
     while (p != end && IsSkipped(*p))
       ++p;
@@ -94,16 +110,19 @@ bool ShortDecimal(std::string_view field, double& value, bool& readWhole) {
     const char c = *p;
     if (IsDigit(c)) {
       anyDigit = true;
-      if (digits != 0 || c != '0') {
-        if (++significant > 15) return false;
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      // A run of digits without blanks between them, the usual case, in one loop.
+      const char* const run = p;
+      for (; p != end && IsDigit(*p); ++p) {
+        if (digits != 0 || *p != '0') {
+          if (++significant > 15) return false;
+          digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
       }
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
+      if (point) fraction += static_cast<int>(p - run);
+      continue;
     }
+    if (c != '.' || point) break;
+    point = true;
     ++p;
   }
   if (!anyDigit) {
@@ -125,20 +144,9 @@ double AnyLeadingNumber(std::string_view field, bool& readWhole);
 }  // namespace
 
 std::string_view TrimmedText(std::string_view field) {
-  // Fixed-width fields are mostly padding: the trailing blanks go eight at a time.
-  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
-  const char* text = field.data();
-  std::size_t end = field.size();
-  while (end >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + end - 8, sizeof word);
-    if (word != kEightBlanks) break;
-    end -= 8;
-  }
-  while (end > 0 && text[end - 1] == ' ')
-    --end;
+  const std::size_t end = UnpaddedLength(field);
   std::size_t begin = 0;
-  while (begin < end && text[begin] == ' ')
+  while (begin < end && field[begin] == ' ')
     ++begin;
   return field.substr(begin, end - begin);
 }

@@ -66,6 +66,34 @@ void StoreIsoDate(const host::Date& date, int secondsOfDay, Cell& cell) {
   cell.SetText(std::string_view(text, sizeof text));
 }
 
+// The date of a text in exactly the form StoreIsoDate writes, read back without the general
+// parser (a date column's value is read back for every row of some tables). None for any other
+// text, even one the parser reads: the parser decides those.
+std::optional<host::Date> IsoDateOf(std::string_view text) {
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t width, int& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + width; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  host::Date date;
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  if (!number(0, 4, date.year) || !number(5, 2, date.month) || !number(8, 2, date.day) ||
+      !number(11, 2, hours) || !number(14, 2, minutes) || !number(17, 2, seconds)) {
+    return std::nullopt;
+  }
+  if (hours > 23 || minutes > 59 || seconds > 59 || !host::IsValidDate(date)) return std::nullopt;
+  return date;
+}
+
 enum class NumberParse { kOk, kNotANumber, kOverflow };
 
 // A text that is wholly a decimal number (blanks around it allowed), as VBA's CDbl reads it.
@@ -410,6 +438,7 @@ Result<Value> LoadValue(const Column& column, const Cell& cell) {
     }
     case FieldType::kDateTime: {
       if (cell.kind == Cell::Kind::kText) {
+        if (const std::optional<host::Date> iso = IsoDateOf(cell.text)) return Give(*iso);
         const std::optional<host::Date> date = host::ParseDate(cell.text);
         if (!date) return errors::ConversionError();
         return Give(*date);

@@ -161,5 +161,45 @@ TEST(ValueCoercionTest, GetValueGivesTheColumnsOwnType) {
   EXPECT_EQ(fields.Item("memo")->GetValue().value(), Value(Null{}));
 }
 
+// A date column reads back as the date its text names, with the time of day checked and
+// dropped; a default text that names no date (or no valid time) is no date.
+TEST(ValueCoercionTest, ADateColumnReadsBackItsDate) {
+  struct Case {
+    const char* initial;  // the column's DEFAULT, kept as text when it is no date
+    int error;
+    host::Date date;
+  };
+  const Case cases[] = {
+      {"'1998-03-05 00:00:00'", 0, {1998, 3, 5}},
+      {"'1998-03-05 23:59:59'", 0, {1998, 3, 5}},
+      {"'0100-01-01 00:00:00'", 0, {100, 1, 1}},
+      {"'2000-02-29 12:00:00'", 0, {2000, 2, 29}},
+      {"'03/05/1998'", 0, {1998, 3, 5}},
+      {"'1998-03-05 24:00:00'", kConversionError, {}},
+      {"'1998-03-05 23:60:00'", kConversionError, {}},
+      {"'1998-03-05 23:00:60'", kConversionError, {}},
+      {"'1999-02-29 00:00:00'", kConversionError, {}},
+      {"'0099-12-31 00:00:00'", kConversionError, {}},
+      {"'1998-03-05T00:00:00'", kConversionError, {}},
+      {"'1998-3-05 00:00:00 '", 0, {1998, 3, 5}},
+      {"'soon'", kConversionError, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial);
+    TempDir dir;
+    const std::string path = dir.File("t.db");
+    MakeDatabase(path, std::string("CREATE TABLE t (dt DATETIME DEFAULT ") + c.initial + ")");
+    auto database = testing::AdminWorkspace()->OpenDatabase(path).value();
+    auto recordset =
+        database->CreateQueryDef("", "select * from t").value()->OpenRecordset().value();
+    ASSERT_TRUE(recordset->AddNew().ok());
+    const Result<Value> value = recordset->Fields().Item(0)->GetValue();
+    EXPECT_EQ(value.status().number(), c.error) << value.status().ToString();
+    if (c.error == 0 && value.ok()) {
+      EXPECT_EQ(value.value(), Value(c.date));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wl::dao

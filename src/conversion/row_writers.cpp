@@ -502,9 +502,7 @@ const std::optional<host::Date>& RowWriters::SourceDate(std::string_view field) 
 }
 
 std::string_view RowWriters::Utf8(std::string_view bytes) {
-  text_.clear();
-  codePage_.AppendUtf8(bytes, text_);
-  return text_;
+  return codePage_.Utf8(bytes, text_);
 }
 
 }  // namespace wl::conversion

@@ -90,7 +90,8 @@ class RowWriters final : public RowSink {
   void Update(Table table, dao::Recordset* rows);
 
   std::string_view SourceField(const ColumnMapping& column) const;
-  // The field's bytes in UTF-8, in a buffer reused from row to row.
+  // The field's bytes in UTF-8: the bytes themselves when they already are, else converted in
+  // a buffer reused from row to row. Valid until the next call or the next record read.
   std::string_view Utf8(std::string_view bytes);
   // The date a source field reads as. The parts of one event all read its date: the last
   // field read and its date are kept, so each event's date is parsed once.

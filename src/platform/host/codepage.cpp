@@ -95,23 +95,33 @@ OpenedCodePage CodePage::Open(std::string_view name) {
   return {std::move(page), {}};
 }
 
+bool CodePage::AsIs(std::string_view bytes) const {
+  if (!asciiAsIs_) return false;
+  // Eight bytes at a time: whether any byte has its high bit set.
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  std::uint64_t high = 0;
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    high |= word;
+  }
+  for (; left > 0; ++p, --left)
+    high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080u) == 0;
+}
+
+std::string_view CodePage::Utf8(std::string_view bytes, std::string& buffer) const {
+  if (AsIs(bytes)) return bytes;
+  buffer.clear();
+  AppendUtf8(bytes, buffer);
+  return buffer;
+}
+
 void CodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
-  if (asciiAsIs_) {
-    // Eight bytes at a time: whether any byte has its high bit set.
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    std::uint64_t high = 0;
-    for (; left >= 8; p += 8, left -= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      high |= word;
-    }
-    for (; left > 0; ++p, --left)
-      high |= static_cast<unsigned char>(*p);
-    if ((high & 0x8080808080808080u) == 0) {
-      out.append(bytes);  // the common case: plain ASCII text
-      return;
-    }
+  if (AsIs(bytes)) {
+    out.append(bytes);  // the common case: plain ASCII text
+    return;
   }
   std::size_t start = out.size();
   out.resize(start + bytes.size() * longest_);

@@ -32,6 +32,10 @@ class CodePage {
 
   // Appends the UTF-8 form of `bytes` to `out`.
   void AppendUtf8(std::string_view bytes, std::string& out) const;
+  // The UTF-8 form of `bytes`: the bytes themselves when they already are (plain ASCII in a
+  // page that keeps ASCII as it is), else their conversion, made in `buffer` (its contents
+  // replaced). Valid while both the bytes and the buffer are unchanged.
+  std::string_view Utf8(std::string_view bytes, std::string& buffer) const;
   std::string ToUtf8(std::string_view bytes) const;
 
   const std::string& Name() const { return name_; }
@@ -44,6 +48,8 @@ class CodePage {
 
   CodePage() = default;
   void SetEntry(unsigned char byte, char32_t codePoint);
+  // Whether the bytes are their own UTF-8 in this page.
+  bool AsIs(std::string_view bytes) const;
   void FinishTable();
 
   std::string name_;

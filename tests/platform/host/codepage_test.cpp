@@ -74,6 +74,21 @@ TEST(CodePageTest, AHighByteAnywhereInALongTextIsConverted) {
   }
 }
 
+// The UTF-8 view of a text is what converting it appends, whether the text is plain ASCII or
+// not, in a page that keeps ASCII and in one that does not; a buffer's earlier contents never
+// show through.
+TEST(CodePageTest, AUtf8ViewIsTheConvertedText) {
+  const std::string texts[] = {"", "plain text", "caf\xE9", std::string(17, 'a') + "\x80",
+                               std::string("\x7F\0z", 3)};
+  for (const char* name : {"CP1252", "IBM037"}) {
+    const CodePage cp = Open(name);
+    for (const std::string& text : texts) {
+      std::string buffer = "left over from an earlier text";
+      EXPECT_EQ(cp.Utf8(text, buffer), cp.ToUtf8(text)) << name << " \"" << text << '"';
+    }
+  }
+}
+
 TEST(CodePageTest, OtherCodePagesByName) {
   EXPECT_EQ(Open("CP437").ToUtf8("\x80\x81"), "\u00C7\u00FC");
   EXPECT_EQ(Open("CP850").ToUtf8("\x9B"), "\u00F8");

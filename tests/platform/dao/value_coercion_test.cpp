@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ const std::vector<Case>& Cases() {
       {"txt", "abc", 0, "'abc'"},
       {"txt", "00123", 0, "'00123'"},
       {"txt", "", 0, "''"},
+      {"txt", "abcde", 0, "'abcde'"},
       {"txt", "abcdef", kFieldTooSmall, "NULL"},
       {"txt", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 0,
        "'\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9'"},
@@ -60,6 +62,9 @@ const std::vector<Case>& Cases() {
       {"dbl", "", kConversionError, "NULL"},
       {"dbl", "inf", kConversionError, "NULL"},
       {"dbl", "1e999", kNumericOverflow, "NULL"},
+      {"dbl", std::numeric_limits<double>::infinity(), kConversionError, "NULL"},
+      {"dbl", std::numeric_limits<double>::quiet_NaN(), kConversionError, "NULL"},
+      {"dbl", -0.25, 0, "-0.25"},
       {"sgl", 1e39, kNumericOverflow, "NULL"},
       {"sgl", 0.5, 0, "0.5"},
       {"cur", 1.23456, 0, "1.2346"},

@@ -1,5 +1,6 @@
 #include "platform/dao/nocase_collation.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,13 +19,9 @@ constexpr bool HasZeroByte(std::uint64_t word) {
   return ((word - kOnes) & ~word & kHighs) != 0;
 }
 
-int Collate(void*, int length1, const void* text1, int length2, const void* text2) {
-  return CompareNoCase(length1, text1, length2, text2);
-}
-
-}  // namespace
-
-int CompareNoCase(int length1, const void* text1, int length2, const void* text2) {
+// The comparison itself, inline in both the collation SQLite calls and CompareNoCase: SQLite
+// calls it several times for every row it indexes.
+inline int Compare(int length1, const void* text1, int length2, const void* text2) {
   const auto* a = static_cast<const unsigned char*>(text1);
   const auto* b = static_cast<const unsigned char*>(text2);
   // SQLite orders a text without bytes before one with, lengths aside.
@@ -33,14 +30,23 @@ int CompareNoCase(int length1, const void* text1, int length2, const void* text2
   const int shorter = length1 < length2 ? length1 : length2;
   int i = 0;
   // Equal words without a NUL compare equal either way; anything else is left to the bytes.
+  bool differ = false;
   for (; i + 8 <= shorter; i += 8) {
     std::uint64_t wordA;
-    std::uint64_t wordB;
     std::memcpy(&wordA, a + i, sizeof wordA);
+    if (HasZeroByte(wordA)) break;
+    std::uint64_t wordB;
     std::memcpy(&wordB, b + i, sizeof wordB);
-    if (wordA != wordB || HasZeroByte(wordA)) break;
+    if (wordA != wordB) {
+      // The bytes before the first that differs are equal and no NUL: the bytes compare on
+      // from there. (The lowest address is the lowest byte of a word on this machine.)
+      if constexpr (std::endian::native == std::endian::little)
+        i += std::countr_zero(wordA ^ wordB) / 8;
+      differ = true;
+      break;
+    }
   }
-  if (i < shorter && shorter - i < 8 && shorter >= 8) {
+  if (!differ && i < shorter && shorter - i < 8 && shorter >= 8) {
     // Fewer than eight bytes are left after equal words: the word that ends the shorter text
     // takes them with bytes already found equal and without a NUL. Keys met in an index are
     // mostly equal to their neighbours' up to their last bytes.
@@ -51,15 +57,29 @@ int CompareNoCase(int length1, const void* text1, int length2, const void* text2
     if (wordA == wordB && !HasZeroByte(wordA)) return length1 - length2;
   }
   for (; i < shorter; ++i) {
-    // A NUL in the first text ends the comparison, whatever follows in either.
-    if (a[i] == 0) {
-      const int difference = -static_cast<int>(Lower(b[i]));
-      return difference != 0 ? difference : length1 - length2;
+    const unsigned char x = a[i];
+    const unsigned char y = b[i];
+    // Equal bytes, the usual case, need no folding; a NUL in the first text ends the
+    // comparison, whatever follows in either.
+    if (x == y) {
+      if (x == 0) break;
+      continue;
     }
-    const int difference = static_cast<int>(Lower(a[i])) - static_cast<int>(Lower(b[i]));
+    if (x == 0) return -static_cast<int>(Lower(y));
+    const int difference = static_cast<int>(Lower(x)) - static_cast<int>(Lower(y));
     if (difference != 0) return difference;
   }
   return length1 - length2;
+}
+
+int Collate(void*, int length1, const void* text1, int length2, const void* text2) {
+  return Compare(length1, text1, length2, text2);
+}
+
+}  // namespace
+
+int CompareNoCase(int length1, const void* text1, int length2, const void* text2) {
+  return Compare(length1, text1, length2, text2);
 }
 
 int InstallNoCase(sqlite3* db) {

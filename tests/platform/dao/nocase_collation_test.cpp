@@ -97,6 +97,30 @@ TEST(NoCaseCollationTest, OrdersAndEqualsAsSqlitesOwn) {
                                "12345678ab\0cd"s,  // a NUL among the last bytes
                                "12345678ab\0ce"s,
                                "12345678ab\0"s,
+                               // Case and real differences in later words, a NUL after one.
+                               "ABCDEFGHIJKLMNOPQRSTUVWX"s,
+                               "abcdefghijklmnopqrstuvwx"s,
+                               "abcdefghijklmnopqrstuvwy"s,
+                               "abcdefghIJKLMNOPqrstuvwa"s,
+                               "abcdefghIJKLMNOPqrst\0vwx"s,
+                               "abcdefghIJKLMNOPqrst\0vwy"s,
+                               "abcdefgHijklmnop"s,
+                               "abcdefgIijklmnop"s,
+                               "Abcdefgh"s,
+                               "Bbcdefgh"s,
+                               // Short texts, read in two halves that may overlap.
+                               "0000123"s,
+                               "0000124"s,
+                               "000012"s,
+                               "00A0123"s,
+                               "00a0123"s,
+                               "000\0123"s,
+                               "000\0124"s,
+                               "1234"s,
+                               "123\0"s,
+                               "abcd"s,
+                               "ABCE"s,
+                               "abc"s,
                            });
 }
 

@@ -363,19 +363,15 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
       return set(number);
     }
     case Rule::kDateOrToday: {
+      // DateOrToday, with the date kept as a date: a date column takes the date itself, as its
+      // text would only be read back to the date.
       const std::string_view field = SourceField(column);
-      if (suppliedObserver_ == nullptr) {
-        // A date column takes the date itself: its text would only be read back to the date.
-        if (target != nullptr && target->Type() == dao::FieldType::kDateTime) {
-          std::optional<host::Date> date = host::ParseDate(field);
-          return set(date ? *date : host_.Today());
-        }
-        return set(DateOrToday(field, host_));
-      }
-      bool today = false;
-      const std::string date = DateOrToday(field, host_, today);
-      if (today) Propose(column, Supply::kDate, field, date, 0);
-      return set(date);
+      const std::optional<host::Date> read = host::ParseDate(field);
+      const host::Date date = read ? *read : host_.Today();
+      if (!read && suppliedObserver_ != nullptr)
+        Propose(column, Supply::kDate, field, host::FormatDate(date), 0);
+      if (target != nullptr && target->Type() == dao::FieldType::kDateTime) return set(date);
+      return set(host::FormatDate(date));
     }
     case Rule::kTodayDate:
       return set(TodayDate(host_));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,8 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   bufferOf_ = std::move(other.bufferOf_);
   buffers_ = std::move(other.buffers_);
   hand_ = other.hand_;
+  lastRead_ = other.lastRead_;
+  evicted_ = other.evicted_;
   failure_ = std::move(other.failure_);
   evictHook_ = other.evictHook_;
   evictOwner_ = other.evictOwner_;
@@ -169,6 +172,8 @@ void FileBytes::SetPageSize(std::uint32_t pageSize) {
   filled_.assign(extents, kUnread);
   bufferOf_.assign(extents, kNoBuffer);
   hand_ = 0;
+  lastRead_ = kNoExtent;
+  evicted_ = false;
 }
 
 const std::uint8_t* FileBytes::PageStartOf(const std::uint8_t* byte) const {
@@ -249,12 +254,13 @@ std::uint32_t FileBytes::Evict() const {
     resident_[extent] = nullptr;
     filled_[extent] = kUnread;
     bufferOf_[extent] = kNoBuffer;
+    evicted_ = true;
     return static_cast<std::uint32_t>(at);
   }
   return kNoBuffer;
 }
 
-void FileBytes::ReadExtent(std::size_t extent) const {
+std::uint32_t FileBytes::BufferFor(std::size_t extent) const {
   // A fresh buffer below the bounds; else one of this file's own (reading on another thread,
   // another file's buffers are not this one's to take).
   std::uint8_t* fresh = nullptr;
@@ -267,20 +273,29 @@ void FileBytes::ReadExtent(std::size_t extent) const {
     if (fresh == nullptr) fresh = Pool().Take(kAnyAmount);
     if (fresh == nullptr) {
       failure_ = "no memory for the file's bytes (" + std::to_string(kExtentSize) + " bytes)";
-      return;
+      return kNoBuffer;
     }
     at = static_cast<std::uint32_t>(buffers_.size());
     buffers_.push_back({fresh, extent});
   }
-  Buffer& buffer = buffers_[at];
-  buffer.extent = extent;
+  buffers_[at].extent = extent;
+  bufferOf_[extent] = at;
+  return at;
+}
+
+std::size_t FileBytes::ReadInto(std::size_t first, std::size_t extents, std::size_t want) const {
   const std::size_t extentBytes = ExtentBytes();
-  const std::size_t start = extent * extentBytes;
-  const std::size_t want = std::min(extentBytes, size_ - start);
+  const std::size_t start = first * extentBytes;
   std::size_t got = 0;
   while (got < want) {
-    const ssize_t n =
-        ::pread(fd_.Get(), buffer.bytes + got, want - got, static_cast<off_t>(start + got));
+    iovec parts[kReadAhead];
+    int count = 0;
+    for (std::size_t i = got / extentBytes; i < extents; ++i) {
+      const std::size_t from = i == got / extentBytes ? got % extentBytes : 0;
+      const std::size_t to = std::min(extentBytes, want - i * extentBytes);
+      parts[count++] = {buffers_[bufferOf_[first + i]].bytes + from, to - from};
+    }
+    const ssize_t n = ::preadv(fd_.Get(), parts, count, static_cast<off_t>(start + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failure_ = "read error at byte " + std::to_string(start + got) + ": " + std::strerror(errno);
@@ -293,24 +308,73 @@ void FileBytes::ReadExtent(std::size_t extent) const {
     }
     got += static_cast<std::size_t>(n);
   }
+  return got;
+}
+
+void FileBytes::Settle(std::size_t extent, std::size_t got, std::size_t want) const {
   filled_[extent] = static_cast<std::uint32_t>(got);
   used_[extent] = 1;
   if (got == want) {
-    resident_[extent] = buffer.bytes;
-    bufferOf_[extent] = at;
+    resident_[extent] = buffers_[bufferOf_[extent]].bytes;
     return;
   }
-  if (got > 0) {
-    bufferOf_[extent] = at;
-    return;
-  }
+  // A short extent keeps its buffer: what it held is all there is of it.
+  if (got > 0) return;
   // Nothing to keep: the buffer goes back, the last one taking its place.
-  Pool().Give(buffer.bytes);
+  const std::uint32_t at = bufferOf_[extent];
+  bufferOf_[extent] = kNoBuffer;
+  Pool().Give(buffers_[at].bytes);
   if (at + 1 != buffers_.size()) {
     buffers_[at] = buffers_.back();
     if (bufferOf_[buffers_[at].extent] != kNoBuffer) bufferOf_[buffers_[at].extent] = at;
   }
   buffers_.pop_back();
+}
+
+void FileBytes::ReadExtent(std::size_t extent) const {
+  const std::size_t extentBytes = ExtentBytes();
+  const std::size_t extents = resident_.size();
+  // Unread extents around it come along (none that is pinned or held): in file order the ones
+  // that follow; while the file has fitted in its buffers, the rest of its aligned group,
+  // which it would read one by one anyway. Once it has not, a page needed out of order costs
+  // one extent: a walk in key order then misses at every step. A quarter of the file's buffers at
+  // most, so that reading ahead never takes the place of what a walk still stands on.
+  const std::size_t most = std::clamp<std::size_t>(maxBuffers_ / 4, 1, kReadAhead);
+  const auto unread = [&](std::size_t e) { return filled_[e] == kUnread && pins_[e] == 0; };
+  const bool inOrder = extent > 0 && lastRead_ == extent - 1;
+  const bool fits = !evicted_;
+  std::size_t first = extent;
+  std::size_t count = 1;
+  if (inOrder || fits) {
+    const std::size_t groupStart = extent / kReadAhead * kReadAhead;
+    const std::size_t end = std::min(extents, inOrder ? extent + most : groupStart + kReadAhead);
+    while (count < most && first + count < end && unread(first + count))
+      ++count;
+    while (!inOrder && count < most && first > groupStart && unread(first - 1)) {
+      --first;
+      ++count;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (BufferFor(first + i) != kNoBuffer) continue;
+    // No memory: the ones with a buffer are read, when they reach the one asked for.
+    if (first + i <= extent) {
+      for (std::size_t j = 0; j < i; ++j)
+        Settle(first + j, 0, 1);
+      return;
+    }
+    count = i;
+    break;
+  }
+  lastRead_ = first + count - 1;
+  const std::size_t start = first * extentBytes;
+  const std::size_t want = std::min(count * extentBytes, size_ - start);
+  const std::size_t got = ReadInto(first, count, want);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = i * extentBytes;
+    const std::size_t wanted = std::min(extentBytes, want - std::min(want, begin));
+    Settle(first + i, std::min(wanted, got - std::min(got, begin)), wanted);
+  }
 }
 
 }  // namespace wl::btrieve

@@ -26,11 +26,14 @@ namespace wl::btrieve {
 
 class FileBytes {
  public:
-  // The most bytes read at a time: large enough that a walk in file order pays few reads and
-  // a scattered one over a file that fits its bound reads each run once, small enough that a
-  // file's header costs little. Buffers are this size and lie at multiples of it.
-  static constexpr std::size_t kExtentShift = 18;
+  // The bytes read for a page needed out of file order: small, because a walk in key order
+  // through a file larger than its bound misses at every step, and each miss copies an
+  // extent. Buffers are this size and lie at multiples of it.
+  static constexpr std::size_t kExtentShift = 16;
   static constexpr std::size_t kExtentSize = std::size_t{1} << kExtentShift;
+  // Extents read at once when the one before was the last read: a walk in file order pays
+  // one read per 256 KiB.
+  static constexpr std::size_t kReadAhead = 4;
   // The memory the bytes of all open files may take together, and one file's at most (more
   // only while cursors pin more extents than fit). A file may always take kMinResident, so that
   // a file opened after others filled the bound still keeps its working set.
@@ -121,8 +124,17 @@ class FileBytes {
   };
 
   const std::uint8_t* PageSlow(std::size_t page) const;
-  // Reads `extent` into a buffer; false when no buffer could be had.
+  // Reads `extent` into a buffer, with the unread extents after it when the walk goes in file
+  // order.
   void ReadExtent(std::size_t extent) const;
+  // A buffer for reading `extent`: fresh below the bounds, else one of this file's own;
+  // kNoBuffer when there is no memory (failure_ says so).
+  std::uint32_t BufferFor(std::size_t extent) const;
+  // Reads [start, start + want) into the buffers of `extents` extents from `first`; answers the
+  // bytes read (fewer when the file ended or a read failed: failure_ says so).
+  std::size_t ReadInto(std::size_t first, std::size_t extents, std::size_t want) const;
+  // Marks an extent read with `got` of its `want` bytes.
+  void Settle(std::size_t extent, std::size_t got, std::size_t want) const;
   // A buffer for a new extent: a fresh one below the bound, else the one the clock hand
   // finds unused and unpinned; kNoBuffer when every buffer is pinned or short.
   std::uint32_t Evict() const;
@@ -149,6 +161,11 @@ class FileBytes {
   mutable std::vector<std::uint32_t> bufferOf_;
   mutable std::vector<Buffer> buffers_;
   mutable std::size_t hand_ = 0;
+  // The extent read last (kNoExtent: none yet).
+  static constexpr std::size_t kNoExtent = static_cast<std::size_t>(-1);
+  mutable std::size_t lastRead_ = kNoExtent;
+  // Whether an extent has had to give its buffer to another.
+  mutable bool evicted_ = false;
   mutable std::string failure_;
   EvictHook evictHook_ = nullptr;
   void* evictOwner_ = nullptr;

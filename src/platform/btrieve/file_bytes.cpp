@@ -112,6 +112,8 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   bufferOf_ = std::move(other.bufferOf_);
   buffers_ = std::move(other.buffers_);
   hand_ = other.hand_;
+  lastRead_ = other.lastRead_;
+  run_ = other.run_;
   failure_ = std::move(other.failure_);
   evictHook_ = other.evictHook_;
   evictOwner_ = other.evictOwner_;
@@ -169,6 +171,8 @@ void FileBytes::SetPageSize(std::uint32_t pageSize) {
   filled_.assign(extents, kUnread);
   bufferOf_.assign(extents, kNoBuffer);
   hand_ = 0;
+  lastRead_ = kNoExtent;
+  run_ = 0;
 }
 
 const std::uint8_t* FileBytes::PageStartOf(const std::uint8_t* byte) const {
@@ -242,26 +246,48 @@ std::uint32_t FileBytes::Evict() const {
       used_[extent] = 0;
       continue;
     }
-    if (evictHook_ != nullptr) {
-      evictHook_(evictOwner_, extent << pagesShift_, resident_[extent],
-                 std::min(std::size_t{1} << pagesShift_, wholePages_ - (extent << pagesShift_)));
-    }
-    resident_[extent] = nullptr;
-    filled_[extent] = kUnread;
-    bufferOf_[extent] = kNoBuffer;
-    return static_cast<std::uint32_t>(at);
+    return Drop(extent);
   }
   return kNoBuffer;
+}
+
+std::uint32_t FileBytes::Drop(std::size_t extent) const {
+  if (evictHook_ != nullptr) {
+    evictHook_(evictOwner_, extent << pagesShift_, resident_[extent],
+               std::min(std::size_t{1} << pagesShift_, wholePages_ - (extent << pagesShift_)));
+  }
+  const std::uint32_t at = bufferOf_[extent];
+  resident_[extent] = nullptr;
+  filled_[extent] = kUnread;
+  bufferOf_[extent] = kNoBuffer;
+  return at;
+}
+
+std::uint32_t FileBytes::StreamBuffer(std::size_t extent) const {
+  // Extents in memory between the last one read and this one were passed on the way.
+  bool onward = extent > lastRead_ && extent - lastRead_ <= kStreamGap;
+  for (std::size_t passed = lastRead_ + 1; onward && passed < extent; ++passed)
+    onward = resident_[passed] != nullptr;
+  run_ = onward ? run_ + 1 : 0;
+  lastRead_ = extent;
+  if (run_ < kStreamRun) return kNoBuffer;
+  const std::size_t behind = extent - kStreamBehind;
+  if (pins_[behind] != 0 || resident_[behind] == nullptr) return kNoBuffer;
+  return Drop(behind);
 }
 
 void FileBytes::ReadExtent(std::size_t extent) const {
   // A fresh buffer below the bounds; else one of this file's own (reading on another thread,
   // another file's buffers are not this one's to take).
+  // A walk in file order takes the buffer it filled a few extents back: those bytes are
+  // behind it, and the buffer is still in the processor's cache, where the read copies
+  // several times faster than into memory not touched for long.
+  std::uint32_t at = StreamBuffer(extent);
   std::uint8_t* fresh = nullptr;
-  if (buffers_.size() < maxBuffers_) {
+  if (at == kNoBuffer && buffers_.size() < maxBuffers_) {
     fresh = Pool().Take(buffers_.size() * kExtentSize < kMinResident ? kAnyAmount : kResidentLimit);
   }
-  std::uint32_t at = fresh != nullptr ? kNoBuffer : Evict();
+  if (at == kNoBuffer && fresh == nullptr) at = Evict();
   if (at == kNoBuffer) {
     // Every buffer is held: the pins are few, so this stays bounded.
     if (fresh == nullptr) fresh = Pool().Take(kAnyAmount);

@@ -114,6 +114,14 @@ class FileBytes {
  private:
   static constexpr std::uint32_t kUnread = 0xFFFFFFFFu;
   static constexpr std::uint32_t kNoBuffer = 0xFFFFFFFFu;
+  static constexpr std::size_t kNoExtent = ~std::size_t{0};
+  // Reads of this many extents one after the other in file order make a walk in file order;
+  // it then gives up the buffers it left this many extents behind.
+  static constexpr std::size_t kStreamRun = 4;
+  static constexpr std::size_t kStreamBehind = 2;
+  // A read that follows the last one by at most this many extents, all of them in memory,
+  // continues its run.
+  static constexpr std::size_t kStreamGap = 8;
 
   struct Buffer {
     std::uint8_t* bytes;
@@ -126,6 +134,11 @@ class FileBytes {
   // A buffer for a new extent: a fresh one below the bound, else the one the clock hand
   // finds unused and unpinned; kNoBuffer when every buffer is pinned or short.
   std::uint32_t Evict() const;
+  // Gives up the buffer of the resident `extent` (unpinned), answering it.
+  std::uint32_t Drop(std::size_t extent) const;
+  // Notes that `extent` is read next; where the reads before it ran in file order, answers the
+  // buffer of the extent kStreamBehind back, given up; kNoBuffer otherwise.
+  std::uint32_t StreamBuffer(std::size_t extent) const;
   void Release();
   std::size_t ExtentBytes() const { return std::size_t{pageSize_} << pagesShift_; }
 
@@ -149,6 +162,8 @@ class FileBytes {
   mutable std::vector<std::uint32_t> bufferOf_;
   mutable std::vector<Buffer> buffers_;
   mutable std::size_t hand_ = 0;
+  mutable std::size_t lastRead_ = kNoExtent;  // the extent read last
+  mutable std::size_t run_ = 0;               // extents read in file order before it
   mutable std::string failure_;
   EvictHook evictHook_ = nullptr;
   void* evictOwner_ = nullptr;

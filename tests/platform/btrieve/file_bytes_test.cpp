@@ -158,11 +158,17 @@ TEST(FileBytesTest, APageReadAgainIsCheckedAgain) {
   struct Case {
     const char* name;
     std::size_t bound;
+    std::uint32_t near;  // the page is the first data page from here on
+    // Every other page is then read from the first on, else from the last down to page 1024,
+    // past the extent of the page (a run against file order, which gives back no buffer).
+    bool inFileOrder;
     bool stillADataPage;
   };
   const Case cases[] = {
-      {"its buffer went to other pages", kFewExtents, false},
-      {"the file fits its buffers", FileBytes::kResidentLimit, true},
+      {"its buffer went to other pages", kFewExtents, 1, false, false},
+      {"the file fits its buffers", FileBytes::kResidentLimit, 1, false, true},
+      // A read in file order gives back the buffers it has left behind, whatever the bound.
+      {"a read in file order went past it", FileBytes::kResidentLimit, 2048, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,13 +177,22 @@ TEST(FileBytesTest, APageReadAgainIsCheckedAgain) {
     BtrieveFile::OpenResult open = BtrieveFile::Open(path, c.bound);
     ASSERT_EQ(open.status, kStatusOk) << open.reason;
     const BtrieveFile& file = *open.file;
-    std::uint32_t page = 1;
-    while (page < 64 && file.DataPage(page) == nullptr)
+    const std::uint32_t pages = file.Facts().pageCount;
+    ASSERT_GT(pages, 4096u) << "the file must span many extents";
+    std::uint32_t page = c.near;
+    while (page < c.near + 64 && file.DataPage(page) == nullptr)
       ++page;
-    ASSERT_LT(page, 64u);
+    ASSERT_LT(page, c.near + 64);
     // Every other page once: far more than the few buffers hold.
-    for (std::uint32_t other = 64; other < file.Facts().pageCount; ++other)
-      (void)file.DataPage(other);
+    for (std::uint32_t i = 1; i < pages; ++i) {
+      const std::uint32_t other = c.inFileOrder ? i : pages - i;
+      if (!c.inFileOrder && other < 1024) break;
+      if (other < page || other >= page + 64) (void)file.DataPage(other);
+    }
+    // Memory does not grow with a file read in file order.
+    if (c.inFileOrder) {
+      EXPECT_LE(file.MemoryHeld(), 8 * FileBytes::kExtentSize);
+    }
     {
       // The page no longer names itself.
       util::UniqueFd fd(::open(path.c_str(), O_RDWR));

@@ -126,6 +126,9 @@ class BtrieveFile {
   // REQUIRES: one of those answered the page's bytes since the last call that may read.
   void PinPage(std::uint32_t page) const { bytes_.Pin(PhysicalOf(page)); }
   void UnpinPage(std::uint32_t page) const { bytes_.Unpin(PhysicalOf(page)); }
+  // From now on, a read in file order keeps the pages it passes (within the bound) instead of
+  // giving their buffers to the pages ahead: for a reader that comes back to them.
+  void KeepPassedPages() const { bytes_.KeepPassedExtents(); }
   // The memory the file's pages take now, in bytes.
   std::size_t MemoryHeld() const { return bytes_.MemoryHeld(); }
 

@@ -114,6 +114,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   hand_ = other.hand_;
   lastRead_ = other.lastRead_;
   run_ = other.run_;
+  keepPassed_ = other.keepPassed_;
   failure_ = std::move(other.failure_);
   evictHook_ = other.evictHook_;
   evictOwner_ = other.evictOwner_;
@@ -270,7 +271,7 @@ std::uint32_t FileBytes::StreamBuffer(std::size_t extent) const {
     onward = resident_[passed] != nullptr;
   run_ = onward ? run_ + 1 : 0;
   lastRead_ = extent;
-  if (run_ < kStreamRun) return kNoBuffer;
+  if (run_ < kStreamRun || keepPassed_) return kNoBuffer;
   const std::size_t behind = extent - kStreamBehind;
   if (pins_[behind] != 0 || resident_[behind] == nullptr) return kNoBuffer;
   return Drop(behind);

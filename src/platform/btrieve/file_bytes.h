@@ -103,6 +103,9 @@ class FileBytes {
   // Why bytes could not be read; empty while every read succeeded.
   const std::string& LoadFailure() const { return failure_; }
 
+  // From now on, a read in file order keeps the extents it passes, as any other read does.
+  void KeepPassedExtents() const { keepPassed_ = true; }
+
   void SetEvictHook(EvictHook hook, void* owner) {
     evictHook_ = hook;
     evictOwner_ = owner;
@@ -164,6 +167,7 @@ class FileBytes {
   mutable std::size_t hand_ = 0;
   mutable std::size_t lastRead_ = kNoExtent;  // the extent read last
   mutable std::size_t run_ = 0;               // extents read in file order before it
+  mutable bool keepPassed_ = false;
   mutable std::string failure_;
   EvictHook evictHook_ = nullptr;
   void* evictOwner_ = nullptr;

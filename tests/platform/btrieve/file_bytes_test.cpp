@@ -36,11 +36,14 @@ struct Layout {
   FileFormat format;
   std::uint16_t pageSize;
   bool variable;
+  // Records placed in key order, so that a walk reads the file in file order (and gives back
+  // the buffers it passes); otherwise scattered.
+  bool inKeyOrder = false;
 };
 
 // Key 0: a text of twelve with eight records per value (linked duplicates); key 1: the
 // record's number, unique. Placed in scattered order, so a walk in key order lands all over
-// the file.
+// the file, unless the layout asks for key order.
 std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
   FileSpec spec;
   spec.pageSize = layout.pageSize;
@@ -52,7 +55,8 @@ std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
   for (int i = 0; i < count; ++i) {
     std::string record(100, '.');
     char text[16];
-    std::snprintf(text, sizeof text, "V%011d", (i * 7919) % (count / 8));
+    std::snprintf(text, sizeof text, "V%011d",
+                  layout.inKeyOrder ? i / 8 : (i * 7919) % (count / 8));
     record.replace(0, 12, text);
     for (std::size_t b = 0; b < 4; ++b)
       record[20 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
@@ -61,7 +65,10 @@ std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
   }
   std::vector<std::uint8_t> bytes;
   fixture::FixtureStatus status = fixture::BuildFixture(
-      spec, records, {fixture::PhysicalOrder::kShuffled, 5, layout.format}, &bytes);
+      spec, records,
+      {layout.inKeyOrder ? fixture::PhysicalOrder::kInsertion : fixture::PhysicalOrder::kShuffled,
+       5, layout.format},
+      &bytes);
   EXPECT_TRUE(status.ok) << status.message;
   return bytes;
 }
@@ -83,6 +90,8 @@ TEST(FileBytesTest, AFileReadThroughAFewBuffersReadsAsTheWholeFile) {
       {"6.x, 4096-byte pages", FileFormat::kV6, 4096, false},
       {"6.x, 1536-byte pages, variable", FileFormat::kV6, 1536, true},
       {"5.x, 3072-byte pages, variable", FileFormat::kV5, 3072, true},
+      {"5.x, 1024-byte pages, in key order", FileFormat::kV5, 1024, false, true},
+      {"6.x, 1536-byte pages, variable, in key order", FileFormat::kV6, 1536, true, true},
   };
   TempDir dir;
   for (const Layout& layout : layouts) {

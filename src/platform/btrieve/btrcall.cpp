@@ -83,6 +83,9 @@ struct OpenFile {
   std::vector<std::uint8_t> record;  // scratch, reused between reads
   DamageNote note;                   // where and why the last read answered 2
   DamageLog damage;
+  // Set by the general way after each call: `cursor` is set, and Get Next needs no more checks
+  // than the key number and the key buffer's length.
+  bool stepsFast = false;
 };
 
 class Engine {
@@ -90,6 +93,24 @@ class Engine {
   std::int16_t Call(std::int16_t operation, std::uint8_t* block, std::uint8_t* data,
                     std::int16_t* dataLength, std::uint8_t* key, std::int16_t keyLength,
                     std::int16_t keyNumber) {
+    // Get Next on a position in an index is nearly every call a conversion makes: it takes the
+    // shortest way, and anything else (or anything out of the ordinary) the general one.
+    if (operation == kOpGetNext && block != nullptr && data != nullptr && dataLength != nullptr &&
+        key != nullptr) {
+      std::lock_guard<SpinLock> lock(mutex_);
+      OpenFile* open = Find(block);
+      if (open != nullptr && open->stepsFast && open->cursor->Key() == keyNumber &&
+          keyLength >= open->cursor->KeyLength()) {
+        return NextInIndex(*open, data, dataLength, key);
+      }
+    }
+    return CallGeneral(operation, block, data, dataLength, key, keyLength, keyNumber);
+  }
+
+  [[gnu::noinline]] std::int16_t CallGeneral(std::int16_t operation, std::uint8_t* block,
+                                             std::uint8_t* data, std::int16_t* dataLength,
+                                             std::uint8_t* key, std::int16_t keyLength,
+                                             std::int16_t keyNumber) {
     switch (operation) {
       case kOpOpen:
         return Open(block, key, keyLength, keyNumber);
@@ -118,6 +139,9 @@ class Engine {
     const std::int16_t status =
         Get(*open, operation, data, dataLength, key, keyLength, keyNumber, &open->note);
     if (status == kStatusIoError) open->damage.Note(open->note);
+    // A position in the index of a file of fixed-length records steps without the checks
+    // above: they hold until the next call that is not a Get Next on the same key.
+    open->stepsFast = open->cursor != nullptr && !open->file->Facts().variableLength;
     return status;
   }
 
@@ -176,6 +200,7 @@ class Engine {
     OpenFile* existing = Find(block);
     if (existing != nullptr) {
       // What reads the old file goes before it.
+      existing->stepsFast = false;
       existing->cursor.reset();
       existing->salvageCursor.reset();
       existing->salvaged.reset();
@@ -236,6 +261,23 @@ class Engine {
     WriteU32(data, address);
     *dataLength = 4;
     return kStatusOk;
+  }
+
+  // Get Next where the general way has checked all but the key number and the key buffer's
+  // length: a file of fixed-length records with a position in an index.
+  static std::int16_t NextInIndex(OpenFile& open, std::uint8_t* data, std::int16_t* dataLength,
+                                  std::uint8_t* key) {
+    Cursor& cursor = *open.cursor;
+    const std::int16_t status = cursor.Next();
+    if (status == kStatusOk) {
+      cursor.CopyKeyValue(key);
+      return CopyOut(cursor.Record(), open.file->Facts().recordLength, data, dataLength);
+    }
+    if (status == kStatusIoError) {
+      open.note = cursor.Damage();
+      open.damage.Note(open.note);
+    }
+    return status;
   }
 
   // Answers 2 with where and why in `note`.

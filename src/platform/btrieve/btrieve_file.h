@@ -126,6 +126,9 @@ class BtrieveFile {
   // REQUIRES: one of those answered the page's bytes since the last call that may read.
   void PinPage(std::uint32_t page) const { bytes_.Pin(PhysicalOf(page)); }
   void UnpinPage(std::uint32_t page) const { bytes_.Unpin(PhysicalOf(page)); }
+  // From now on, a read in file order keeps the pages it passes (within the bound) instead of
+  // giving their buffers to the pages ahead: for a reader that comes back to them.
+  void KeepPassedPages() const { bytes_.KeepPassedExtents(); }
   // The memory the file's pages take now, in bytes.
   std::size_t MemoryHeld() const { return bytes_.MemoryHeld(); }
 
@@ -293,9 +296,12 @@ inline std::uint32_t BtrieveFile::Prefetch(std::uint32_t address) const {
   if (page >= isDataPage_.size() || isDataPage_[page] != kPageData) return kNoPage;
   const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
   if (bytes == nullptr) return kNoPage;
-  const std::uint8_t* slot = bytes + (address & (facts_.pageSize - 1u));
-  __builtin_prefetch(slot);
-  __builtin_prefetch(slot + facts_.physicalRecordLength - 1);
+  // Every line of the slot: the caller copies the whole record, and a line left to the copy
+  // is a wait for memory of its own.
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes + (address & (facts_.pageSize - 1u)));
+  const std::uintptr_t last = first + facts_.physicalRecordLength - 1;
+  for (std::uintptr_t line = first & ~std::uintptr_t{63}; line <= last; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
   return page;
 }
 

@@ -34,6 +34,8 @@ Cursor::Cursor(const BtrieveFile& file, int key, WalkMarks* marks)
       facts_(file.Facts()),
       def_(file.Facts().keys[static_cast<std::size_t>(key)]),
       key_(key),
+      linked_(def_.linkedDuplicates),
+      nextOffset_(def_.dupOffset + kSecondAddress),
       ownMarks_(marks == nullptr ? std::make_unique<WalkMarks>() : nullptr),
       marks_(marks == nullptr ? ownMarks_.get() : marks) {
   std::size_t end = def_.segments.empty() ? 0 : def_.segments[0].position;
@@ -42,7 +44,7 @@ Cursor::Cursor(const BtrieveFile& file, int key, WalkMarks* marks)
     adjacent = adjacent && segment.position == end;
     end = segment.position + std::size_t{segment.length};
   }
-  if (adjacent && !def_.segments.empty()) keyStart_ = def_.segments[0].position;
+  if (adjacent && !def_.segments.empty()) keyStart_ = facts_.slotPrefix + def_.segments[0].position;
 }
 
 Cursor::~Cursor() {
@@ -79,10 +81,6 @@ std::int16_t Cursor::Damaged(std::uint32_t page, std::string reason) {
 
 std::uint32_t Cursor::CurrentPage() const {
   return stack_.empty() ? 0 : stack_.back().number;
-}
-
-const std::uint8_t* Cursor::Entry(const Frame& frame, std::uint32_t entry) const {
-  return frame.page + kIndexEntries + std::size_t{entry} * def_.entrySize;
 }
 
 std::uint32_t Cursor::ChildBefore(const Frame& frame, std::uint32_t entry) const {
@@ -139,20 +137,7 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   slotPage_ = page;
   address_ = address;
   state_ = State::kOnRecord;
-  // The record after this one is known already: its chain's next, or the next entry's first
-  // in the same leaf. Where records lie all over the file, fetching it while the caller
-  // copies this one saves most of a wait for memory.
-  std::uint32_t next = kNoPointer;
-  if (def_.linkedDuplicates && address != chainLast_) {
-    next = ReadSwapped32(slot + def_.dupOffset + kSecondAddress);
-  } else if (!stack_.empty() && stack_.back().next < stack_.back().count) {
-    next = ReadSwapped32(Entry(stack_.back(), stack_.back().next) + def_.length);
-  }
-  // A record beside this one is in the processor's cache already, or on its way.
-  if (next != kNoPointer && (next ^ address) >= facts_.pageSize) {
-    const std::uint32_t nextPage = file_.Prefetch(next);
-    if (nextPage != BtrieveFile::kNoPage) marks_->Prefetch(nextPage);
-  }
+  PrefetchAfter(address);
   return kStatusOk;
 }
 
@@ -240,7 +225,7 @@ std::int16_t Cursor::SeekGreaterOrEqual(const std::uint8_t* keyValue) {
   return status;
 }
 
-std::int16_t Cursor::Next() {
+std::int16_t Cursor::NextStep() {
   if (state_ == State::kUnpositioned) return kStatusInvalidPositioning;
   if (state_ == State::kPastEnd) return kStatusEndOfFile;
   std::int16_t status = kStatusOk;
@@ -267,12 +252,8 @@ std::int16_t Cursor::Next() {
   return status;
 }
 
-void Cursor::CopyKeyValue(std::uint8_t* out) const {
+void Cursor::CopySegments(std::uint8_t* out) const {
   const std::uint8_t* record = slot_ + facts_.slotPrefix;
-  if (keyStart_ >= 0) {
-    std::memcpy(out, record + keyStart_, def_.length);
-    return;
-  }
   for (const SegmentDef& segment : def_.segments) {
     std::memcpy(out, record + segment.position, segment.length);
     out += segment.length;

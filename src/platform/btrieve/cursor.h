@@ -8,11 +8,15 @@
 // to a record it has passed, ends there with status 2: it would only give records again.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/btrieve/btrieve_file.h"
+#include "platform/btrieve/bytes.h"
 #include "platform/btrieve/damage_facts.h"
+#include "platform/btrieve/file_layout.h"
+#include "platform/btrieve/status.h"
 #include "platform/btrieve/walk_marks.h"
 
 namespace wl::btrieve {
@@ -31,7 +35,24 @@ class Cursor {
   std::int16_t First();
   std::int16_t SeekGreaterOrEqual(const std::uint8_t* keyValue);
   // As above; 8 when the cursor has no position yet.
-  std::int16_t Next();
+  std::int16_t Next() {
+    // Most steps of a file loaded in key order go along a duplicate chain to a slot of the
+    // same page: that step needs no page lookup and no pin. Anything else, and anything the
+    // checks below do not pass, goes the whole way (which checks it again).
+    if (state_ == State::kOnRecord && linked_ && address_ != chainLast_) {
+      const std::uint32_t next = ReadSwapped32(slot_ + nextOffset_);
+      std::uint32_t index = 0;
+      const std::uint8_t* slot =
+          next != kNoPointer ? file_.SlotBeside(slot_, address_, next, &index) : nullptr;
+      if (slot != nullptr && marks_->PassSlot(slotPage_, index)) {
+        slot_ = slot;
+        address_ = next;
+        PrefetchAfter(next);
+        return kStatusOk;
+      }
+    }
+    return NextStep();
+  }
 
   int Key() const { return key_; }
   // The physical slot of the current record; it stays in memory while the cursor stands on
@@ -41,8 +62,19 @@ class Cursor {
   bool OnRecord() const { return state_ == State::kOnRecord; }
   // The current record's address in the file. REQUIRES: OnRecord().
   std::uint32_t Address() const { return address_; }
+  // The current record (the slot past any usage prefix). REQUIRES: OnRecord().
+  const std::uint8_t* Record() const { return slot_ + facts_.slotPrefix; }
+  // The length of the key's value.
+  std::uint16_t KeyLength() const { return def_.length; }
   // Copies the current record's key value (the key's segments back to back) to `out`.
-  void CopyKeyValue(std::uint8_t* out) const;
+  // REQUIRES: OnRecord().
+  void CopyKeyValue(std::uint8_t* out) const {
+    if (keyStart_ >= 0) {
+      std::memcpy(out, slot_ + keyStart_, def_.length);
+    } else {
+      CopySegments(out);
+    }
+  }
   // Where and why the last call that answered 2 met damage.
   const DamageNote& Damage() const { return damage_; }
 
@@ -54,8 +86,28 @@ class Cursor {
     std::uint32_t next;    // the entry to emit once the child before it is done
   };
 
+  void CopySegments(std::uint8_t* out) const;
+  std::int16_t NextStep();
+  // Asks the processor for the record after the current one at `address` (its chain's next,
+  // or the next entry's first in the same leaf) where that lies on another page: where records
+  // lie all over the file, fetching it while the caller copies this one saves most of a wait
+  // for memory. A record beside this one is in the processor's cache already, or on its way.
+  void PrefetchAfter(std::uint32_t address) {
+    std::uint32_t next = kNoPointer;
+    if (linked_ && address != chainLast_) {
+      next = ReadSwapped32(slot_ + nextOffset_);
+    } else if (!stack_.empty() && stack_.back().next < stack_.back().count) {
+      next = ReadSwapped32(Entry(stack_.back(), stack_.back().next) + def_.length);
+    }
+    if (next != kNoPointer && (next ^ address) >= facts_.pageSize) {
+      const std::uint32_t nextPage = file_.Prefetch(next);
+      if (nextPage != BtrieveFile::kNoPage) marks_->Prefetch(nextPage);
+    }
+  }
   std::uint32_t ChildBefore(const Frame& frame, std::uint32_t entry) const;
-  const std::uint8_t* Entry(const Frame& frame, std::uint32_t entry) const;
+  const std::uint8_t* Entry(const Frame& frame, std::uint32_t entry) const {
+    return frame.page + layout::kIndexEntries + std::size_t{entry} * def_.entrySize;
+  }
   // Pushes `reference` and its leftmost descendants, each positioned at entry 0.
   std::int16_t DescendLeft(std::uint32_t reference);
   // Enters the index page `reference` names, which page `from` points to.
@@ -87,7 +139,10 @@ class Cursor {
   const FileFacts& facts_;
   const KeyDef& def_;
   int key_;
-  // Where the key's value lies in the record when its segments follow one another there (a
+  // The key's facts a step reads, beside the position.
+  bool linked_;
+  std::uint32_t nextOffset_;  // in a slot, of the next record's address in this key's chain
+  // Where the key's value lies in the slot when its segments follow one another there (a
   // single copy per record), else -1.
   int keyStart_ = -1;
   std::vector<Frame> stack_;

@@ -115,6 +115,8 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   hand_ = other.hand_;
   lastRead_ = other.lastRead_;
   evicted_ = other.evicted_;
+  run_ = other.run_;
+  keepPassed_ = other.keepPassed_;
   failure_ = std::move(other.failure_);
   evictHook_ = other.evictHook_;
   evictOwner_ = other.evictOwner_;
@@ -174,6 +176,7 @@ void FileBytes::SetPageSize(std::uint32_t pageSize) {
   hand_ = 0;
   lastRead_ = kNoExtent;
   evicted_ = false;
+  run_ = 0;
 }
 
 const std::uint8_t* FileBytes::PageStartOf(const std::uint8_t* byte) const {
@@ -247,27 +250,49 @@ std::uint32_t FileBytes::Evict() const {
       used_[extent] = 0;
       continue;
     }
-    if (evictHook_ != nullptr) {
-      evictHook_(evictOwner_, extent << pagesShift_, resident_[extent],
-                 std::min(std::size_t{1} << pagesShift_, wholePages_ - (extent << pagesShift_)));
-    }
-    resident_[extent] = nullptr;
-    filled_[extent] = kUnread;
-    bufferOf_[extent] = kNoBuffer;
     evicted_ = true;
-    return static_cast<std::uint32_t>(at);
+    return Drop(extent);
   }
   return kNoBuffer;
 }
 
+std::uint32_t FileBytes::Drop(std::size_t extent) const {
+  if (evictHook_ != nullptr) {
+    evictHook_(evictOwner_, extent << pagesShift_, resident_[extent],
+               std::min(std::size_t{1} << pagesShift_, wholePages_ - (extent << pagesShift_)));
+  }
+  const std::uint32_t at = bufferOf_[extent];
+  resident_[extent] = nullptr;
+  filled_[extent] = kUnread;
+  bufferOf_[extent] = kNoBuffer;
+  return at;
+}
+
+bool FileBytes::InOrder(std::size_t extent) const {
+  // Extents in memory between the last one read and this one were passed on the way.
+  bool onward = lastRead_ != kNoExtent && extent > lastRead_ && extent - lastRead_ <= kStreamGap;
+  for (std::size_t passed = lastRead_ + 1; onward && passed < extent; ++passed)
+    onward = resident_[passed] != nullptr;
+  run_ = onward ? run_ + 1 : 0;
+  return onward;
+}
+
 std::uint32_t FileBytes::BufferFor(std::size_t extent) const {
+  // A walk in file order takes the buffer it filled a few extents back: those bytes are
+  // behind it, and the buffer is still in the processor's cache, where the read copies
+  // several times faster than into memory not touched for long.
+  std::uint32_t at = kNoBuffer;
+  if (run_ >= kStreamRun && !keepPassed_ && extent >= kStreamBehind) {
+    const std::size_t behind = extent - kStreamBehind;
+    if (pins_[behind] == 0 && resident_[behind] != nullptr) at = Drop(behind);
+  }
   // A fresh buffer below the bounds; else one of this file's own (reading on another thread,
   // another file's buffers are not this one's to take).
   std::uint8_t* fresh = nullptr;
-  if (buffers_.size() < maxBuffers_) {
+  if (at == kNoBuffer && buffers_.size() < maxBuffers_) {
     fresh = Pool().Take(buffers_.size() * kExtentSize < kMinResident ? kAnyAmount : kResidentLimit);
   }
-  std::uint32_t at = fresh != nullptr ? kNoBuffer : Evict();
+  if (at == kNoBuffer && fresh == nullptr) at = Evict();
   if (at == kNoBuffer) {
     // Every buffer is held: the pins are few, so this stays bounded.
     if (fresh == nullptr) fresh = Pool().Take(kAnyAmount);
@@ -319,8 +344,11 @@ void FileBytes::Settle(std::size_t extent, std::size_t got, std::size_t want) co
     return;
   }
   // A short extent keeps its buffer: what it held is all there is of it.
-  if (got > 0) return;
-  // Nothing to keep: the buffer goes back, the last one taking its place.
+  if (got == 0) GiveBack(extent);
+}
+
+void FileBytes::GiveBack(std::size_t extent) const {
+  // The last buffer takes its place.
   const std::uint32_t at = bufferOf_[extent];
   bufferOf_[extent] = kNoBuffer;
   Pool().Give(buffers_[at].bytes);
@@ -341,7 +369,7 @@ void FileBytes::ReadExtent(std::size_t extent) const {
   // most, so that reading ahead never takes the place of what a walk still stands on.
   const std::size_t most = std::clamp<std::size_t>(maxBuffers_ / 4, 1, kReadAhead);
   const auto unread = [&](std::size_t e) { return filled_[e] == kUnread && pins_[e] == 0; };
-  const bool inOrder = extent > 0 && lastRead_ == extent - 1;
+  const bool inOrder = InOrder(extent);
   const bool fits = !evicted_;
   std::size_t first = extent;
   std::size_t count = 1;
@@ -360,7 +388,7 @@ void FileBytes::ReadExtent(std::size_t extent) const {
     // No memory: the ones with a buffer are read, when they reach the one asked for.
     if (first + i <= extent) {
       for (std::size_t j = 0; j < i; ++j)
-        Settle(first + j, 0, 1);
+        GiveBack(first + j);
       return;
     }
     count = i;

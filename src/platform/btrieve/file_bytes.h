@@ -106,6 +106,9 @@ class FileBytes {
   // Why bytes could not be read; empty while every read succeeded.
   const std::string& LoadFailure() const { return failure_; }
 
+  // From now on, a read in file order keeps the extents it passes, as any other read does.
+  void KeepPassedExtents() const { keepPassed_ = true; }
+
   void SetEvictHook(EvictHook hook, void* owner) {
     evictHook_ = hook;
     evictOwner_ = owner;
@@ -117,6 +120,14 @@ class FileBytes {
  private:
   static constexpr std::uint32_t kUnread = 0xFFFFFFFFu;
   static constexpr std::uint32_t kNoBuffer = 0xFFFFFFFFu;
+  static constexpr std::size_t kNoExtent = ~std::size_t{0};
+  // This many reads one after the other in file order make a walk in file order; it then
+  // gives up the buffers it left this many extents (two reads) behind.
+  static constexpr std::size_t kStreamRun = 4;
+  static constexpr std::size_t kStreamBehind = 2 * kReadAhead;
+  // A read that follows the last one by at most this many extents, all of them in memory,
+  // continues its run.
+  static constexpr std::size_t kStreamGap = 8 * kReadAhead;
 
   struct Buffer {
     std::uint8_t* bytes;
@@ -127,17 +138,25 @@ class FileBytes {
   // Reads `extent` into a buffer, with the unread extents after it when the walk goes in file
   // order.
   void ReadExtent(std::size_t extent) const;
-  // A buffer for reading `extent`: fresh below the bounds, else one of this file's own;
-  // kNoBuffer when there is no memory (failure_ says so).
+  // A buffer for reading `extent`: the one a walk in file order left behind, a fresh one below
+  // the bounds, else one of this file's own; kNoBuffer when there is no memory (failure_ says
+  // so).
   std::uint32_t BufferFor(std::size_t extent) const;
   // Reads [start, start + want) into the buffers of `extents` extents from `first`; answers the
   // bytes read (fewer when the file ended or a read failed: failure_ says so).
   std::size_t ReadInto(std::size_t first, std::size_t extents, std::size_t want) const;
   // Marks an extent read with `got` of its `want` bytes.
   void Settle(std::size_t extent, std::size_t got, std::size_t want) const;
+  // Gives an extent's buffer back to the pool, the extent left unread.
+  void GiveBack(std::size_t extent) const;
   // A buffer for a new extent: a fresh one below the bound, else the one the clock hand
   // finds unused and unpinned; kNoBuffer when every buffer is pinned or short.
   std::uint32_t Evict() const;
+  // Gives up the buffer of the resident `extent` (unpinned), answering it.
+  std::uint32_t Drop(std::size_t extent) const;
+  // Notes that `extent` is read next: whether it follows the last read in file order (only
+  // extents in memory between them).
+  bool InOrder(std::size_t extent) const;
   void Release();
   std::size_t ExtentBytes() const { return std::size_t{pageSize_} << pagesShift_; }
 
@@ -161,9 +180,9 @@ class FileBytes {
   mutable std::vector<std::uint32_t> bufferOf_;
   mutable std::vector<Buffer> buffers_;
   mutable std::size_t hand_ = 0;
-  // The extent read last (kNoExtent: none yet).
-  static constexpr std::size_t kNoExtent = static_cast<std::size_t>(-1);
-  mutable std::size_t lastRead_ = kNoExtent;
+  mutable std::size_t lastRead_ = kNoExtent;  // the extent read last
+  mutable std::size_t run_ = 0;               // reads in file order before it
+  mutable bool keepPassed_ = false;
   // Whether an extent has had to give its buffer to another.
   mutable bool evicted_ = false;
   mutable std::string failure_;

@@ -45,6 +45,9 @@ void CopyKeyValue(const FileFacts& facts, const KeyDef& key, const std::uint8_t*
 }
 
 SalvagedFile::SalvagedFile(const BtrieveFile& file) : file_(file) {
+  // The scan reads the pages in file order, and the records are then read again in key order:
+  // what the scan passes is kept for that.
+  file_.KeepPassedPages();
   Scan();
   OrderByKeyZero();
 }

@@ -36,11 +36,14 @@ struct Layout {
   FileFormat format;
   std::uint16_t pageSize;
   bool variable;
+  // Records placed in key order, so that a walk reads the file in file order (and gives back
+  // the buffers it passes); otherwise scattered.
+  bool inKeyOrder = false;
 };
 
 // Key 0: a text of twelve with eight records per value (linked duplicates); key 1: the
 // record's number, unique. Placed in scattered order, so a walk in key order lands all over
-// the file.
+// the file, unless the layout asks for key order.
 std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
   FileSpec spec;
   spec.pageSize = layout.pageSize;
@@ -52,7 +55,8 @@ std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
   for (int i = 0; i < count; ++i) {
     std::string record(100, '.');
     char text[16];
-    std::snprintf(text, sizeof text, "V%011d", (i * 7919) % (count / 8));
+    std::snprintf(text, sizeof text, "V%011d",
+                  layout.inKeyOrder ? i / 8 : (i * 7919) % (count / 8));
     record.replace(0, 12, text);
     for (std::size_t b = 0; b < 4; ++b)
       record[20 + b] = static_cast<char>((i >> (8 * b)) & 0xFF);
@@ -61,7 +65,10 @@ std::vector<std::uint8_t> ScatteredFile(const Layout& layout, int count) {
   }
   std::vector<std::uint8_t> bytes;
   fixture::FixtureStatus status = fixture::BuildFixture(
-      spec, records, {fixture::PhysicalOrder::kShuffled, 5, layout.format}, &bytes);
+      spec, records,
+      {layout.inKeyOrder ? fixture::PhysicalOrder::kInsertion : fixture::PhysicalOrder::kShuffled,
+       5, layout.format},
+      &bytes);
   EXPECT_TRUE(status.ok) << status.message;
   return bytes;
 }
@@ -83,6 +90,8 @@ TEST(FileBytesTest, AFileReadThroughAFewBuffersReadsAsTheWholeFile) {
       {"6.x, 4096-byte pages", FileFormat::kV6, 4096, false},
       {"6.x, 1536-byte pages, variable", FileFormat::kV6, 1536, true},
       {"5.x, 3072-byte pages, variable", FileFormat::kV5, 3072, true},
+      {"5.x, 1024-byte pages, in key order", FileFormat::kV5, 1024, false, true},
+      {"6.x, 1536-byte pages, variable, in key order", FileFormat::kV6, 1536, true, true},
   };
   TempDir dir;
   for (const Layout& layout : layouts) {
@@ -158,11 +167,17 @@ TEST(FileBytesTest, APageReadAgainIsCheckedAgain) {
   struct Case {
     const char* name;
     std::size_t bound;
+    std::uint32_t near;  // the page is the first data page from here on
+    // Every other page is then read from the first on, else from the last down to page 1024,
+    // past the extent of the page (a run against file order, which gives back no buffer).
+    bool inFileOrder;
     bool stillADataPage;
   };
   const Case cases[] = {
-      {"its buffer went to other pages", kFewExtents, false},
-      {"the file fits its buffers", FileBytes::kResidentLimit, true},
+      {"its buffer went to other pages", kFewExtents, 1, false, false},
+      {"the file fits its buffers", FileBytes::kResidentLimit, 1, false, true},
+      // A read in file order gives back the buffers it has left behind, whatever the bound.
+      {"a read in file order went past it", FileBytes::kResidentLimit, 2048, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,13 +186,22 @@ TEST(FileBytesTest, APageReadAgainIsCheckedAgain) {
     BtrieveFile::OpenResult open = BtrieveFile::Open(path, c.bound);
     ASSERT_EQ(open.status, kStatusOk) << open.reason;
     const BtrieveFile& file = *open.file;
-    std::uint32_t page = 1;
-    while (page < 64 && file.DataPage(page) == nullptr)
+    const std::uint32_t pages = file.Facts().pageCount;
+    ASSERT_GT(pages, 4096u) << "the file must span many extents";
+    std::uint32_t page = c.near;
+    while (page < c.near + 64 && file.DataPage(page) == nullptr)
       ++page;
-    ASSERT_LT(page, 64u);
+    ASSERT_LT(page, c.near + 64);
     // Every other page once: far more than the few buffers hold.
-    for (std::uint32_t other = 64; other < file.Facts().pageCount; ++other)
-      (void)file.DataPage(other);
+    for (std::uint32_t i = 1; i < pages; ++i) {
+      const std::uint32_t other = c.inFileOrder ? i : pages - i;
+      if (!c.inFileOrder && other < 1024) break;
+      if (other < page || other >= page + 64) (void)file.DataPage(other);
+    }
+    // Memory does not grow with a file read in file order: a few reads' worth of its 10 MB.
+    if (c.inFileOrder) {
+      EXPECT_LE(file.MemoryHeld(), 8 * FileBytes::kReadAhead * FileBytes::kExtentSize);
+    }
     {
       // The page no longer names itself.
       util::UniqueFd fd(::open(path.c_str(), O_RDWR));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,62 @@ TEST(GetTest, MisuseAnswersItsStatus) {
   EXPECT_EQ(
       BTRCALL(kOpGetFirst, caller.position.data(), data.data(), &length, shortKey.data(), 10, 0),
       kStatusKeyBufferTooShort);
+}
+
+// Between steps of a walk, a Get Next the engine must refuse answers its status and leaves the
+// position where it was: the next proper Get Next gives the next record. (A walk's steps take
+// a shorter way than its first call; these are the calls that must leave it.)
+TEST(GetTest, GetNextRefusedBetweenStepsKeepsThePosition) {
+  TempDir dir;
+  std::vector<std::string> records;
+  for (int i = 0; i < 6; ++i)  // two records per vehicle: steps along a duplicate chain too
+    records.push_back(PartRecord(Vehicle(i / 2), "", i));
+  const std::string path = WriteFixtureFile(dir, "STEPS.DAT", PartSpec(true), records);
+  Caller caller;
+  ASSERT_EQ(caller.Open(path), kStatusOk);
+  Caller other;
+  ASSERT_EQ(other.Open(path), kStatusOk);
+  std::vector<std::uint8_t> data(200, 0);
+  std::int16_t length = 200;
+  std::vector<std::uint8_t> foreign(kPositionBlockSize, 0);
+  std::memcpy(foreign.data(), caller.position.data(), 4);  // the tag, not the handle
+  struct Case {
+    const char* name;
+    std::uint8_t* block;
+    std::uint8_t* data;
+    std::int16_t* length;
+    std::int16_t keyLength;
+    std::int16_t keyNumber;
+    std::int16_t status;
+  };
+  const Case cases[] = {
+      {"another key", caller.position.data(), data.data(), &length, 255, 1,
+       kStatusKeyNumberChanged},
+      {"a key buffer too short", caller.position.data(), data.data(), &length, 23, 0,
+       kStatusKeyBufferTooShort},
+      {"no data buffer", caller.position.data(), nullptr, &length, 255, 0, kStatusDataBufferLength},
+      {"no data length", caller.position.data(), data.data(), nullptr, 255, 0,
+       kStatusDataBufferLength},
+      {"a block no file is open in", foreign.data(), data.data(), &length, 255, 0,
+       kStatusFileNotOpen},
+  };
+  ASSERT_EQ(caller.Get(kOpGetFirst), kStatusOk);
+  ASSERT_EQ(other.Get(kOpGetFirst), kStatusOk);
+  int at = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    length = 200;
+    EXPECT_EQ(
+        BTRCALL(kOpGetNext, c.block, c.data, c.length, caller.key.data(), c.keyLength, c.keyNumber),
+        c.status);
+    // The other position in the same file moves on its own.
+    ASSERT_EQ(other.Get(kOpGetNext), kStatusOk);
+    ASSERT_EQ(caller.Get(kOpGetNext), kStatusOk);
+    ++at;
+    EXPECT_EQ(std::string(caller.record.begin(), caller.record.end()), records[at]);
+    EXPECT_EQ(std::string(caller.key.begin(), caller.key.begin() + 24), records[at].substr(0, 24));
+  }
+  EXPECT_EQ(caller.Get(kOpGetNext), kStatusEndOfFile);
 }
 
 TEST(GetTest, ShortDataBufferIsFilledAsFarAsItGoesAndAnswers22) {

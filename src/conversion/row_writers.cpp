@@ -366,9 +366,9 @@ dao::Status RowWriters::SetColumn(dao::Recordset* rows, const ColumnMapping& col
       // DateOrToday, with the date kept as a date: a date column takes the date itself, as its
       // text would only be read back to the date.
       const std::string_view field = SourceField(column);
-      const std::optional<host::Date> read = host::ParseDate(field);
-      const host::Date date = read ? *read : host_.Today();
-      if (!read && suppliedObserver_ != nullptr)
+      bool today = false;
+      const host::Date date = DateOrTodayDate(field, host_, today);
+      if (today && suppliedObserver_ != nullptr)
         Propose(column, Supply::kDate, field, host::FormatDate(date), 0);
       if (target != nullptr && target->Type() == dao::FieldType::kDateTime) return set(date);
       return set(host::FormatDate(date));

@@ -259,10 +259,13 @@ std::string DateOrToday(std::string_view field, host::Host& host) {
 }
 
 std::string DateOrToday(std::string_view field, host::Host& host, bool& today) {
-  auto date = host::ParseDate(field);
+  return host::FormatDate(DateOrTodayDate(field, host, today));
+}
+
+host::Date DateOrTodayDate(std::string_view field, host::Host& host, bool& today) {
+  const std::optional<host::Date> date = host::ParseDate(field);
   today = !date;
-  if (date) return host::FormatDate(*date);
-  return host::FormatDate(host.Today());
+  return date ? *date : host.Today();
 }
 
 std::string TodayDate(host::Host& host) {

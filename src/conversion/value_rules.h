@@ -41,6 +41,8 @@ double LeadingNumber(std::string_view field, bool& readWhole);
 std::string DateOrToday(std::string_view field, host::Host& host);
 // The same date; `today` tells whether it is today's because the field held no date.
 std::string DateOrToday(std::string_view field, host::Host& host, bool& today);
+// The same date, as a date, for a column that keeps dates.
+host::Date DateOrTodayDate(std::string_view field, host::Host& host, bool& today);
 
 // Today's date in the form "mm/dd/yyyy"; the clock is read at every call.
 std::string TodayDate(host::Host& host);

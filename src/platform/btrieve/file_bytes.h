@@ -36,9 +36,10 @@ class FileBytes {
   static constexpr std::size_t kReadAhead = 4;
   // The memory the bytes of all open files may take together, and one file's at most (more
   // only while cursors pin more extents than fit). A file may always take kMinResident, so that
-  // a file opened after others filled the bound still keeps its working set.
+  // a file opened after others filled the bound still keeps its working set: the picture file
+  // of a 10,000-vehicle fleet (28 MB), read after the part file took the bound, stays whole.
   static constexpr std::size_t kResidentLimit = std::size_t{256} << 20;
-  static constexpr std::size_t kMinResident = std::size_t{16} << 20;
+  static constexpr std::size_t kMinResident = std::size_t{32} << 20;
 
   // Called with the first page of an extent and its bytes just before its buffer goes to
   // another extent: what was learned from those bytes must be learned again.

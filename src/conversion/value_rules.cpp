@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -62,22 +61,6 @@ double RadixInteger(ValReader& in, int radix, bool& anyDigit) {
   return value;
 }
 
-// The field's length without the blanks at its end. Fixed-width fields are mostly padding: the
-// blanks go eight at a time.
-std::size_t UnpaddedLength(std::string_view field) {
-  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
-  std::size_t end = field.size();
-  while (end >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, field.data() + end - 8, sizeof word);
-    if (word != kEightBlanks) break;
-    end -= 8;
-  }
-  while (end > 0 && field[end - 1] == ' ')
-    --end;
-  return end;
-}
-
 // Powers of ten a double holds exactly.
 constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -89,7 +72,7 @@ constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
 // else, which the full reading takes.
 bool ShortDecimal(std::string_view field, double& value, bool& readWhole) {
   const char* p = field.data();
-  const char* const end = p + UnpaddedLength(field);
+  const char* const end = p + util::TrimEnd(field).size();
   const auto skip = [&] {
     while (p != end && IsSkipped(*p))
       ++p;
@@ -144,11 +127,7 @@ double AnyLeadingNumber(std::string_view field, bool& readWhole);
 }  // namespace
 
 std::string_view TrimmedText(std::string_view field) {
-  const std::size_t end = UnpaddedLength(field);
-  std::size_t begin = 0;
-  while (begin < end && field[begin] == ' ')
-    ++begin;
-  return field.substr(begin, end - begin);
+  return util::Trim(field);
 }
 
 std::string_view WithoutTrailingBlanks(std::string_view field) {

@@ -267,16 +267,9 @@ class Engine {
   // length: a file of fixed-length records with a position in an index.
   static std::int16_t NextInIndex(OpenFile& open, std::uint8_t* data, std::int16_t* dataLength,
                                   std::uint8_t* key) {
-    Cursor& cursor = *open.cursor;
-    const std::int16_t status = cursor.Next();
-    if (status == kStatusOk) {
-      cursor.CopyKeyValue(key);
-      return CopyOut(cursor.Record(), open.file->Facts().recordLength, data, dataLength);
-    }
-    if (status == kStatusIoError) {
-      open.note = cursor.Damage();
-      open.damage.Note(open.note);
-    }
+    const std::int16_t status =
+        FromCursor(open, open.cursor->Next(), data, dataLength, key, &open.note);
+    if (status == kStatusIoError) open.damage.Note(open.note);
     return status;
   }
 
@@ -327,14 +320,20 @@ class Engine {
         status = open.cursor->SeekGreaterOrEqual(wanted.data());
       }
     }
+    return FromCursor(open, status, data, dataLength, key, note);
+  }
+
+  // After a step of the cursor that answered `status`: the record it stands on, into the
+  // buffers as Get leaves them. Answers 2 with where and why in `note`.
+  static std::int16_t FromCursor(OpenFile& open, std::int16_t status, std::uint8_t* data,
+                                 std::int16_t* dataLength, std::uint8_t* key, DamageNote* note) {
     if (status != kStatusOk) {
       if (status == kStatusIoError) *note = open.cursor->Damage();
       return status;
     }
-
-    const std::uint8_t* record = open.cursor->Slot() + facts.slotPrefix;
-    std::size_t size = facts.recordLength;
-    if (facts.variableLength) {
+    const std::uint8_t* record = open.cursor->Record();
+    std::size_t size = open.file->Facts().recordLength;
+    if (open.file->Facts().variableLength) {
       open.record.clear();
       status = open.file->ReadRecord(open.cursor->Slot(), &open.record, note);
       if (status != kStatusOk) return status;

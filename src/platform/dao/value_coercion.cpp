@@ -374,6 +374,20 @@ ValueView::ValueView(const Value& value) {
 
 Status StoreValue(const Column& column, const ValueView& value, Cell& cell) {
   const ValueView::Variant& v = value.get();
+  // Nearly every value of a conversion is a text that fits its text column or a number for a
+  // DOUBLE: those are stored as StoreText and StoreNumber would, without their dispatch.
+  if (const auto* text = std::get_if<std::string_view>(&v)) {
+    if (column.type == FieldType::kMemo ||
+        (column.type == FieldType::kText && text->size() <= std::size_t(column.size))) {
+      cell.SetText(*text);
+      return Status::Ok();
+    }
+  } else if (const auto* number = std::get_if<double>(&v)) {
+    if (column.type == FieldType::kDouble && std::isfinite(*number)) {
+      cell.SetReal(*number);
+      return Status::Ok();
+    }
+  }
   if (std::holds_alternative<Null>(v)) {
     // Whether the column may hold Null is the table's business, decided at Update.
     cell.SetNull();

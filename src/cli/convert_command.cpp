@@ -24,6 +24,7 @@
 #include "cli/test_step.h"
 #include "conversion/converter.h"
 #include "conversion/earlier_conversion.h"
+#include "conversion/fast_walk.h"
 #include "conversion/summary.h"
 #include "legacy/gateway.h"
 #include "legacy/legacy_file_set.h"
@@ -259,6 +260,8 @@ class Command {
       NoteFailure(ExistsText(o_.newDatabasePath));
       return ExitStatus::kOutputNotOpened;
     }
+    // A conversion reads the part and image files whole again: it takes what the Test read.
+    if (!o_.testOnly) conversion::KeepWalksForFastWalk(gateway);
     if (!TestStep(files, reports)) return ExitStatus::kLegacyNotOpened;
     // A dry run converts into a database made in memory.
     if (!o_.newDatabasePath.empty() && !(o_.dryRun ? NewDatabaseFolderIsThere() : CreateDatabase()))

@@ -242,4 +242,9 @@ bool FastWalk(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink) {
   return FastWalker(gateway, run, sink).Vehicles();
 }
 
+void KeepWalksForFastWalk(legacy::Gateway& gateway) {
+  gateway.KeepWalksOf(legacy::kPartFile, true);
+  gateway.KeepWalksOf(legacy::kImageFile, true);
+}
+
 }  // namespace wl::conversion

@@ -16,4 +16,9 @@ namespace wl::conversion {
 // cannot be taken in so is scanned literally.
 bool FastWalk(legacy::Gateway& gateway, ConversionRun& run, RowSink& sink);
 
+// Asks the gateway to keep what the Test's walks of the part and image files read
+// (Gateway::KeepWalksOf): FastWalk then takes those records instead of reading the two files
+// whole a second time.
+void KeepWalksForFastWalk(legacy::Gateway& gateway);
+
 }  // namespace wl::conversion

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -18,29 +17,29 @@ std::uint64_t LinkHash(std::string_view link) {
 }  // namespace
 
 void KeyOrderedFile::Clear() {
-  size_ = 0;
-  chunks_.clear();
+  records_ = legacy::KeyOrderRecords();
   addresses_.clear();
-  placeAddresses_.clear();
   segments_.clear();
   byLink_.clear();
   directory_.clear();
   directoryBits_ = 0;
 }
 
-char* KeyOrderedFile::Append() {
-  const std::size_t slot = size_ % recordsPerChunk_;
-  if (slot == 0) {
-    // Every byte is written before it is read: no need to clear the chunk first.
-    chunks_.emplace_back(static_cast<char*>(util::AllocateLarge(recordsPerChunk_ * recordLength_)));
+std::int16_t KeyOrderedFile::ReadWhole(legacy::Gateway& gateway, util::Table file) {
+  if (std::optional<legacy::KeyOrderRecords> kept = gateway.TakeKeptWalk(file);
+      kept && kept->RecordLength() == recordLength_) {
+    records_ = std::move(*kept);
+    // The kept walk read every record whole and ended at the end of the file.
+    return legacy::kStatusEndOfFile;
   }
-  ++size_;
-  return chunks_.back().get() + slot * recordLength_;
-}
-
-std::span<const char> KeyOrderedFile::Record(std::size_t place) const {
-  return {chunks_[place / recordsPerChunk_].get() + (place % recordsPerChunk_) * recordLength_,
-          recordLength_};
+  records_ = legacy::KeyOrderRecords(recordLength_);
+  return gateway.ReadInKeyOrder(file, [&](std::span<const char> record) {
+    if (record.size() != recordLength_ || !records_.HasRoom()) return false;
+    const std::optional<std::uint32_t> address = gateway.GetPosition(file);
+    if (!address) return false;
+    std::memcpy(records_.Append(*address), record.data(), recordLength_);
+    return true;
+  });
 }
 
 bool KeyOrderedFile::Load(legacy::Gateway& gateway, util::Table file, std::size_t linkLength) {
@@ -48,34 +47,28 @@ bool KeyOrderedFile::Load(legacy::Gateway& gateway, util::Table file, std::size_
   const std::span<std::byte> buffer = gateway.RecordImage(file);
   if (buffer.empty() || linkLength == 0 || linkLength > buffer.size()) return false;
   recordLength_ = buffer.size();
-  recordsPerChunk_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
   linkLength_ = linkLength;
 
-  const std::int16_t status = gateway.ReadInKeyOrder(file, [&](std::span<const char> record) {
-    if (record.size() != recordLength_ || size_ >= std::numeric_limits<std::uint32_t>::max())
-      return false;
-    std::memcpy(Append(), record.data(), recordLength_);
-    const std::optional<std::uint32_t> address = gateway.GetPosition(file);
-    if (!address) return false;
-    addresses_.push_back(std::uint64_t{*address} << 32 | (size_ - 1));
-    placeAddresses_.push_back(*address);
-    return true;
-  });
+  const std::int16_t status = ReadWhole(gateway, file);
   // A read the visit ended, or one that could not be made: the literal scan would not stop
   // there. Any other status ends the first run, as it ends the literal scan.
   if (status == legacy::kStatusOk || status == legacy::kStatusCallNotMade) {
     Clear();
     return false;
   }
+  const std::size_t size = Size();
   Segment first;
-  first.end = size_;
+  first.end = size;
   first.endStatus = status;
   // Neither end of file nor a failed read changes the record buffer: the last record stays.
-  if (size_ > 0) {
-    const std::span<const char> last = Record(size_ - 1);
+  if (size > 0) {
+    const std::span<const char> last = Record(size - 1);
     first.endImage.assign(last.begin(), last.end());
   }
   segments_.push_back(std::move(first));
+  addresses_.reserve(size);
+  for (std::size_t place = 0; place < size; ++place)
+    addresses_.push_back(std::uint64_t{AddressAt(place)} << 32 | place);
 
   // A record met twice on one walk means the tree loops; where a Get Greater or Equal lands
   // would then not name one place.
@@ -101,12 +94,9 @@ std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, util::Table fil
       PlaceOfAddress(address) != kNoPlace) {
     return kNoPlace;
   }
-  const std::size_t begin = size_;
-  const std::size_t chunks = chunks_.size();
+  const std::size_t begin = Size();
   const auto undo = [&] {
-    size_ = begin;
-    chunks_.resize(chunks);
-    placeAddresses_.resize(begin);
+    records_.Truncate(begin);
     return kNoPlace;
   };
   // The literal scan's buffer, from the landing record on: a read fills it as it would fill the
@@ -119,9 +109,8 @@ std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, util::Table fil
   run.begin = begin;
   std::uint32_t at = address;
   while (true) {
-    if (size_ >= std::numeric_limits<std::uint32_t>::max() || !met.insert(at).second) return undo();
-    std::memcpy(Append(), scratch.data(), recordLength_);
-    placeAddresses_.push_back(at);
+    if (!records_.HasRoom() || !met.insert(at).second) return undo();
+    std::memcpy(records_.Append(at), scratch.data(), recordLength_);
     const std::int16_t status = gateway.ReadInto(legacy::kOpGetNext, file, scratch, key);
     if (status != legacy::kStatusOk) {
       if (status == legacy::kStatusCallNotMade) return undo();
@@ -138,10 +127,10 @@ std::size_t KeyOrderedFile::ReadOnFrom(legacy::Gateway& gateway, util::Table fil
     }
     at = *next;
   }
-  run.end = size_;
+  run.end = Size();
   segments_.push_back(std::move(run));
-  for (std::size_t place = begin; place < size_; ++place)
-    addresses_.push_back(std::uint64_t{placeAddresses_[place]} << 32 | place);
+  for (std::size_t place = begin; place < Size(); ++place)
+    addresses_.push_back(std::uint64_t{AddressAt(place)} << 32 | place);
   std::sort(addresses_.begin(), addresses_.end());
   BuildIndex();
   return begin;
@@ -156,15 +145,15 @@ const KeyOrderedFile::Segment& KeyOrderedFile::SegmentOf(std::size_t place) cons
 
 void KeyOrderedFile::BuildIndex() {
   byLink_.clear();
-  byLink_.reserve(size_);
-  for (std::size_t place = 0; place < size_; ++place) {
+  byLink_.reserve(Size());
+  for (std::size_t place = 0; place < Size(); ++place) {
     const std::span<const char> record = Record(place);
     byLink_.push_back(LinkHash({record.data(), linkLength_}) | place);
   }
   std::sort(byLink_.begin(), byLink_.end());
 
   // About one or two entries per bucket.
-  directoryBits_ = std::clamp(static_cast<int>(std::bit_width(size_)) - 1, 1, 24);
+  directoryBits_ = std::clamp(static_cast<int>(std::bit_width(Size())) - 1, 1, 24);
   directory_.assign((std::size_t{1} << directoryBits_) + 1, 0);
   std::size_t next = 0;
   for (std::size_t bucket = 0; bucket < directory_.size(); ++bucket) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "legacy/gateway.h"
+#include "legacy/key_order_records.h"
 #include "util/huge_pages.h"
 #include "util/table.h"
 
@@ -44,7 +45,9 @@ class KeyOrderedFile {
   };
 
   // Reads file `file` in key order (Gateway::ReadInKeyOrder) up to its end or the first
-  // read that fails, so the gateway's record and key buffers are left as they were.
+  // read that fails, so the gateway's record and key buffers are left as they were; or takes
+  // what the Test's walk of it read, when that was kept and nothing was asked of the file since
+  // (Gateway::TakeKeptWalk), which is what this reading would deliver.
   // `linkLength` is how many leading bytes the index keys on. Answers false (and holds
   // nothing) when the file cannot be taken in as described above.
   bool Load(legacy::Gateway& gateway, util::Table file, std::size_t linkLength);
@@ -59,12 +62,12 @@ class KeyOrderedFile {
   // The run a place belongs to. REQUIRES: place < Size().
   const Segment& SegmentOf(std::size_t place) const;
 
-  std::size_t Size() const { return size_; }
+  std::size_t Size() const { return records_.Size(); }
   // REQUIRES: place < Size().
-  std::span<const char> Record(std::size_t place) const;
+  std::span<const char> Record(std::size_t place) const { return records_.Record(place); }
 
   // The address of the record at a place. REQUIRES: place < Size().
-  std::uint32_t AddressAt(std::size_t place) const { return placeAddresses_[place]; }
+  std::uint32_t AddressAt(std::size_t place) const { return records_.AddressAt(place); }
   // The place of the record at this address, or kNoPlace.
   std::size_t PlaceOfAddress(std::uint32_t address) const;
   // The place of the record the engine's position in file `file` stands on (Get Position),
@@ -88,10 +91,9 @@ class KeyOrderedFile {
   void PrefetchEntries(std::string_view link) const;
 
  private:
-  static constexpr std::size_t kChunkBytes = 2 * util::kHugePageBytes;
-
-  char* Append();
   void Clear();
+  // Reads the file in key order into records_; answers the status that ended the reading.
+  std::int16_t ReadWhole(legacy::Gateway& gateway, util::Table file);
   // The address order and the link index, over every place.
   void BuildIndex();
   std::size_t Bucket(std::uint64_t hashOrEntry) const {
@@ -103,12 +105,8 @@ class KeyOrderedFile {
   std::vector<Segment> segments_;
   std::size_t recordLength_ = 0;
   std::size_t linkLength_ = 0;
-  std::size_t size_ = 0;
-  // Fixed-size chunks, so a large file never needs a copy while it grows.
-  std::size_t recordsPerChunk_ = 1;
-  std::vector<std::unique_ptr<char[], util::FreeLarge>> chunks_;
-  // Each place's address, in key order.
-  std::vector<std::uint32_t> placeAddresses_;
+  // Each place's record and address, in key order.
+  legacy::KeyOrderRecords records_;
   // Address in the upper 32 bits, place in the lower; sorted.
   std::vector<std::uint64_t> addresses_;
   // Sorted by hash, then by place.

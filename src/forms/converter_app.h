@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "conversion/converter.h"
+#include "conversion/fast_walk.h"
 #include "forms/converter_step.h"
 #include "forms/database_location.h"
 #include "forms/host_presentation.h"
@@ -44,6 +45,9 @@ struct ConverterApp {
       ReviewWindow reviewWindow(std::move(review), &window);
       reviewWindow.exec();
     });
+    // A Test is mostly followed by a conversion, which reads the part and image files whole
+    // again: it takes what the Test read.
+    conversion::KeepWalksForFastWalk(gateway);
     window.ShowDatabase(ChosenPath(database, host));
     host.SetParentWindow(&window);
     window.show();

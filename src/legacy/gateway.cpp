@@ -1,5 +1,9 @@
 #include "legacy/gateway.h"
 
+#include <cstring>
+#include <new>
+#include <utility>
+
 #include "util/bytes.h"
 
 namespace wl::legacy {
@@ -16,6 +20,7 @@ std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& position
                                  std::int16_t keyLength) {
   if (entryPoint_ == nullptr) return kStatusCallNotMade;
   if (data.size() > kMaxDataLength) return kStatusCallNotMade;
+  ForgetKeptWalk(positionBlock);
   // The engine may change the data length; nobody reads it back.
   std::int16_t dataLength = static_cast<std::int16_t>(data.size());
   return entryPoint_(operation, positionBlock.data(), data.data(), &dataLength, keyImage, keyLength,
@@ -25,6 +30,7 @@ std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& position
 std::int16_t Gateway::CallEngine(std::int16_t operation, PositionBlock& positionBlock, void* data,
                                  std::int16_t& dataLength, ScratchKey& key) {
   if (entryPoint_ == nullptr) return kStatusCallNotMade;
+  ForgetKeptWalk(positionBlock);
   return entryPoint_(operation, positionBlock.data(), data, &dataLength, key.data(),
                      static_cast<std::int16_t>(kKeyLength), keyNumber_);
 }
@@ -41,6 +47,8 @@ std::int16_t Gateway::Open(util::Table file, std::string_view path, std::int16_t
 }
 
 std::int16_t Gateway::Stop() {
+  kept_ = {};
+  anyKept_ = false;
   lastStatus_ = Call(kOpStop, stopPositionBlock_, RecordImage(kVehicleFile), openKeyBuffer_);
   return lastStatus_;
 }
@@ -63,6 +71,59 @@ std::int16_t Gateway::Read(std::int16_t operation, util::Table file) {
   if (!IsFile(file)) return kStatusCallNotMade;
   const std::size_t index = util::TableIndex(file);
   return Call(operation, positionBlocks_[index], recordImages_[index], fileKeyBuffers_[index]);
+}
+
+Gateway::WalkEnd Gateway::WalkWhole(util::Table file) {
+  WalkEnd end;
+  if (!IsFile(file)) return end;
+  const std::size_t index = util::TableIndex(file);
+  const std::size_t recordLength = RecordImage(file).size();
+  std::vector<char> data(recordLength);
+  ScratchKey key;
+  key.fill(' ');
+  PositionBlock& block = positionBlocks_[index];
+  // Kept only where ReadInKeyOrder could have read the same: a record length it can carry.
+  std::optional<KeyOrderRecords> records;
+  if (keepWalks_[index] && recordLength > 0 && recordLength < kMaxDataLength)
+    records.emplace(recordLength);
+  const auto read = [&](std::int16_t operation) {
+    end.operation = operation;
+    if (recordLength > kMaxDataLength) return kStatusCallNotMade;
+    std::int16_t length = static_cast<std::int16_t>(recordLength);
+    const std::int16_t status = CallEngine(operation, block, data.data(), length, key);
+    if (status == kStatusOk && records &&
+        (static_cast<std::size_t>(length) != recordLength || !records->HasRoom())) {
+      records.reset();
+    }
+    return status;
+  };
+  std::int16_t status = read(kOpGetFirst);
+  while (status == kStatusOk) {
+    ++end.reached;
+    if (records) {
+      const std::optional<std::uint32_t> address = GetPosition(file);
+      try {
+        if (address) std::memcpy(records->Append(*address), data.data(), recordLength);
+      } catch (const std::bad_alloc&) {
+        // Keeping only spares the conversion a second reading: without memory, it reads.
+      }
+      if (!address || records->Size() != static_cast<std::size_t>(end.reached)) records.reset();
+    }
+    status = read(kOpGetNext);
+  }
+  end.status = status;
+  if (records && status == kStatusEndOfFile) {
+    kept_[index] = std::move(records);
+    anyKept_ = true;
+  }
+  return end;
+}
+
+std::optional<KeyOrderRecords> Gateway::TakeKeptWalk(util::Table file) {
+  if (!IsFile(file)) return std::nullopt;
+  std::optional<KeyOrderRecords> taken = std::move(kept_[util::TableIndex(file)]);
+  kept_[util::TableIndex(file)].reset();
+  return taken;
 }
 
 }  // namespace wl::legacy

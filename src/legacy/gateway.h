@@ -11,6 +11,7 @@
 #include "legacy/engine_facts.h"
 #include "legacy/event_records.h"
 #include "legacy/fixed_text.h"
+#include "legacy/key_order_records.h"
 #include "legacy/vehicle_record.h"
 #include "util/table.h"
 
@@ -173,6 +174,30 @@ class Gateway {
     return status;
   }
 
+  // Reads one of the four files whole in key order, as the Test does: Get First, then Get Next
+  // up to the first nonzero status, on the file's own position block with a data buffer of
+  // exactly the record length and a key buffer of the walk's own, so the record and key buffers
+  // keep what they hold. Answers the records read and the read that ended the walk with its
+  // status (kStatusCallNotMade for a value outside the four files).
+  //
+  // A file asked for with KeepWalksOf also has Get Position called after every record, and a
+  // walk that reaches the end of the file with every record filling the buffer is kept for
+  // TakeKeptWalk: the conversion, which reads that file whole in key order again, then takes
+  // what this walk read instead of reading it a second time.
+  struct WalkEnd {
+    std::int64_t reached = 0;
+    std::int16_t operation = kOpGetFirst;
+    std::int16_t status = kStatusCallNotMade;
+  };
+  WalkEnd WalkWhole(util::Table file);
+  void KeepWalksOf(util::Table file, bool keep) {
+    if (IsFile(file)) keepWalks_[util::TableIndex(file)] = keep;
+  }
+  // The records of the last kept walk of `file` with their addresses, once: what
+  // ReadInKeyOrder would deliver now, had the file not changed since. None when no walk was
+  // kept or a call on the file's position block came after it (Stop, an Open, any read).
+  std::optional<KeyOrderRecords> TakeKeptWalk(util::Table file);
+
   // What the linked record manager's salvage found in one of the four files, opened with
   // kOpenSalvage into its position block. None for a file opened otherwise, for any other value,
   // and for an entry point that is not the linked record manager's.
@@ -258,6 +283,18 @@ class Gateway {
   std::array<std::span<std::byte>, kFileCount> recordImages_;
 
   EntryPoint entryPoint_ = nullptr;
+
+  // A call on `positionBlock` comes: a walk of its file kept before no longer tells what a walk
+  // now would read.
+  void ForgetKeptWalk(const PositionBlock& positionBlock) {
+    if (!anyKept_) return;
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if (&positionBlocks_[i] == &positionBlock) kept_[i].reset();
+    }
+  }
+  std::array<bool, kFileCount> keepWalks_{};
+  std::array<std::optional<KeyOrderRecords>, kFileCount> kept_;
+  bool anyKept_ = false;
 };
 
 }  // namespace wl::legacy

@@ -63,20 +63,10 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
     reach.endStatus = kStatusCallNotMade;
     return reach;
   }
-  const auto file = static_cast<util::Table>(index);
-  // The walk's own buffers: the conversion's record and key buffers keep what they hold.
-  std::vector<std::byte> record(gateway_.RecordImage(file).size());
-  FixedText<kKeyLength> key;
-  key.Fill(' ');
-  std::int16_t operation = kOpGetFirst;
-  std::int16_t status = gateway_.ReadInto(operation, file, record, key);
-  while (status == kStatusOk) {
-    ++reach.reached;
-    operation = kOpGetNext;
-    status = gateway_.ReadInto(operation, file, record, key);
-  }
-  reach.endOperation = operation;
-  reach.endStatus = status;
+  const Gateway::WalkEnd end = gateway_.WalkWhole(static_cast<util::Table>(index));
+  reach.reached = end.reached;
+  reach.endOperation = end.operation;
+  reach.endStatus = end.status;
   return reach;
 }
 

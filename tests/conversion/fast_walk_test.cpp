@@ -378,9 +378,18 @@ class FastWalkTest : public ::testing::Test {
     EXPECT_EQ(literal.account, fast.account) << what << ", the account";
   }
 
+  // The Test's reading of every file; when `keep`, asked to keep what FastWalk reads whole.
+  static void TestWalks(Gateway& g, bool keep) {
+    if (keep) KeepWalksForFastWalk(g);
+    for (const Table file : util::kTables)
+      g.WalkWhole(file);
+  }
+
   std::string root_;
   Gateway literal_;
   Gateway fast_;
+  Gateway tested_;
+  Gateway kept_;
 };
 
 TEST_F(FastWalkTest, MakesTheLiteralWalksCallsOnManyRandomSets) {
@@ -393,10 +402,18 @@ TEST_F(FastWalkTest, MakesTheLiteralWalksCallsOnManyRandomSets) {
     if (HasFatalFailure()) return;
     Open(literal_, dir);
     Open(fast_, dir);
+    Open(tested_, dir);
+    Open(kept_, dir);
     if (HasFatalFailure()) return;
 
     const Outcome literal = Run(&LiteralWalk, literal_, 0);
     ExpectSame(literal, Run(&FastWalk, fast_, 0), fmt::format("seed {}", seed));
+    // After the Test, taking what its walks kept instead of reading the files again changes
+    // nothing.
+    TestWalks(tested_, false);
+    TestWalks(kept_, true);
+    ExpectSame(Run(&LiteralWalk, tested_, 0), Run(&FastWalk, kept_, 0),
+               fmt::format("seed {}, after the Test, walks kept", seed));
     setsWithFailedReads +=
         std::any_of(literal.calls.begin(), literal.calls.end(),
                     [](const std::string& c) { return c.starts_with("failed"); });
@@ -461,6 +478,20 @@ TEST_F(FastWalkTest, ReadsEachScannedFileOnceInsteadOfOncePerEvent) {
   EXPECT_GT(literalReads[2], 300 * 30);
   EXPECT_LE(gNextReads[2], 600 + 20 + 1);
   EXPECT_LE(gNextReads[3], 300 + 10 + 1);
+
+  // After a Test that kept its walks, neither file is read whole again: only the tails.
+  Gateway tested;
+  Gateway kept;
+  kept.BindEntryPoint(&CountingEntry);
+  Open(tested, root_);
+  Open(kept, root_);
+  TestWalks(tested, false);
+  TestWalks(kept, true);
+  const Outcome literalTested = Run(&LiteralWalk, tested, 0);
+  gNextReads = {};
+  ExpectSame(literalTested, Run(&FastWalk, kept, 0), "counted, walks kept");
+  EXPECT_LE(gNextReads[2], 20 + 1);
+  EXPECT_LE(gNextReads[3], 10 + 1);
 
   // A data page of the part file lost: reading in key order stops there, while the searches
   // of the vehicles past it land. Those runs are read once each, not once per event.

@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_engine.h"
+#include "util/bytes.h"
 
 namespace wl::legacy {
 namespace {
@@ -170,6 +173,114 @@ TEST(GatewayTest, ReadInKeyOrderEndsWhereTheVisitSaysSo) {
             kStatusOk);
   EXPECT_EQ(visits, 2);
   EXPECT_EQ(parts.engine.calls.size(), 2u);
+}
+
+// Serves the part file for whole walks: records of the given lengths ('A', 'B', ...), then
+// `end`; Get Position names 1000 plus the record last served.
+struct PartWalks {
+  std::vector<std::int16_t> lengths;
+  std::int16_t end = kStatusEndOfFile;
+  FakeEngine engine;
+  int served = 0;
+
+  PartWalks(std::vector<std::int16_t> recordLengths, std::int16_t endStatus)
+      : lengths(std::move(recordLengths)), end(endStatus) {
+    engine.handler = [this](const FakeEngine::Call& call, std::byte*, std::span<std::byte> data,
+                            char*) -> std::int16_t {
+      if (call.operation == kOpGetPosition) {
+        util::WriteU32(reinterpret_cast<std::uint8_t*>(data.data()),
+                       static_cast<std::uint32_t>(1000 + served - 1));
+        return kStatusOk;
+      }
+      if (call.operation == kOpGetFirst) served = 0;
+      if (call.operation != kOpGetFirst && call.operation != kOpGetNext) return kStatusOk;
+      if (served == static_cast<int>(lengths.size())) return end;
+      std::memset(data.data(), 'A' + served, data.size());
+      ++served;
+      return kStatusOk;
+    };
+    engine.lengthAnswer = [this](const FakeEngine::Call& call) -> std::int16_t {
+      if (call.operation == kOpGetPosition) return 4;
+      const auto next = static_cast<std::size_t>(call.operation == kOpGetFirst ? 0 : served);
+      return next < lengths.size() ? lengths[next] : std::int16_t{0};
+    };
+  }
+};
+
+TEST(GatewayTest, AWholeWalkIsKeptWhenAskedForAndEveryRecordCameWholeToTheEnd) {
+  constexpr std::int16_t kWhole = PartLayout::kLength;
+  const struct {
+    const char* what;
+    bool asked;
+    std::vector<std::int16_t> lengths;
+    std::int16_t end;
+    bool kept;
+  } cases[] = {
+      {"asked, whole, to the end", true, {kWhole, kWhole, kWhole}, kStatusEndOfFile, true},
+      {"an empty file", true, {}, kStatusEndOfFile, true},
+      {"not asked", false, {kWhole, kWhole, kWhole}, kStatusEndOfFile, false},
+      {"a damaged file", true, {kWhole, kWhole}, kStatusIoError, false},
+      {"a short record", true, {kWhole, 100, kWhole}, kStatusEndOfFile, false},
+  };
+  for (const auto& c : cases) {
+    PartWalks parts(c.lengths, c.end);
+    Gateway gateway(&FakeEngine::Entry);
+    gateway.KeepWalksOf(kPartFile, c.asked);
+    const PartBuffer record = gateway.PartRecord();
+
+    const Gateway::WalkEnd end = gateway.WalkWhole(kPartFile);
+
+    // The walk itself is the Test's, whatever is kept.
+    EXPECT_EQ(end.reached, static_cast<std::int64_t>(c.lengths.size())) << c.what;
+    EXPECT_EQ(end.operation, c.lengths.empty() ? kOpGetFirst : kOpGetNext) << c.what;
+    EXPECT_EQ(end.status, c.end) << c.what;
+    EXPECT_EQ(gateway.PartRecord(), record) << c.what;
+    int reads = 0;
+    for (const FakeEngine::Call& call : parts.engine.calls) {
+      if (call.operation == kOpGetPosition) continue;
+      ++reads;
+      EXPECT_EQ(call.dataLength, kWhole) << c.what;
+      EXPECT_EQ(call.positionBlock, gateway.positionBlocks()[util::TableIndex(kPartFile)].data());
+    }
+    EXPECT_EQ(reads, static_cast<int>(c.lengths.size()) + 1) << c.what;
+    if (!c.asked) {
+      EXPECT_EQ(parts.engine.calls.size(), c.lengths.size() + 1) << c.what;
+    }
+
+    const std::optional<KeyOrderRecords> kept = gateway.TakeKeptWalk(kPartFile);
+    ASSERT_EQ(kept.has_value(), c.kept) << c.what;
+    if (!kept) continue;
+    ASSERT_EQ(kept->Size(), c.lengths.size()) << c.what;
+    for (std::size_t i = 0; i < kept->Size(); ++i) {
+      EXPECT_EQ(std::string(kept->Record(i).data(), kept->Record(i).size()),
+                std::string(kWhole, static_cast<char>('A' + i)));
+      EXPECT_EQ(kept->AddressAt(i), 1000 + i);
+    }
+    // Taken once.
+    EXPECT_FALSE(gateway.TakeKeptWalk(kPartFile).has_value()) << c.what;
+  }
+}
+
+TEST(GatewayTest, AKeptWalkIsForgottenOnceItsFileIsAskedAnythingElse) {
+  const std::function<void(Gateway&)> after[] = {
+      [](Gateway& g) { g.Read(kOpGetGreaterOrEqual, kPartFile); },
+      [](Gateway& g) { g.GetPosition(kPartFile); },
+      [](Gateway& g) { g.Open(kPartFile, "WL03.TBL", kOpenNormal); },
+      [](Gateway& g) { g.Stop(); },
+      [](Gateway& g) { g.WalkWhole(kPartFile); },  // kept anew: the first is gone
+  };
+  for (std::size_t i = 0; i < std::size(after); ++i) {
+    PartWalks parts({PartLayout::kLength}, kStatusEndOfFile);
+    Gateway gateway(&FakeEngine::Entry);
+    gateway.KeepWalksOf(kPartFile, true);
+    gateway.WalkWhole(kPartFile);
+    // Calls on the other files leave it.
+    gateway.Read(kOpGetFirst, kVehicleFile);
+    gateway.GetPosition(kImageFile);
+    after[i](gateway);
+    const std::optional<KeyOrderRecords> kept = gateway.TakeKeptWalk(kPartFile);
+    EXPECT_EQ(kept.has_value(), i + 1 == std::size(after)) << i;
+  }
 }
 
 TEST(GatewayTest, GetPositionNamesTheAddressOnlyWhenTheEngineGivesFourBytes) {

@@ -193,10 +193,18 @@ class Gateway {
   void KeepWalksOf(util::Table file, bool keep) {
     if (IsFile(file)) keepWalks_[util::TableIndex(file)] = keep;
   }
+  bool KeepsWalksOf(util::Table file) const {
+    return IsFile(file) && keepWalks_[util::TableIndex(file)];
+  }
   // The records of the last kept walk of `file` with their addresses, once: what
   // ReadInKeyOrder would deliver now, had the file not changed since. None when no walk was
   // kept or a call on the file's position block came after it (Stop, an Open, any read).
   std::optional<KeyOrderRecords> TakeKeptWalk(util::Table file);
+
+  // Tells the linked record manager that the pages of one of the four files are not needed
+  // for a while (a walk of it was kept): their memory goes to the other files' reads, and they
+  // are read again when next needed. Nothing for any other value or entry point.
+  void LetGoOfPages(util::Table file);
 
   // What the linked record manager's salvage found in one of the four files, opened with
   // kOpenSalvage into its position block. None for a file opened otherwise, for any other value,

@@ -20,6 +20,11 @@ static_assert(kOpenNormal == btrieve::kOpenNormal && kOpenSalvage == btrieve::kO
 
 Gateway::Gateway() : Gateway(&btrieve::BTRCALL) {}
 
+void Gateway::LetGoOfPages(util::Table file) {
+  // Another entry point's position blocks are unknown to the linked engine, which says so.
+  if (IsFile(file)) (void)btrieve::LetGoOfPages(positionBlocks_[util::TableIndex(file)].data());
+}
+
 std::optional<SalvageCounts> Gateway::SalvageCountsOf(util::Table file) const {
   if (!IsFile(file)) return std::nullopt;
   btrieve::SalvageCounts counts;

@@ -63,7 +63,10 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
     reach.endStatus = kStatusCallNotMade;
     return reach;
   }
-  const Gateway::WalkEnd end = gateway_.WalkWhole(static_cast<util::Table>(index));
+  const auto file = static_cast<util::Table>(index);
+  const Gateway::WalkEnd end = gateway_.WalkWhole(file);
+  // Whoever asked for the walk to be kept reads from what was kept, not from the file's pages.
+  if (gateway_.KeepsWalksOf(file)) gateway_.LetGoOfPages(file);
   reach.reached = end.reached;
   reach.endOperation = end.operation;
   reach.endStatus = end.status;

@@ -58,6 +58,9 @@ class LegacyFileSet {
   // as they were. Shows nothing. An index outside 0 to 3 answers a walk that ended on
   // kStatusCallNotMade.
   FileReach WalkFile(std::int16_t index, std::int32_t recordCount);
+  // Whether the walks of `file` are kept for the conversion (Gateway::KeepWalksOf); its walk
+  // then also gives its pages' memory back.
+  bool KeepsWalksOf(util::Table file) const { return gateway_.KeepsWalksOf(file); }
 
   // Switches the open file the Test found damaged (`damaged`, a WalkFile answer) to salvage:
   // the file is opened again at its path into its own position block with the open mode

@@ -18,11 +18,19 @@ std::optional<TestFindings> TestOldFiles(
     if (counted) counted(table, findings.recordCounts[table]);
   }
   // A file can open and count its records and still be damaged where its records are: only
-  // reading them all in key order, as the conversion does, tells.
-  for (const util::Table table : util::kTables) {
-    findings.reach[util::TableIndex(table)] =
-        files.WalkFile(static_cast<std::int16_t>(table), findings.recordCounts[table]);
-  }
+  // reading them all in key order, as the conversion does, tells. The files whose walks are
+  // kept go first: they give their pages back when done, and the others' walks then find them
+  // in memory already taken instead of fresh memory, while a file walked first has the record
+  // manager's memory to itself.
+  const auto walk = [&](bool kept) {
+    for (const util::Table table : util::kTables) {
+      if (files.KeepsWalksOf(table) != kept) continue;
+      findings.reach[util::TableIndex(table)] =
+          files.WalkFile(static_cast<std::int16_t>(table), findings.recordCounts[table]);
+    }
+  };
+  walk(true);
+  walk(false);
   return findings;
 }
 

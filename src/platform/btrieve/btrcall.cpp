@@ -155,6 +155,16 @@ class Engine {
     return true;
   }
 
+  bool LetGoOfPages(const std::uint8_t* block) {
+    if (block == nullptr) return false;
+    std::lock_guard<SpinLock> lock(mutex_);
+    OpenFile* open = Find(block);
+    // A salvage comes back to the pages it passed.
+    if (open == nullptr || open->salvaged) return false;
+    open->file->LetGoOfPages();
+    return true;
+  }
+
   // What the salvage of the file open in `block` found; false when it was not opened so.
   bool CountsOf(const std::uint8_t* block, SalvageCounts* counts) {
     if (block == nullptr) return false;
@@ -394,6 +404,10 @@ Engine& TheEngine() {
 
 bool DamageFactsOf(const void* positionBlock, DamageFacts* facts) {
   return TheEngine().DamageOf(static_cast<const std::uint8_t*>(positionBlock), facts);
+}
+
+bool LetGoOfPages(const void* positionBlock) {
+  return TheEngine().LetGoOfPages(static_cast<const std::uint8_t*>(positionBlock));
 }
 
 bool SalvageCountsOf(const void* positionBlock, SalvageCounts* counts) {

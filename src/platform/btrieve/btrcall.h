@@ -45,6 +45,12 @@ bool SalvageCountsOf(const void* positionBlock, SalvageCounts* counts);
 // untouched, when the block names no open file.
 bool DamageFactsOf(const void* positionBlock, DamageFacts* facts);
 
+// Gives back the memory of the pages of the file open in `positionBlock` that no position
+// stands on, for the next file's reads; they are read again when next needed. For a caller done
+// with the file for a while. False when the block names no open file or one opened with
+// kOpenSalvage (whose salvage comes back to its pages).
+bool LetGoOfPages(const void* positionBlock);
+
 // The entry point's type, so that callers can bind it the way they bind a library's export.
 using BtrCallFn = std::int16_t (*)(std::int16_t, void*, void*, std::int16_t*, void*, std::int16_t,
                                    std::int16_t);

@@ -129,6 +129,9 @@ class BtrieveFile {
   // From now on, a read in file order keeps the pages it passes (within the bound) instead of
   // giving their buffers to the pages ahead: for a reader that comes back to them.
   void KeepPassedPages() const { bytes_.KeepPassedExtents(); }
+  // Gives back the memory of the pages nobody pins, to be read again when next needed: for a
+  // reader done with the file for a while.
+  void LetGoOfPages() const { bytes_.GiveBackIdle(); }
   // The memory the file's pages take now, in bytes.
   std::size_t MemoryHeld() const { return bytes_.MemoryHeld(); }
 

@@ -359,6 +359,28 @@ void FileBytes::GiveBack(std::size_t extent) const {
   buffers_.pop_back();
 }
 
+void FileBytes::GiveBackIdle() const {
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < buffers_.size(); ++at) {
+    const Buffer buffer = buffers_[at];
+    const bool held = bufferOf_[buffer.extent] == at;
+    // A short extent keeps its buffer: what it held is all there is of it.
+    if (held && resident_[buffer.extent] != nullptr && pins_[buffer.extent] == 0) {
+      Drop(buffer.extent);
+      Pool().Give(buffer.bytes);
+      continue;
+    }
+    if (held) bufferOf_[buffer.extent] = static_cast<std::uint32_t>(kept);
+    buffers_[kept++] = buffer;
+  }
+  buffers_.resize(kept);
+  hand_ = 0;
+  lastRead_ = kNoExtent;
+  run_ = 0;
+  // The file no longer fits in what it holds: a page needed now costs its own extent.
+  evicted_ = true;
+}
+
 void FileBytes::ReadExtent(std::size_t extent) const {
   const std::size_t extentBytes = ExtentBytes();
   const std::size_t extents = resident_.size();

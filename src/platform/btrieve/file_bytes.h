@@ -110,6 +110,11 @@ class FileBytes {
   // From now on, a read in file order keeps the extents it passes, as any other read does.
   void KeepPassedExtents() const { keepPassed_ = true; }
 
+  // Gives the buffers of every extent wholly read that nobody pins back to the pool, for the
+  // next file's reads: for a reader that is done with the file for a while. They are read
+  // again when next needed.
+  void GiveBackIdle() const;
+
   void SetEvictHook(EvictHook hook, void* owner) {
     evictHook_ = hook;
     evictOwner_ = owner;

@@ -116,6 +116,11 @@ TEST(FileBytesTest, AFileReadThroughAFewBuffersReadsAsTheWholeFile) {
       ASSERT_EQ(Step(*few.file, fewByName, c), Step(*whole.file, wholeByName, a)) << steps;
       ASSERT_EQ(Step(*few.file, fewByNumber, d), Step(*whole.file, wholeByNumber, b)) << steps;
       mostHeld = std::max(mostHeld, few.file->MemoryHeld());
+      // Letting go of every page no cursor stands on changes no step: they are read again.
+      if (steps % 1000 == 999) {
+        few.file->LetGoOfPages();
+        EXPECT_LE(few.file->MemoryHeld(), 8 * FileBytes::kExtentSize) << steps;
+      }
       if (a == kStatusOk) {
         a = wholeByName.Next();
         c = fewByName.Next();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "btrieve_test_support.h"
+#include "platform/btrieve/btrcall.h"
 #include "platform/btrieve/status.h"
 
 namespace wl::btrieve {
@@ -316,6 +317,45 @@ TEST(GetTest, ShortDataBufferIsFilledAsFarAsItGoesAndAnswers22) {
   EXPECT_EQ(length, 100);
   EXPECT_EQ(std::string(caller.data.begin(), caller.data.begin() + 100), records[0].substr(0, 100));
   EXPECT_EQ(caller.data[100], 0xCD);
+}
+
+TEST(GetTest, LettingGoOfThePagesChangesNoAnswer) {
+  TempDir dir;
+  std::vector<std::string> records;
+  for (int i = 0; i < 600; ++i)
+    records.push_back(PartRecord(Vehicle(i % 40), "", i));
+  std::string path =
+      WriteFixtureFile(dir, "LET.DAT", PartSpec(true), records, {PhysicalOrder::kShuffled, 3});
+  Caller plain;
+  Caller letting;
+  ASSERT_EQ(plain.Open(path), kStatusOk);
+  ASSERT_EQ(letting.Open(path), kStatusOk);
+  std::vector<std::uint8_t> unknown(kPositionBlockSize, 0);
+  EXPECT_FALSE(LetGoOfPages(unknown.data()));
+
+  // Let go of before every read, the walk reads its pages again and answers as the plain one.
+  std::int16_t a = plain.Get(kOpGetFirst);
+  ASSERT_TRUE(LetGoOfPages(letting.position.data()));
+  std::int16_t b = letting.Get(kOpGetFirst);
+  std::size_t steps = 0;
+  while (a == kStatusOk) {
+    ASSERT_EQ(b, a) << steps;
+    ASSERT_EQ(letting.record, plain.record) << steps;
+    ASSERT_EQ(letting.Position(), plain.Position()) << steps;
+    a = plain.Get(kOpGetNext);
+    ASSERT_TRUE(LetGoOfPages(letting.position.data()));
+    b = letting.Get(kOpGetNext);
+    ++steps;
+  }
+  EXPECT_EQ(steps, records.size());
+  EXPECT_EQ(b, a);
+  // Past the end, as the plain walk.
+  EXPECT_EQ(letting.Get(kOpGetNext), plain.Get(kOpGetNext));
+
+  // A salvage comes back to its pages: they stay.
+  Caller salvaged;
+  ASSERT_EQ(salvaged.Open(path, kOpenSalvage), kStatusOk);
+  EXPECT_FALSE(LetGoOfPages(salvaged.position.data()));
 }
 
 TEST(GetTest, GetPositionNamesTheCurrentRecordAndMovesNothing) {

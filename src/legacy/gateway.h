@@ -202,8 +202,9 @@ class Gateway {
   std::optional<KeyOrderRecords> TakeKeptWalk(util::Table file);
 
   // Tells the linked record manager that the pages of one of the four files are not needed
-  // for a while (a walk of it was kept): their memory goes to the other files' reads, and they
-  // are read again when next needed. Nothing for any other value or entry point.
+  // for a while (its walk is kept for the conversion): their memory goes to the other files'
+  // reads, and they are read again when next needed. Nothing for any other value or entry
+  // point.
   void LetGoOfPages(util::Table file);
 
   // What the linked record manager's salvage found in one of the four files, opened with

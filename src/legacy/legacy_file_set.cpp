@@ -65,7 +65,8 @@ FileReach LegacyFileSet::WalkFile(std::int16_t index, std::int32_t recordCount) 
   }
   const auto file = static_cast<util::Table>(index);
   const Gateway::WalkEnd end = gateway_.WalkWhole(file);
-  // Whoever asked for the walk to be kept reads from what was kept, not from the file's pages.
+  // The conversion takes what this walk kept, or reads the file again if nothing could be kept:
+  // either way the file's pages are not needed until then, and the other files' walks are.
   if (gateway_.KeepsWalksOf(file)) gateway_.LetGoOfPages(file);
   reach.reached = end.reached;
   reach.endOperation = end.operation;

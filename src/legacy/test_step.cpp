@@ -19,9 +19,9 @@ std::optional<TestFindings> TestOldFiles(
   }
   // A file can open and count its records and still be damaged where its records are: only
   // reading them all in key order, as the conversion does, tells. The files whose walks are
-  // kept go first: they give their pages back when done, and the others' walks then find them
-  // in memory already taken instead of fresh memory, while a file walked first has the record
-  // manager's memory to itself.
+  // kept for the conversion go first, while the record manager's memory is free, so that a
+  // file scattered in key order is read once; they give their pages back when done, and the
+  // other files keep theirs for the conversion's searches.
   const auto walk = [&](bool kept) {
     for (const util::Table table : util::kTables) {
       if (files.KeepsWalksOf(table) != kept) continue;

@@ -48,7 +48,6 @@ std::int16_t Gateway::Open(util::Table file, std::string_view path, std::int16_t
 
 std::int16_t Gateway::Stop() {
   kept_ = {};
-  anyKept_ = false;
   lastStatus_ = Call(kOpStop, stopPositionBlock_, RecordImage(kVehicleFile), openKeyBuffer_);
   return lastStatus_;
 }
@@ -101,29 +100,27 @@ Gateway::WalkEnd Gateway::WalkWhole(util::Table file) {
   while (status == kStatusOk) {
     ++end.reached;
     if (records) {
-      const std::optional<std::uint32_t> address = GetPosition(file);
-      try {
-        if (address) std::memcpy(records->Append(*address), data.data(), recordLength);
-      } catch (const std::bad_alloc&) {
-        // Keeping only spares the conversion a second reading: without memory, it reads.
+      if (const std::optional<std::uint32_t> address = GetPosition(file)) {
+        try {
+          std::memcpy(records->Append(*address), data.data(), recordLength);
+        } catch (const std::bad_alloc&) {
+          // Keeping only spares the conversion a second reading: without memory, it reads.
+          records.reset();
+        }
+      } else {
+        records.reset();
       }
-      if (!address || records->Size() != static_cast<std::size_t>(end.reached)) records.reset();
     }
     status = read(kOpGetNext);
   }
   end.status = status;
-  if (records && status == kStatusEndOfFile) {
-    kept_[index] = std::move(records);
-    anyKept_ = true;
-  }
+  if (records && status == kStatusEndOfFile) kept_[index] = std::move(records);
   return end;
 }
 
 std::optional<KeyOrderRecords> Gateway::TakeKeptWalk(util::Table file) {
   if (!IsFile(file)) return std::nullopt;
-  std::optional<KeyOrderRecords> taken = std::move(kept_[util::TableIndex(file)]);
-  kept_[util::TableIndex(file)].reset();
-  return taken;
+  return std::exchange(kept_[util::TableIndex(file)], std::nullopt);
 }
 
 }  // namespace wl::legacy

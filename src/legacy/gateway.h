@@ -296,14 +296,12 @@ class Gateway {
   // A call on `positionBlock` comes: a walk of its file kept before no longer tells what a walk
   // now would read.
   void ForgetKeptWalk(const PositionBlock& positionBlock) {
-    if (!anyKept_) return;
     for (std::size_t i = 0; i < kept_.size(); ++i) {
       if (&positionBlocks_[i] == &positionBlock) kept_[i].reset();
     }
   }
   std::array<bool, kFileCount> keepWalks_{};
   std::array<std::optional<KeyOrderRecords>, kFileCount> kept_;
-  bool anyKept_ = false;
 };
 
 }  // namespace wl::legacy

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/btrieve/bytes.h"
 #include "platform/btrieve/damage_facts.h"
 #include "platform/btrieve/file_bytes.h"
 #include "platform/btrieve/key_types.h"
@@ -111,11 +112,19 @@ class BtrieveFile {
   const std::uint8_t* SlotBeside(const std::uint8_t* current, std::uint32_t currentAddress,
                                  std::uint32_t address, std::uint32_t* index) const;
 
-  // Asks the processor for the record slot at `address` ahead of its use, when its page is a
-  // checked data page in memory; reads nothing. Answers the page, or kNoPage when it fetched
-  // nothing. A walk that lands all over the file then waits for memory once per record less.
+  // Asks the processor for the record slot at `address` ahead of its use, when its page is in
+  // memory and not known to be other than a data page; reads nothing. Answers the page, or
+  // kNoPage when it fetched nothing. A walk that lands all over the file then waits for memory
+  // once per record less.
   static constexpr std::uint32_t kNoPage = 0xFFFFFFFFu;
   std::uint32_t Prefetch(std::uint32_t address) const;
+  // For a look ahead along a duplicate chain: the address at `offset` in the slot at `address`
+  // (its chain's next), when that slot lies on a page in memory that is not known to be other
+  // than a data page, after asking the processor for the slot it names (Prefetch); kNoPointer
+  // otherwise. Reads nothing from the disk, pins nothing, and checks only what keeps its read
+  // inside the page: the answer is a guess of where a walk goes next, and the walk checks
+  // every record it lands on.
+  std::uint32_t PeekNext(std::uint32_t address, std::uint32_t offset) const;
 
   // The page number a reference names: 5.x references are page numbers, 6.x ones carry a type
   // in the top byte.
@@ -296,7 +305,8 @@ inline const std::uint8_t* BtrieveFile::SlotBeside(const std::uint8_t* current,
 inline std::uint32_t BtrieveFile::Prefetch(std::uint32_t address) const {
   if (pageShift_ == 0) return kNoPage;
   const std::uint32_t page = address >> pageShift_;
-  if (page >= isDataPage_.size() || isDataPage_[page] != kPageData) return kNoPage;
+  // A page the walk has not landed on yet is not classified, but may well be in memory.
+  if (page >= isDataPage_.size() || isDataPage_[page] == kPageOther) return kNoPage;
   const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
   if (bytes == nullptr) return kNoPage;
   // Every line of the slot: the caller copies the whole record, and a line left to the copy
@@ -306,6 +316,21 @@ inline std::uint32_t BtrieveFile::Prefetch(std::uint32_t address) const {
   for (std::uintptr_t line = first & ~std::uintptr_t{63}; line <= last; line += 64)
     __builtin_prefetch(reinterpret_cast<const void*>(line));
   return page;
+}
+
+inline std::uint32_t BtrieveFile::PeekNext(std::uint32_t address, std::uint32_t offset) const {
+  if (pageShift_ == 0) return kNoPointer;
+  const std::uint32_t page = address >> pageShift_;
+  const std::uint32_t within = address & (facts_.pageSize - 1u);
+  if (page >= isDataPage_.size() || isDataPage_[page] == kPageOther || slotAt_[within] == 0 ||
+      std::size_t{within} + offset + 4 > facts_.pageSize) {
+    return kNoPointer;
+  }
+  const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
+  if (bytes == nullptr) return kNoPointer;
+  const std::uint32_t next = ReadSwapped32(bytes + within + offset);
+  if (next != kNoPointer) (void)Prefetch(next);
+  return next;
 }
 
 }  // namespace wl::btrieve

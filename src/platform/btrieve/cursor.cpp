@@ -1,5 +1,6 @@
 #include "platform/btrieve/cursor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,6 +71,7 @@ void Cursor::Reset() {
 
 void Cursor::Begin() {
   Reset();
+  aheadPage_ = kNoPointer;
   marks_->Begin(facts_.pageCount, file_.SlotsPerPage());
 }
 
@@ -138,7 +140,43 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   address_ = address;
   state_ = State::kOnRecord;
   PrefetchAfter(address);
+  LookAhead();
   return kStatusOk;
+}
+
+void Cursor::LookAhead() {
+  if (stack_.empty()) return;
+  const Frame& top = stack_.back();
+  if (top.number != aheadPage_ || aheadEnd_ < top.next) {
+    aheadPage_ = top.number;
+    aheadEnd_ = top.next;
+  }
+  // Followed in batches, when the walk nears the end of what was followed last: a record asked
+  // for one landing before its use has not come in yet, and a read of its next address would
+  // wait for it; following the chains side by side, each wait is one for all of them.
+  if (aheadEnd_ >= top.next + kAhead / 2 || aheadEnd_ >= top.count) return;
+  const std::uint32_t end = std::min(top.count, top.next + kAhead);
+  for (; aheadEnd_ < end; ++aheadEnd_) {
+    const std::uint8_t* entry = Entry(top, aheadEnd_);
+    Ahead& ahead = ahead_[aheadEnd_ % kAhead];
+    ahead.address = ReadSwapped32(entry + def_.length);
+    ahead.last = linked_ ? ReadSwapped32(entry + def_.length + kSecondAddress) : ahead.address;
+    (void)file_.Prefetch(ahead.address);
+    // A chain that ends on its first record's page or the next is in memory beside itself, or
+    // soon will be; its first record is asked for above.
+    if (ahead.last - ahead.address <= facts_.pageSize) ahead.address = ahead.last;
+  }
+  for (std::uint32_t round = 0; round < kAheadLinks; ++round) {
+    bool moved = false;
+    for (std::uint32_t e = top.next; e < aheadEnd_; ++e) {
+      Ahead& ahead = ahead_[e % kAhead];
+      if (ahead.address != ahead.last && ahead.address != kNoPointer) {
+        ahead.address = file_.PeekNext(ahead.address, nextOffset_);
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
 }
 
 // Out of line: the walk's every step goes through Land, and the words are for the rare end.

@@ -104,6 +104,11 @@ class Cursor {
       if (nextPage != BtrieveFile::kNoPage) marks_->Prefetch(nextPage);
     }
   }
+  // Asks the processor for the records of the next entries of the index page the walk is in,
+  // following their chains. Where a key's order lies all over the file, each record a landing
+  // meets is a wait for memory, and a chain's next address is known only once its record is
+  // in: following several chains side by side makes those waits overlap.
+  void LookAhead();
   std::uint32_t ChildBefore(const Frame& frame, std::uint32_t entry) const;
   const std::uint8_t* Entry(const Frame& frame, std::uint32_t entry) const {
     return frame.page + layout::kIndexEntries + std::size_t{entry} * def_.entrySize;
@@ -151,6 +156,17 @@ class Cursor {
   std::uint32_t address_ = 0;
   std::uint32_t chainLast_ = 0;
   std::uint32_t slotPage_ = 0;  // the page of the current record
+  // The look ahead: for the entries of page `aheadPage_` from the top frame's next up to
+  // `aheadEnd_`, each at [entry % kAhead], the record it has reached and its chain's last.
+  static constexpr std::uint32_t kAhead = 8;
+  static constexpr std::uint32_t kAheadLinks = 16;  // records followed per chain and batch
+  struct Ahead {
+    std::uint32_t address;
+    std::uint32_t last;
+  };
+  Ahead ahead_[kAhead] = {};
+  std::uint32_t aheadPage_ = kNoPointer;
+  std::uint32_t aheadEnd_ = 0;
   std::unique_ptr<WalkMarks> ownMarks_;
   WalkMarks* marks_;
   DamageNote damage_;

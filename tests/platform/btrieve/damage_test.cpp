@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "btrieve_test_support.h"
@@ -108,6 +109,51 @@ TEST(DamageTest, ADuplicateChainThatLoopsOrEndsEarlyIsDamage) {
   std::vector<std::uint8_t> cut = bytes;
   WriteSwapped32(cut.data() + first + 40 + 4, kNoPointer);
   EXPECT_EQ(WalkAll(cut), kStatusIoError);
+}
+
+// Key 0's records in order until the walk stops, and the status it stopped with.
+std::pair<std::vector<std::vector<std::uint8_t>>, std::int16_t> WalkKey0(
+    std::vector<std::uint8_t> bytes) {
+  BtrieveFile::OpenResult opened = BtrieveFile::FromBytes(std::move(bytes));
+  EXPECT_EQ(opened.status, kStatusOk);
+  std::vector<std::vector<std::uint8_t>> records;
+  Cursor cursor(*opened.file, 0);
+  std::int16_t status = cursor.First();
+  for (; status == kStatusOk; status = cursor.Next())
+    records.emplace_back(cursor.Record(), cursor.Record() + opened.file->Facts().recordLength);
+  return {std::move(records), status};
+}
+
+// A walk follows the chains of the entries just ahead of it before it reaches them; what such
+// a chain names changes nothing the walk gives before it gets there, and is damage only there.
+TEST(DamageTest, AChainAheadOfTheWalkChangesNothingBeforeTheWalkReachesIt) {
+  const std::vector<std::uint8_t> clean = Fixture();
+  const auto [cleanRecords, cleanStatus] = WalkKey0(clean);
+  ASSERT_EQ(cleanStatus, kStatusEndOfFile);
+  const std::uint32_t leaf = IndexPagesOfKey0(clean)[1];
+  const std::uint32_t entrySize = BtrieveFile::FromBytes(clean).file->Facts().keys[0].entrySize;
+  // The fourth entry's chain: its second record names where the third is.
+  const std::uint32_t first =
+      ReadSwapped32(clean.data() + leaf * kPage + 0x10 + 3 * entrySize + 24);
+  const std::uint32_t second = ReadSwapped32(clean.data() + first + 40 + 4);
+  const std::uint32_t lastPageStart = static_cast<std::uint32_t>(clean.size()) - kPage;
+  const struct {
+    const char* what;
+    std::uint32_t next;
+  } cases[] = {
+      {"beyond the file", 0x7FFFFFF0},     {"an index page", leaf * kPage},
+      {"the middle of a slot", first + 1}, {"the last bytes of a page", lastPageStart + kPage - 2},
+      {"the record itself", second},       {"the chain's first record", first},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes = clean;
+    WriteSwapped32(bytes.data() + second + 40 + 4, c.next);
+    const auto [records, status] = WalkKey0(bytes);
+    EXPECT_EQ(status, kStatusIoError) << c.what;
+    // Three chains of ten, then the chain's first two records.
+    ASSERT_GE(records.size(), 32u) << c.what;
+    EXPECT_TRUE(std::equal(records.begin(), records.end(), cleanRecords.begin())) << c.what;
+  }
 }
 
 TEST(DamageTest, AFileMarkedInconsistentOrCutShortIsRefusedOrStopsWithAStatus) {

@@ -161,10 +161,15 @@ void Cursor::LookAhead() {
     Ahead& ahead = ahead_[aheadEnd_ % kAhead];
     ahead.address = ReadSwapped32(entry + def_.length);
     ahead.last = linked_ ? ReadSwapped32(entry + def_.length + kSecondAddress) : ahead.address;
-    (void)file_.Prefetch(ahead.address);
-    // A chain that ends on its first record's page or the next is in memory beside itself, or
-    // soon will be; its first record is asked for above.
-    if (ahead.last - ahead.address <= facts_.pageSize) ahead.address = ahead.last;
+    // A chain that ends on its first record's page or the next is read beside itself, and
+    // needs only its first record asked for; none at all when that lies just past this one
+    // (a file in key order), where the walk is about to read anyway.
+    if (ahead.last - ahead.address <= facts_.pageSize) {
+      if (ahead.address - address_ > 2 * facts_.pageSize) (void)file_.Prefetch(ahead.address);
+      ahead.address = ahead.last;
+    } else {
+      (void)file_.Prefetch(ahead.address);
+    }
   }
   for (std::uint32_t round = 0; round < kAheadLinks; ++round) {
     bool moved = false;

@@ -144,16 +144,12 @@ std::int16_t Cursor::PushPage(std::uint32_t reference, std::uint32_t from, Frame
   return kStatusOk;
 }
 
-void Cursor::LookAhead() {
-  if (stack_.empty()) return;
+void Cursor::FollowAhead() {
   const Frame& top = stack_.back();
   if (top.number != aheadPage_ || aheadEnd_ < top.next) {
     aheadPage_ = top.number;
     aheadEnd_ = top.next;
   }
-  // Followed in batches, when the walk nears the end of what was followed last: a record asked
-  // for one landing before its use has not come in yet, and a read of its next address would
-  // wait for it; following the chains side by side, each wait is one for all of them.
   if (aheadEnd_ >= top.next + kAhead / 2 || aheadEnd_ >= top.count) return;
   const std::uint32_t end = std::min(top.count, top.next + kAhead);
   for (; aheadEnd_ < end; ++aheadEnd_) {

@@ -107,8 +107,16 @@ class Cursor {
   // Asks the processor for the records of the next entries of the index page the walk is in,
   // following their chains. Where a key's order lies all over the file, each record a landing
   // meets is a wait for memory, and a chain's next address is known only once its record is
-  // in: following several chains side by side makes those waits overlap.
-  void LookAhead();
+  // in. The chains are followed side by side, so that their waits overlap, in a batch when the
+  // walk nears the end of those followed last (a record asked for one landing ahead would
+  // still be on its way). Inline: a walk asks at every new chain, nearly always for nothing.
+  void LookAhead() {
+    if (stack_.empty()) return;
+    const Frame& top = stack_.back();
+    if (top.number == aheadPage_ && aheadEnd_ >= top.next + kAhead / 2) return;
+    FollowAhead();
+  }
+  void FollowAhead();  // the batch, when one is due
   std::uint32_t ChildBefore(const Frame& frame, std::uint32_t entry) const;
   const std::uint8_t* Entry(const Frame& frame, std::uint32_t entry) const {
     return frame.page + layout::kIndexEntries + std::size_t{entry} * def_.entrySize;

@@ -231,6 +231,13 @@ class BtrieveFile {
   std::uint32_t PhysicalOf(std::uint32_t page) const {
     return facts_.version == FormatVersion::kV6 ? physicalOfLogical_[page] : page;
   }
+  // For Prefetch and PeekNext, which only guess: the bytes of page `page` when they are in
+  // memory and the page is not known to be other than a data page (one the walk has not landed
+  // on yet is not classified, but may well be in memory); nullptr otherwise. Reads nothing.
+  const std::uint8_t* ResidentGuess(std::uint32_t page) const {
+    if (page >= isDataPage_.size() || isDataPage_[page] == kPageOther) return nullptr;
+    return bytes_.Resident(PhysicalOf(page));
+  }
   // A buffer is about to hold other pages: its data pages must be checked again when next read.
   static void Evicted(void* self, std::size_t firstPage, const std::uint8_t* bytes,
                       std::size_t pages);
@@ -305,9 +312,7 @@ inline const std::uint8_t* BtrieveFile::SlotBeside(const std::uint8_t* current,
 inline std::uint32_t BtrieveFile::Prefetch(std::uint32_t address) const {
   if (pageShift_ == 0) return kNoPage;
   const std::uint32_t page = address >> pageShift_;
-  // A page the walk has not landed on yet is not classified, but may well be in memory.
-  if (page >= isDataPage_.size() || isDataPage_[page] == kPageOther) return kNoPage;
-  const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
+  const std::uint8_t* bytes = ResidentGuess(page);
   if (bytes == nullptr) return kNoPage;
   // Every line of the slot: the caller copies the whole record, and a line left to the copy
   // is a wait for memory of its own.
@@ -322,11 +327,8 @@ inline std::uint32_t BtrieveFile::PeekNext(std::uint32_t address, std::uint32_t 
   if (pageShift_ == 0) return kNoPointer;
   const std::uint32_t page = address >> pageShift_;
   const std::uint32_t within = address & (facts_.pageSize - 1u);
-  if (page >= isDataPage_.size() || isDataPage_[page] == kPageOther || slotAt_[within] == 0 ||
-      std::size_t{within} + offset + 4 > facts_.pageSize) {
-    return kNoPointer;
-  }
-  const std::uint8_t* bytes = bytes_.Resident(PhysicalOf(page));
+  if (slotAt_[within] == 0 || std::size_t{within} + offset + 4 > facts_.pageSize) return kNoPointer;
+  const std::uint8_t* bytes = ResidentGuess(page);
   if (bytes == nullptr) return kNoPointer;
   const std::uint32_t next = ReadSwapped32(bytes + within + offset);
   if (next != kNoPointer) (void)Prefetch(next);

@@ -150,7 +150,8 @@ void Cursor::FollowAhead() {
     aheadPage_ = top.number;
     aheadEnd_ = top.next;
   }
-  if (aheadEnd_ >= top.next + kAhead / 2 || aheadEnd_ >= top.count) return;
+  // LookAhead found the batch due; none is left at the end of the page.
+  if (aheadEnd_ >= top.count) return;
   const std::uint32_t end = std::min(top.count, top.next + kAhead);
   for (; aheadEnd_ < end; ++aheadEnd_) {
     const std::uint8_t* entry = Entry(top, aheadEnd_);
